@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+
+#include "device/DeviceSeams.h"
+#include "device/LinkState.h"
+#include "setting/AlignSetting.h"
+#include "setting/EditorSeams.h"
+
+namespace trevok {
+
+// Sends each change of a value to the box at once while real-time mode is on.
+class TRealTimeSender final : public IRealTimeLink {
+public:
+    TRealTimeSender(TAlignSetting& setting, TLinkState& link, IComPort& port, IPause& pause,
+                    ISequencerView& view, std::function<bool()> realTimeModeTicked)
+        : setting_(setting),
+          link_(link),
+          port_(port),
+          pause_(pause),
+          view_(view),
+          realTimeModeTicked_(std::move(realTimeModeTicked)) {}
+
+    bool RealTimeConditionHolds() override;
+    void RealTimeSend(Field f) override;
+
+private:
+    TAlignSetting& setting_;
+    TLinkState& link_;
+    IComPort& port_;
+    IPause& pause_;
+    ISequencerView& view_;
+    std::function<bool()> realTimeModeTicked_;
+};
+
+}  // namespace trevok
