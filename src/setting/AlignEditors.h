@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "setting/AlignSetting.h"
+#include "setting/EditorSeams.h"
+#include "setting/Field.h"
+
+namespace trevok {
+
+// The behaviour behind the 22 bars, the 19 number edits, the value labels, the
+// shift-mode check boxes and the real-time check box. Every change of a value,
+// whoever makes it, runs through the field's ValueChanged handler installed here.
+class TAlignEditors {
+public:
+    TAlignEditors(TAlignSetting& setting, IEditorView& view, IRealTimeLink& link);
+
+    // Hangs the 22 ValueChanged handlers (TLX1BarChange ... LTBarChange) on the setting.
+    void Install();
+
+    // Change handler of the number edit of a corner field, WPH, WPV or LT.
+    void EditChange(Field f);
+
+    // TV1ShiftModeClick .. TV4ShiftModeClick; output is 1..4.
+    void ShiftModeClick(int output, bool checked);
+
+    // Locks (ticked) or unlocks the sixteen corner edits, WPHEdit, WPVEdit,
+    // ResetBtn, ReadBtn and WriteBtn, in that order.
+    void RealTimeModeClick(bool ticked);
+
+    // Object names of a field's controls: "TLX1Bar", "TLX1Edit", "WRHVal", ...
+    static std::string BarName(Field f);
+    static std::string EditName(Field f);
+    static std::string LabelName(Field f);
+    // True for the fields shown in an edit (corners, WPH, WPV, LT), false for the labels.
+    static bool HasEdit(Field f);
+
+private:
+    void TopLeftChange(Field f);
+    void TopRightChange(Field f);
+    void WarpLoopChange(Field f);
+    void CornerEditChange(Field f);
+    void WarpPositionEditChange(Field f);
+    void LoopTimeEditChange();
+    void SendIfRealTime(Field f);
+
+    TAlignSetting& setting_;
+    IEditorView& view_;
+    IRealTimeLink& link_;
+};
+
+enum class KeyFilterAction { Accept, Drop, SelectAllAndDrop };
+
+// Key filter of the number edits (TLX1EditKeyPress, LTEditKeyPress): digits and
+// backspace pass, a blank selects the whole text and is dropped, all else is dropped.
+KeyFilterAction EditKeyFilter(char32_t typed);
+
+// The whole text as a signed 32-bit integer: leading blanks, an optional sign,
+// decimal digits, or hexadecimal digits behind "$" or "0x". Anything else, an
+// empty text, trailing characters or a value beyond 32 bits gives nullopt.
+std::optional<std::int32_t> ParseEditInteger(std::string_view text);
+
+}  // namespace trevok
