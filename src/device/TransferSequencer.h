@@ -44,9 +44,8 @@ private:
     void RunWriteStep(std::int32_t step);
     void RunIdentificationStep(std::int32_t step);
     void EndOfOperation();
-    void StartWrite(std::int32_t progressMax);
-    // Ends a sequence whose frame could not be written, then lets the error go on.
-    [[noreturn]] void AbandonAndRethrow();
+    // Ends a read or write whose frame could not be written: no wait panel, no time-out.
+    void Abandon();
 
     TAlignSetting& setting_;
     TLinkState& link_;
