@@ -1,0 +1,108 @@
+#include "files/SettingFile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+namespace trevok {
+
+namespace {
+
+constexpr char kMagic[] = "KVDQLX";
+
+void PutInt32(std::uint8_t* at, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+std::int32_t GetInt32(const std::uint8_t* at) {
+    std::uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(at[i]) << (8 * i);
+    return static_cast<std::int32_t>(u);
+}
+
+[[noreturn]] void CannotCreate(const std::string& path) {
+    throw SettingFileError("Cannot create file " + path);
+}
+
+[[noreturn]] void CannotOpen(const std::string& path) {
+    throw SettingFileError("Cannot open file " + path);
+}
+
+// A name beside the target, so the final rename stays on one file system.
+std::filesystem::path TempSibling(const std::filesystem::path& target) {
+    std::random_device rd;
+    const unsigned long tag = (static_cast<unsigned long>(rd()) << 16) ^ rd();
+    std::filesystem::path tmp = target;
+    tmp.replace_filename("." + target.filename().string() + "." + std::to_string(tag) + ".tmp");
+    return tmp;
+}
+
+}  // namespace
+
+SettingImage BuildSettingImage(const TAlignSetting& setting) {
+    SettingImage image{};
+    for (std::size_t i = 0; i < 6; ++i) image[i] = static_cast<std::uint8_t>(kMagic[i]);
+    PutInt32(&image[8], 1);
+    PutInt32(&image[12], 0);
+    for (int i = 0; i < kFieldCount; ++i)
+        PutInt32(&image[kSettingHeaderSize + 4 * static_cast<std::size_t>(i)],
+                 setting.GetValue(FieldAt(i)));
+    return image;
+}
+
+std::vector<std::int32_t> ParseSettingImage(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::int32_t> values;
+    for (std::size_t at = kSettingHeaderSize; at + 4 <= size && values.size() < kFieldCount;
+         at += 4)
+        values.push_back(GetInt32(data + at));
+    return values;
+}
+
+void SaveSettingFile(const std::string& path, const TAlignSetting& setting) {
+    const SettingImage image = BuildSettingImage(setting);
+    std::error_code ec;
+    std::filesystem::path target(path);
+    // Replace what a link points at, not the link itself.
+    if (std::filesystem::is_symlink(target, ec)) {
+        const auto resolved = std::filesystem::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    if (target.filename().empty() || std::filesystem::is_directory(target, ec)) CannotCreate(path);
+
+    const std::filesystem::path tmp = TempSibling(target);
+    std::FILE* out = std::fopen(tmp.c_str(), "wbx");  // x: never reuse someone else's file
+    if (!out) CannotCreate(path);
+    const bool written = std::fwrite(image.data(), 1, image.size(), out) == image.size();
+    const bool closed = std::fclose(out) == 0;
+    if (written && closed) {
+        std::filesystem::rename(tmp, target, ec);
+        if (!ec) return;
+    }
+    std::filesystem::remove(tmp, ec);
+    CannotCreate(path);
+}
+
+std::vector<std::int32_t> ReadSettingFileValues(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) CannotOpen(path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) CannotOpen(path);
+    SettingImage image{};
+    in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (in.bad()) CannotOpen(path);
+    return ParseSettingImage(image.data(), static_cast<std::size_t>(in.gcount()));
+}
+
+void ApplySettingValues(const std::vector<std::int32_t>& values, TAlignSetting& setting) {
+    for (std::size_t i = 0; i < values.size() && i < kFieldCount; ++i)
+        setting.SetValue(FieldAt(static_cast<int>(i)), values[i]);
+}
+
+void LoadSettingFile(const std::string& path, TAlignSetting& setting) {
+    ApplySettingValues(ReadSettingFileValues(path), setting);
+}
+
+}  // namespace trevok

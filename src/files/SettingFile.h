@@ -1,0 +1,43 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "setting/AlignSetting.h"
+
+namespace trevok {
+
+// "Cannot create file <name>" or "Cannot open file <name>".
+class SettingFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::size_t kSettingHeaderSize = 16;
+inline constexpr std::size_t kSettingFileSize = kSettingHeaderSize + 4 * kFieldCount;  // 104
+
+using SettingImage = std::array<std::uint8_t, kSettingFileSize>;
+
+// Header "KVDQLX", 00 00, int32 1, int32 0, then the 22 values in canonical
+// order, all little-endian.
+SettingImage BuildSettingImage(const TAlignSetting& setting);
+
+// The values a file image holds in full, in canonical order (at most 22). The
+// header is skipped unread: files with another header load all the same.
+std::vector<std::int32_t> ParseSettingImage(const std::uint8_t* data, std::size_t size);
+
+// Replaces the file in one piece; on failure the old file is left as it was.
+void SaveSettingFile(const std::string& path, const TAlignSetting& setting);
+
+// Reads at most the first 104 bytes and returns the values held in full.
+std::vector<std::int32_t> ReadSettingFileValues(const std::string& path);
+
+// Stores the values with SetValue in canonical order, so every change handler
+// runs as if the bars had been moved one after another. A short file leaves
+// the fields it does not hold in full unchanged. Nothing changes if it cannot be read.
+void ApplySettingValues(const std::vector<std::int32_t>& values, TAlignSetting& setting);
+void LoadSettingFile(const std::string& path, TAlignSetting& setting);
+
+}  // namespace trevok
