@@ -1,0 +1,210 @@
+#include "device/qt/QtComPort.h"
+
+#include <grp.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QTimer>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "device/qt/SlotGuard.h"
+
+namespace trevok {
+
+std::string DevicePath(const std::string& portName) {
+    if (portName.empty() || portName.front() == '/') return portName;
+    return "/dev/" + portName;
+}
+
+std::string PermissionHint(const std::string& devicePath) {
+    struct stat st {};
+    if (stat(devicePath.c_str(), &st) != 0) return {};
+    std::string group = std::to_string(st.st_gid);
+    std::vector<char> buffer(4096);
+    struct group entry {};
+    struct group* found = nullptr;
+    if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        group = found->gr_name;
+    return "Add your user to the group '" + group + "' that owns " + devicePath +
+           ", then log in again.";
+}
+
+TQtComPort::TQtComPort() : port_(std::make_unique<QSerialPort>()) {
+    QObject::connect(port_.get(), &QSerialPort::readyRead, port_.get(),
+                     [this] { GuardSlot([this] { OnReadyRead(); }); });
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred, port_.get(),
+                     [this](QSerialPort::SerialPortError e) { GuardSlot([this, e] { OnError(e); }); });
+}
+
+TQtComPort::~TQtComPort() {
+    QObject::disconnect(port_.get(), nullptr, nullptr, nullptr);
+    if (port_->isOpen()) port_->close();
+}
+
+bool TQtComPort::IsOpen() const { return port_->isOpen(); }
+
+std::string TQtComPort::ErrorText() const { return port_->errorString().toStdString(); }
+
+void TQtComPort::Open(const std::string& name) {
+    if (port_->isOpen()) Close();
+    port_->setPortName(QString::fromStdString(name));
+    port_->setBaudRate(QSerialPort::Baud115200);
+    port_->setDataBits(QSerialPort::Data8);
+    port_->setParity(QSerialPort::NoParity);
+    port_->setStopBits(QSerialPort::OneStop);
+    port_->setFlowControl(QSerialPort::NoFlowControl);
+    port_->setReadBufferSize(kReadBufferSize);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        std::string text = ErrorText();
+        if (port_->error() == QSerialPort::PermissionError) {
+            const std::string hint = PermissionHint(DevicePath(name));
+            if (!hint.empty()) text += ". " + hint;
+        }
+        port_->clearError();
+        throw PortError(text);
+    }
+    ++generation_;
+    lineLost_ = false;
+    receivedDuringWrite_ = false;
+    // A pseudo-terminal has no modem lines; that is no reason to refuse it.
+    port_->setDataTerminalReady(false);
+    port_->setRequestToSend(false);
+    port_->clearError();
+    ClearBuffers();
+}
+
+void TQtComPort::Close() {
+    receivedDuringWrite_ = false;
+    if (!port_->isOpen()) return;
+    ++generation_;
+    port_->close();
+    port_->clearError();
+}
+
+void TQtComPort::ClearBuffers() {
+    if (!port_->isOpen()) return;
+    port_->clear(QSerialPort::AllDirections);
+    // clear() while bytes arrive can leave the port with an error and reading stopped.
+    if (port_->error() != QSerialPort::NoError && !LineIsGone()) port_->clearError();
+    ReArmReading();
+}
+
+void TQtComPort::Write(const TCommandFrame& frame) {
+    if (!port_->isOpen()) throw PortError("The serial port is not open.");
+    struct TWriteScope {
+        TQtComPort& self;
+        explicit TWriteScope(TQtComPort& s) : self(s) { self.inWrite_ = true; }
+        ~TWriteScope() {
+            self.inWrite_ = false;
+            if (self.receivedDuringWrite_) self.AnnounceLater();
+        }
+    } scope(*this);
+
+    const auto size = static_cast<qint64>(frame.size());
+    if (port_->write(reinterpret_cast<const char*>(frame.data()), size) != size)
+        throw PortError(ErrorText());
+    // write() only queues; push the bytes out now, or frames of a sequence leave in a batch.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+    while (port_->bytesToWrite() > 0) {
+        if (port_->flush()) continue;
+        if (port_->error() == QSerialPort::WriteError || port_->error() == QSerialPort::ResourceError ||
+            !port_->isOpen())
+            throw PortError(ErrorText());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) throw PortError("Writing to the serial port timed out.");
+        pollfd fd{port_->handle(), POLLOUT, 0};
+        if (poll(&fd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            throw PortError(std::strerror(errno));
+        if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) throw PortError("The serial line was lost.");
+    }
+    // The pause after a frame counts from its last bit, not from when it was queued.
+    while (tcdrain(port_->handle()) != 0) {
+        if (errno != EINTR) throw PortError(std::strerror(errno));
+    }
+}
+
+std::size_t TQtComPort::BytesWaiting() {
+    return port_->isOpen() ? static_cast<std::size_t>(port_->bytesAvailable()) : 0;
+}
+
+std::size_t TQtComPort::Read(std::uint8_t* dst, std::size_t maxBytes) {
+    if (!port_->isOpen()) return 0;
+    const qint64 n = port_->read(reinterpret_cast<char*>(dst), static_cast<qint64>(maxBytes));
+    if (n < 0) throw PortError(ErrorText());
+    return static_cast<std::size_t>(n);
+}
+
+void TQtComPort::OnReadyRead() {
+    if (inWrite_) {
+        receivedDuringWrite_ = true;
+        return;
+    }
+    if (received_) received_();
+}
+
+void TQtComPort::AnnounceLater() {
+    receivedDuringWrite_ = false;
+    const unsigned generation = generation_;
+    QTimer::singleShot(0, port_.get(), [this, generation] {
+        GuardSlot([this, generation] {
+            if (generation == generation_ && port_->isOpen() && port_->bytesAvailable() > 0) OnReadyRead();
+        });
+    });
+}
+
+void TQtComPort::ReArmReading() {
+    // Setting the buffer size restarts reading when the port had stopped it.
+    if (port_->isOpen()) port_->setReadBufferSize(kReadBufferSize);
+}
+
+bool TQtComPort::LineIsGone() const {
+    const int fd = port_->handle();
+    if (fd < 0) return true;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) < 0 && errno != EINTR) return true;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    termios t{};
+    return tcgetattr(fd, &t) != 0 && errno != EINTR;
+}
+
+void TQtComPort::OnError(QSerialPort::SerialPortError error) {
+    if (error == QSerialPort::NoError) return;
+    if (!port_->isOpen() || lineLost_) {
+        port_->clearError();
+        return;
+    }
+    const bool lineError = error == QSerialPort::ReadError || error == QSerialPort::ResourceError ||
+                           error == QSerialPort::WriteError || error == QSerialPort::UnknownError;
+    if (!lineError) {
+        // E.g. modem lines a pseudo-terminal does not have: nothing to do.
+        port_->clearError();
+        return;
+    }
+    if (!LineIsGone()) {
+        // Spurious: the line is fine. Forget the error and make sure reading goes on.
+        port_->clearError();
+        ReArmReading();
+        if (port_->bytesAvailable() > 0) AnnounceLater();
+        return;
+    }
+    // Real loss. Errors may keep coming; report once, and close outside the port's own
+    // notification, which is still running.
+    lineLost_ = true;
+    const std::string text = ErrorText();
+    const unsigned generation = generation_;
+    QTimer::singleShot(0, port_.get(), [this, generation, text] {
+        GuardSlot([this, generation, &text] {
+            if (generation != generation_) return;
+            Close();
+            if (lost_) lost_(text);
+        });
+    });
+}
+
+}  // namespace trevok

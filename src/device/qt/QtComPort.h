@@ -1,0 +1,63 @@
+#pragma once
+// IComPort over QSerialPort, with the pitfalls of the serial module on Linux handled:
+// writes really reach the line before returning, a hang-up is told apart from the
+// spurious read errors that follow clear(), and no exception leaves a slot.
+#include <QSerialPort>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "device/DeviceSeams.h"
+
+namespace trevok {
+
+// The sentence that tells a user how to get access to a device, naming the group that
+// owns it; empty when the device cannot be examined.
+std::string PermissionHint(const std::string& devicePath);
+// "/dev/ttyUSB0" for "ttyUSB0"; paths are kept as they are.
+std::string DevicePath(const std::string& portName);
+
+class TQtComPort final : public IComPort {
+public:
+    static constexpr qint64 kReadBufferSize = 8192;
+    static constexpr int kWriteTimeoutMs = 1000;
+
+    TQtComPort();
+    ~TQtComPort() override;
+    TQtComPort(const TQtComPort&) = delete;
+    TQtComPort& operator=(const TQtComPort&) = delete;
+
+    bool IsOpen() const override;
+    void Open(const std::string& name) override;
+    void Close() override;
+    void ClearBuffers() override;
+    void Write(const TCommandFrame& frame) override;
+    std::size_t BytesWaiting() override;
+    std::size_t Read(std::uint8_t* dst, std::size_t maxBytes) override;
+
+    // Bytes have arrived (GUI thread, from readyRead). Not called while Write runs;
+    // bytes that arrive then are announced right after it.
+    void SetReceivedHandler(std::function<void()> handler) { received_ = std::move(handler); }
+    // The line went away under the open port; the port is closed already. Once per loss,
+    // with the platform's text.
+    void SetLostHandler(std::function<void(const std::string&)> handler) { lost_ = std::move(handler); }
+
+private:
+    void OnReadyRead();
+    void OnError(QSerialPort::SerialPortError error);
+    // A hang-up leaves the descriptor reporting POLLHUP/POLLERR or refusing termios calls.
+    bool LineIsGone() const;
+    void ReArmReading();
+    void AnnounceLater();
+    std::string ErrorText() const;
+
+    std::unique_ptr<QSerialPort> port_;
+    std::function<void()> received_;
+    std::function<void(const std::string&)> lost_;
+    bool inWrite_ = false;
+    bool receivedDuringWrite_ = false;
+    bool lineLost_ = false;
+    unsigned generation_ = 0;  // counts opens, so a late loss report cannot hit a new line
+};
+
+}  // namespace trevok

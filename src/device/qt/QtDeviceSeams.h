@@ -1,0 +1,33 @@
+#pragma once
+// The real pause and reply timer behind the device link's seams.
+#include <QTimer>
+#include <functional>
+
+#include "device/DeviceSeams.h"
+
+namespace trevok {
+
+// Blocks the calling (GUI) thread, as the pauses between frames require.
+class TSleepPause final : public IPause {
+public:
+    void SleepMs(int ms) override;
+};
+
+// Timer1: repeating, 2000 ms; the handler runs through GuardSlot on the timer's thread.
+class TQtReplyTimer final : public IReplyTimer {
+public:
+    static constexpr int kIntervalMs = 2000;
+
+    explicit TQtReplyTimer(std::function<void()> onTimeout = {}, int intervalMs = kIntervalMs);
+    void SetTimeoutHandler(std::function<void()> onTimeout) { onTimeout_ = std::move(onTimeout); }
+
+    void Start() override { timer_.start(); }  // restarts the count when running
+    void Stop() override { timer_.stop(); }
+    bool IsActive() const override { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+    std::function<void()> onTimeout_;
+};
+
+}  // namespace trevok
