@@ -1,0 +1,113 @@
+#include "cli/ValueReport.h"
+
+#include <cstdio>
+
+namespace trevok::cli {
+
+namespace {
+
+std::string Pad(const std::string& s, std::size_t width, bool right) {
+    if (s.size() >= width) return s;
+    const std::string fill(width - s.size(), ' ');
+    return right ? fill + s : s + fill;
+}
+
+}  // namespace
+
+std::string FieldMeaning(Field f) {
+    if (IsCorner(f)) {
+        static const char* const kSlot[] = {"top-left X", "top-left Y", "top-right X", "top-right Y"};
+        return "TV" + std::to_string(OutputOf(f)) + " " + kSlot[CornerSlot(f)];
+    }
+    switch (f) {
+        case Field::WRH: return "warp ratio H";
+        case Field::WRV: return "warp ratio V";
+        case Field::WPH: return "warp position H";
+        case Field::WPV: return "warp position V";
+        case Field::LR: return "loop range";
+        case Field::LT: return "loop time";
+        default: return "";
+    }
+}
+
+std::string ValuesTable(const Values& v) {
+    std::string out = "Field   Value  Meaning\n";
+    for (Field f : kAllFields)
+        out += Pad(std::string(FieldName(f)), 5, false) + Pad(std::to_string(v[static_cast<std::size_t>(ToIndex(f))]), 8, true) +
+               "  " + FieldMeaning(f) + "\n";
+    return out;
+}
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string ValuesJson(const Values& v, int index, const std::string& file) {
+    std::string out = "{";
+    if (index > 0) out += "\"index\": " + std::to_string(index) + ", ";
+    if (!file.empty()) out += "\"file\": " + JsonString(file) + ", ";
+    out += "\"values\": {";
+    for (Field f : kAllFields) {
+        if (f != Field::TLX1) out += ", ";
+        out += "\"" + std::string(FieldName(f)) + "\": " + std::to_string(v[static_cast<std::size_t>(ToIndex(f))]);
+    }
+    return out + "}}\n";
+}
+
+std::string IdentityText(const Identity& id) {
+    return "Output resolution " + std::to_string(id.outputMode) + ": " + std::to_string(id.width) +
+           " x " + std::to_string(id.height) + "\nModel " + std::to_string(id.model) +
+           (id.singleOutput ? " (single output: TV1 only)" : " (outputs TV1 to TV4)") + "\n";
+}
+
+std::string IdentityJson(const Identity& id) {
+    return "{\"outputMode\": " + std::to_string(id.outputMode) + ", \"width\": " + std::to_string(id.width) +
+           ", \"height\": " + std::to_string(id.height) + ", \"model\": " + std::to_string(id.model) +
+           ", \"singleOutput\": " + (id.singleOutput ? "true" : "false") + "}\n";
+}
+
+std::vector<Difference> Compare(const Values& file, const Values& box) {
+    std::vector<Difference> d;
+    for (Field f : kAllFields) {
+        const auto i = static_cast<std::size_t>(ToIndex(f));
+        if (file[i] != box[i]) d.push_back({f, file[i], box[i]});
+    }
+    return d;
+}
+
+std::string DifferencesText(const std::vector<Difference>& d, int index) {
+    const std::string where = "index " + std::to_string(index);
+    if (d.empty()) return "Box " + where + " holds the file's 22 values.\n";
+    std::string out = std::to_string(d.size()) + (d.size() == 1 ? " field differs" : " fields differ") +
+                      " in " + where + ":\nField    File     Box  Meaning\n";
+    for (const Difference& x : d)
+        out += Pad(std::string(FieldName(x.field)), 5, false) + Pad(std::to_string(x.file), 8, true) +
+               Pad(std::to_string(x.box), 8, true) + "  " + FieldMeaning(x.field) + "\n";
+    return out;
+}
+
+std::string DifferencesJson(const std::vector<Difference>& d, int index, const std::string& file) {
+    std::string out = "{\"index\": " + std::to_string(index) + ", \"file\": " + JsonString(file) +
+                      ", \"equal\": " + (d.empty() ? "true" : "false") + ", \"differences\": [";
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        if (i) out += ", ";
+        out += "{\"field\": \"" + std::string(FieldName(d[i].field)) + "\", \"file\": " +
+               std::to_string(d[i].file) + ", \"box\": " + std::to_string(d[i].box) + "}";
+    }
+    return out + "]}\n";
+}
+
+}  // namespace trevok::cli

@@ -1,0 +1,43 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "setting/Field.h"
+
+namespace trevok::cli {
+
+using Values = std::array<std::int32_t, kFieldCount>;
+
+// "TV1 top-left X", "warp ratio H", "loop time".
+std::string FieldMeaning(Field f);
+
+// The 22 values as an aligned table, one field a line, or as a JSON object.
+// index is 1..10, or 0 when the values come from a file only.
+std::string ValuesTable(const Values& v);
+std::string ValuesJson(const Values& v, int index, const std::string& file);
+
+struct Identity {
+    int outputMode = 0;   // the number the box gave
+    int width = 0;        // the resolution the tool applied for it
+    int height = 0;
+    int model = 0;
+    bool singleOutput = false;
+};
+std::string IdentityText(const Identity& id);
+std::string IdentityJson(const Identity& id);
+
+struct Difference {
+    Field field;
+    std::int32_t file;
+    std::int32_t box;
+};
+std::vector<Difference> Compare(const Values& file, const Values& box);
+std::string DifferencesText(const std::vector<Difference>& d, int index);
+std::string DifferencesJson(const std::vector<Difference>& d, int index, const std::string& file);
+
+// A JSON string literal.
+std::string JsonString(const std::string& s);
+
+}  // namespace trevok::cli

@@ -1,0 +1,90 @@
+// trevok-cli: reads, writes, verifies and keeps alignment settings of the box from the
+// command line, through the same device link as the window.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "cli/CliSession.h"
+#include "cli/ValueReport.h"
+#include "device/qt/QtComPort.h"
+#include "device/qt/QtDeviceSeams.h"
+#include "device/qt/SlotGuard.h"
+#include "sim/PtyBoxServer.h"
+
+using namespace trevok;
+using namespace trevok::cli;
+
+namespace {
+
+int Show(const CliOptions& o) {
+    Values v{};
+    if (int rc = TCliSession::ReadFileValues(o.file, v, stderr); rc != kExitDone) return rc;
+    const std::string text = o.json ? ValuesJson(v, 0, o.file) : ValuesTable(v);
+    std::fputs(text.c_str(), stdout);
+    return kExitDone;
+}
+
+int RunOnPort(CliOptions o) {
+    int argc = 1;
+    char name[] = "trevok-cli";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    // An error that a slot caught is one clear line, not a box.
+    SetErrorReporter([](const std::string& m) { std::fprintf(stderr, "trevok-cli: %s\n", m.c_str()); });
+
+    std::unique_ptr<sim::PtyBoxServer> box;
+    if (o.port == "sim") {
+        box = std::make_unique<sim::PtyBoxServer>();
+        try {
+            box->Start();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "trevok-cli: cannot start the emulated box: %s\n", e.what());
+            return kExitPort;
+        }
+        o.port = box->SlavePath();
+    }
+
+    TQtComPort port;
+    TSleepPause pause;
+    TQtReplyTimer timer;
+    TCliSession session(o, port, pause, timer, stdout, stderr, isatty(STDERR_FILENO) == 1);
+    port.SetReceivedHandler([&session] { session.OnBytesArrived(); });
+    port.SetLostHandler([&session](const std::string& text) { session.OnLineLost(text); });
+    timer.SetTimeoutHandler([&session] { session.OnReplyTimeout(); });
+
+    const int rc = session.Run();
+    port.SetReceivedHandler({});
+    port.SetLostHandler({});
+    timer.SetTimeoutHandler({});
+    if (port.IsOpen()) port.Close();
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const auto options = ParseCliOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "trevok-cli: %s (see trevok-cli --help)\n", error.c_str());
+        return kExitUsage;
+    }
+    if (options->help) {
+        std::fputs(UsageText(), stdout);
+        return kExitDone;
+    }
+    try {
+        if (options->command == Command::Show) return Show(*options);
+        return RunOnPort(*options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "trevok-cli: %s\n", e.what());
+        return kExitPort;
+    }
+}

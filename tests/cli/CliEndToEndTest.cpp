@@ -1,0 +1,290 @@
+// trevok-cli run as a user runs it, against trevok-box-sim on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ProcessRunner.h"
+
+namespace trevok::cli::testing {
+namespace {
+
+const std::string kCli = TREVOK_CLI_PATH;
+
+RunResult Cli(const std::vector<std::string>& args) { return Run(kCli, args); }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(text.substr(at, nl - at));
+    return lines;
+}
+
+// A setting file as the window saves it.
+std::string SettingFile(const std::vector<std::int32_t>& values) {
+    std::string s = std::string("KVDQLX\0\0", 8) + std::string("\1\0\0\0\0\0\0\0", 8);
+    for (std::int32_t v : values)
+        for (int b = 0; b < 4; ++b) s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF);
+    return s;
+}
+
+const std::vector<std::int32_t> kSample = {10,  20,  1900, 30,  40,  50,  1800, 60, 70, 80, 1700,
+                                           90,  100, 110, 1600, 120, 150, 75,   33, 66, 4,  480};
+
+// The value a table line shows for a field.
+std::string TableValue(const std::string& table, const std::string& field) {
+    std::smatch m;
+    const std::regex re("(^|\n)" + field + " +(-?[0-9]+) ");
+    if (!std::regex_search(table, m, re)) return "?";
+    return m[2];
+}
+
+TEST(CliEndToEnd, HelpAndUsageErrors) {
+    const RunResult help = Cli({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: trevok-cli --port PATH|sim"), std::string::npos);
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"--port", "sim", "fly"}, {"--port", "sim", "read", "--index", "11"}, {"identify"}}) {
+        const RunResult r = Cli(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.empty());
+        ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("trevok-cli: ", 0), 0u) << r.err;
+    }
+}
+
+TEST(CliEndToEnd, IdentifyReportsResolutionAndModel) {
+    SimProcess sim({"--output-mode", "1", "--model", "105"});
+    ASSERT_FALSE(sim.Port().empty());
+    RunResult r = Cli({"--port", sim.Port(), "identify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Output resolution 1: 1280 x 720\nModel 105 (single output: TV1 only)\n");
+    EXPECT_EQ(r.err, "");  // no progress bar when stderr is no terminal
+
+    SimProcess odd({"--output-mode", "999"});
+    r = Cli({"--port", odd.Port(), "--json", "identify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"outputMode\": 999, \"width\": 1920, \"height\": 1080, \"model\": 100, "
+                     "\"singleOutput\": false}\n");
+}
+
+TEST(CliEndToEnd, WriteReadVerifyAndShowRoundTrip) {
+    SimProcess sim;
+    ASSERT_FALSE(sim.Port().empty());
+    TempDir dir;
+    const std::string in = dir.Path("in.qlx"), out = dir.Path("out.qlx");
+    WriteFile(in, SettingFile(kSample));
+
+    RunResult r = Cli({"--port", sim.Port(), "write", "--index", "3", in});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Wrote " + in + " to index 3.\n");
+
+    r = Cli({"--port", sim.Port(), "read", "--index", "3", "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(out), SettingFile(kSample));
+    EXPECT_EQ(TableValue(r.out, "TRX1"), "1900");
+    EXPECT_EQ(TableValue(r.out, "TRX4"), "1600");
+    EXPECT_EQ(TableValue(r.out, "LT"), "480");
+
+    // Another index was not touched.
+    r = Cli({"--port", sim.Port(), "--json", "read", "--index", "4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"index\": 4"), std::string::npos);
+    EXPECT_NE(r.out.find("\"TLX2\": 0, \"TLY2\": 0, \"TRX2\": 1920,"), std::string::npos) << r.out;
+
+    r = Cli({"--port", sim.Port(), "verify", "--index", "3", in});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Box index 3 holds the file's 22 values.\n");
+
+    std::vector<std::int32_t> other = kSample;
+    other[5] = 51;    // TLY2
+    other[21] = 479;  // LT
+    const std::string changed = dir.Path("changed.qlx");
+    WriteFile(changed, SettingFile(other));
+    r = Cli({"--port", sim.Port(), "verify", "--index", "3", changed});
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_NE(r.out.find("2 fields differ in index 3"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("TLY2       51      50  TV2 top-left Y"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("LT        479     480  loop time"), std::string::npos) << r.out;
+    EXPECT_EQ(Lines(r.out).size(), 4u) << r.out;
+
+    r = Cli({"show", out});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(TableValue(r.out, "WRH"), "150");
+    EXPECT_EQ(Lines(r.out).size(), 23u);
+}
+
+TEST(CliEndToEnd, ResetWritesTheResetValuesForTheBoxResolution) {
+    SimProcess sim({"--output-mode", "1"});
+    TempDir dir;
+    const std::string in = dir.Path("in.qlx");
+    WriteFile(in, SettingFile(kSample));
+    ASSERT_EQ(Cli({"--port", sim.Port(), "write", "--index", "2", in}).exitCode, 0);
+
+    RunResult r = Cli({"--port", sim.Port(), "reset", "--index", "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = Cli({"--port", sim.Port(), "read", "--index", "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* f : {"TLX1", "TLY1", "TRY1", "TLX4", "LR", "LT"}) EXPECT_EQ(TableValue(r.out, f), "0") << f;
+    for (const char* f : {"TRX1", "TRX2", "TRX3", "TRX4"}) EXPECT_EQ(TableValue(r.out, f), "1280") << f;
+    EXPECT_EQ(TableValue(r.out, "WRH"), "100");
+    EXPECT_EQ(TableValue(r.out, "WPV"), "50");
+}
+
+TEST(CliEndToEnd, ProfileSaveAndLoadBringTheSettingBack) {
+    SimProcess sim;
+    TempDir dir;
+    const std::string in = dir.Path("in.qlx");
+    WriteFile(in, SettingFile(kSample));
+    ASSERT_EQ(Cli({"--port", sim.Port(), "write", "--index", "1", in}).exitCode, 0);
+
+    RunResult r = Cli({"--port", sim.Port(), "--trace", "profile", "save", "4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Box saved profile 4.\n");
+    EXPECT_NE(r.err.find("-> S00PFX+003  save profile 4"), std::string::npos) << r.err;
+
+    ASSERT_EQ(Cli({"--port", sim.Port(), "reset", "--index", "1"}).exitCode, 0);
+    ASSERT_EQ(Cli({"--port", sim.Port(), "verify", "--index", "1", in}).exitCode, 5);
+
+    r = Cli({"--port", sim.Port(), "profile", "load", "4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Box loaded profile 4.\n");
+    r = Cli({"--port", sim.Port(), "verify", "--index", "1", in});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+TEST(CliEndToEnd, TraceShowsEveryFrameWithTimeAndMeaning) {
+    SimProcess sim({"--model", "105"});
+    RunResult r = Cli({"--port", sim.Port(), "--trace", "read", "--index", "9"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = Lines(r.err);
+    const std::regex line(R"( *([0-9]+) ms (->|<-) S00.{7}  .+)");
+    std::vector<std::string> sent;
+    long last = -1;
+    int received = 0;
+    for (const auto& l : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+        const long ms = std::stol(m[1]);
+        EXPECT_GE(ms, last);
+        last = ms;
+        if (m[2] == "->") sent.push_back(l.substr(l.find("-> ") + 3));
+        else ++received;
+    }
+    // Identification, then a single-output read of index 9: TV1's corners, warp, loop.
+    const std::vector<std::string> expected = {
+        "S00OPMR000  query output resolution",
+        "S00MDNR001  query model number",
+        "S00XIAR000  read TV1 top-left X in index 9",
+        "S00YIAR000  read TV1 top-left Y in index 9",
+        "S00UIAR000  read TV1 top-right X in index 9",
+        "S00VIAR000  read TV1 top-right Y in index 9",
+        "S00HRIR000  read warp ratio H in index 9",
+        "S00VRIR000  read warp ratio V in index 9",
+        "S00HPIR000  read warp position H in index 9",
+        "S00VPIR000  read warp position V in index 9",
+        "S00MLRR000  read loop range",
+        "S00MLTR000  read loop time",
+    };
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(received, 12);
+    EXPECT_NE(r.err.find("<- S00MDNR105  answer: model number 105"), std::string::npos) << r.err;
+}
+
+TEST(CliEndToEnd, WriteTraceDecodesValuesAndIndex) {
+    SimProcess sim;
+    TempDir dir;
+    const std::string in = dir.Path("in.qlx");
+    WriteFile(in, SettingFile(kSample));
+    RunResult r = Cli({"--port", sim.Port(), "--trace", "write", "--index", "10", in});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* expected : {"-> S00MMB+001  hold on", "-> S00XJB0040  write TV2 top-left X = 40 in index 10",
+                                 "-> S00HRJ+150  write warp ratio H = 150 in index 10",
+                                 "-> S00MMB+000  hold off", "-> S00MLR+004  write loop range = 4",
+                                 "-> S00MLT+480  write loop time = 480"})
+        EXPECT_NE(r.err.find(expected), std::string::npos) << expected;
+    int sent = 0;
+    for (const auto& l : Lines(r.err)) sent += l.find(" -> ") != std::string::npos;
+    EXPECT_EQ(sent, 2 + 24);
+}
+
+TEST(CliEndToEnd, PortProblemsExitWithTwo) {
+    RunResult r = Cli({"--port", "/dev/no-such-tty", "identify"});
+    EXPECT_EQ(r.exitCode, 2);
+    ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("cannot open port /dev/no-such-tty"), std::string::npos) << r.err;
+
+    // The line goes away in the middle of a read.
+    SimProcess sim({"--hang-up-after", "6"});
+    r = Cli({"--port", sim.Port(), "read", "--index", "1"});
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+}
+
+TEST(CliEndToEnd, SilentBoxExitsWithThree) {
+    SimProcess mute({"--silent-after", "0"});
+    RunResult r = Cli({"--port", mute.Port(), "identify"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "trevok-cli: the box did not answer the output resolution query within 2000 ms\n");
+
+    // Answers identification and four reads, then stops.
+    SimProcess tired({"--silent-after", "6"});
+    TempDir dir;
+    const std::string out = dir.Path("never.qlx");
+    r = Cli({"--port", tired.Port(), "read", "--index", "1", "-o", out});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("read TV2 top-left X in index 1"), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(out));
+
+    SimProcess late({"--silent-after", "2"});
+    r = Cli({"--port", late.Port(), "profile", "load", "1"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("did not answer the profile load"), std::string::npos) << r.err;
+}
+
+TEST(CliEndToEnd, FileProblemsExitWithFourAndTouchNothing) {
+    SimProcess sim({"--verbose"});
+    TempDir dir;
+
+    RunResult r = Cli({"--port", sim.Port(), "write", "--index", "1", dir.Path("missing.qlx")});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+
+    const std::string shortFile = dir.Path("short.qlx");
+    WriteFile(shortFile, SettingFile(kSample).substr(0, 60));
+    r = Cli({"--port", sim.Port(), "write", "--index", "1", shortFile});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_NE(r.err.find("holds 11 of the 22 values"), std::string::npos) << r.err;
+    EXPECT_EQ(Cli({"show", shortFile}).exitCode, 4);
+
+    // The box never saw a frame from the refused writes.
+    EXPECT_EQ(sim.Stop().find("frame "), std::string::npos);
+
+    SimProcess box;
+    r = Cli({"--port", box.Port(), "read", "--index", "1", "-o", dir.Path("no-dir/x.qlx")});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_TRUE(r.out.empty());
+
+    // A failed save leaves an existing file as it was.
+    const std::string kept = dir.Path("kept.qlx");
+    WriteFile(kept, "old");
+    std::filesystem::permissions(dir.Path(""), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    r = Cli({"--port", box.Port(), "read", "--index", "1", "-o", kept});
+    std::filesystem::permissions(dir.Path(""), std::filesystem::perms::owner_all);
+    if (geteuid() != 0) {
+        EXPECT_EQ(r.exitCode, 4);
+        EXPECT_EQ(ReadFile(kept), "old");
+    }
+}
+
+}  // namespace
+}  // namespace trevok::cli::testing

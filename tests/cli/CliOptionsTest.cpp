@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "cli/CliOptions.h"
+
+namespace trevok::cli {
+namespace {
+
+std::optional<CliOptions> Parse(std::vector<std::string> args, std::string* error = nullptr) {
+    std::string e;
+    auto o = ParseCliOptions(args, e);
+    if (error) *error = e;
+    return o;
+}
+
+TEST(CliOptions, CommandsWithTheirArguments) {
+    auto o = Parse({"--port", "/dev/ttyUSB0", "read", "--index", "3", "-o", "a.qlx"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, Command::Read);
+    EXPECT_EQ(o->port, "/dev/ttyUSB0");
+    EXPECT_EQ(o->index, 3);
+    EXPECT_EQ(o->file, "a.qlx");
+
+    o = Parse({"--port=sim", "--trace", "--json", "verify", "--index=10", "b.qlx"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, Command::Verify);
+    EXPECT_EQ(o->port, "sim");
+    EXPECT_TRUE(o->trace);
+    EXPECT_TRUE(o->json);
+    EXPECT_EQ(o->index, 10);
+    EXPECT_EQ(o->file, "b.qlx");
+
+    o = Parse({"profile", "save", "5", "--port", "p"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, Command::ProfileSave);
+    EXPECT_EQ(o->profile, 5);
+
+    o = Parse({"show", "c.qlx"});  // no port needed
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, Command::Show);
+    EXPECT_EQ(o->file, "c.qlx");
+
+    o = Parse({"--port", "p", "read", "--index", "1"});
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->file.empty());
+
+    o = Parse({"identify", "--help"});
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->help);
+}
+
+TEST(CliOptions, UsageErrorsNameTheProblem) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string errorPart;
+    };
+    const Case cases[] = {
+        {{}, "no command"},
+        {{"--port", "p", "fly"}, "unknown command 'fly'"},
+        {{"--port", "p", "--bogus", "identify"}, "unknown option --bogus"},
+        {{"--port"}, "--port needs a value"},
+        {{"--port=", "identify"}, "--port needs a value"},
+        {{"identify"}, "needs --port"},
+        {{"--port", "p", "read"}, "needs --index"},
+        {{"--port", "p", "read", "--index", "0"}, "1 to 10"},
+        {{"--port", "p", "read", "--index", "11"}, "1 to 10"},
+        {{"--port", "p", "read", "--index", "3x"}, "not '3x'"},
+        {{"--port", "p", "read", "--index", "-2"}, "1 to 10"},
+        {{"--port", "p", "write", "--index", "1"}, "needs a .qlx file"},
+        {{"--port", "p", "write", "--index", "1", "a", "b"}, "unexpected argument 'b'"},
+        {{"--port", "p", "identify", "--index", "1"}, "takes no --index"},
+        {{"--port", "p", "write", "--index", "1", "a", "-o", "b"}, "-o belongs to read"},
+        {{"--port", "p", "read", "--index", "1", "-o"}, "-o needs a file name"},
+        {{"--port", "p", "profile"}, "load or save"},
+        {{"--port", "p", "profile", "swap", "1"}, "load or save"},
+        {{"--port", "p", "profile", "load"}, "1 to 5"},
+        {{"--port", "p", "profile", "load", "6"}, "1 to 5"},
+        {{"--port", "p", "profile", "load", "0"}, "1 to 5"},
+        {{"show"}, "needs a .qlx file"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, &error)) << c.errorPart;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << "error was: " << error;
+    }
+}
+
+}  // namespace
+}  // namespace trevok::cli

@@ -1,0 +1,54 @@
+#pragma once
+// Runs the real executables for the command-line tests: the emulated box as a
+// separate process on a pseudo-terminal, and trevok-cli with its output captured.
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace trevok::cli::testing {
+
+struct RunResult {
+    int exitCode = -1;  // -1: did not exit on its own within the limit (killed)
+    std::string out;
+    std::string err;
+};
+
+// Runs program with args, waits up to limitMs, kills it if it runs longer.
+RunResult Run(const std::string& program, const std::vector<std::string>& args, int limitMs = 30000);
+
+// trevok-box-sim with the given options, stopped (SIGTERM) when this goes away.
+class SimProcess {
+public:
+    explicit SimProcess(const std::vector<std::string>& options = {});
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    // The slave side of its pseudo-terminal; empty if it did not start.
+    const std::string& Port() const { return port_; }
+    // What it printed on stderr (with --verbose, every frame it received); valid after Stop().
+    std::string Stop();
+
+private:
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    std::string errPath_;
+    std::string port_;
+};
+
+// A scratch directory removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+
+}  // namespace trevok::cli::testing

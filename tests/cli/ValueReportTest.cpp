@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "cli/ConsoleView.h"
+#include "cli/ValueReport.h"
+
+namespace trevok::cli {
+namespace {
+
+Values Sample() {
+    Values v{};
+    for (int i = 0; i < kFieldCount; ++i) v[static_cast<std::size_t>(i)] = i * 10;
+    v[2] = 1920;
+    v[21] = -5;
+    return v;
+}
+
+TEST(ValueReport, TableHasOneAlignedLinePerFieldInCanonicalOrder) {
+    const std::string t = ValuesTable(Sample());
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = t.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(t.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), 23u);
+    const std::size_t valueEnd = lines[0].find("Value") + 5;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i][valueEnd - 1], ' ') << lines[i];
+        EXPECT_EQ(lines[i][valueEnd], ' ') << lines[i];
+    }
+    EXPECT_EQ(lines[1], "TLX1        0  TV1 top-left X");
+    EXPECT_EQ(lines[3], "TRX1     1920  TV1 top-right X");
+    EXPECT_EQ(lines[16], "TRY4      150  TV4 top-right Y");
+    EXPECT_EQ(lines[17], "WRH       160  warp ratio H");
+    EXPECT_EQ(lines[22], "LT         -5  loop time");
+}
+
+TEST(ValueReport, JsonCarriesEveryFieldByName) {
+    const std::string j = ValuesJson(Sample(), 3, "a \"b\".qlx");
+    EXPECT_EQ(j.rfind("{\"index\": 3, \"file\": \"a \\\"b\\\".qlx\", \"values\": {\"TLX1\": 0, \"TLY1\": 10, \"TRX1\": 1920", 0), 0u) << j;
+    EXPECT_NE(j.find("\"LR\": 200, \"LT\": -5}}"), std::string::npos) << j;
+    EXPECT_EQ(ValuesJson(Sample(), 0, "").rfind("{\"values\": {", 0), 0u);
+}
+
+TEST(ValueReport, DifferencesListEveryDifferingField) {
+    Values a = Sample(), b = Sample();
+    EXPECT_TRUE(Compare(a, b).empty());
+    EXPECT_EQ(DifferencesText({}, 4), "Box index 4 holds the file's 22 values.\n");
+    b[0] = 7;
+    b[20] = 3;
+    const auto d = Compare(a, b);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].field, Field::TLX1);
+    EXPECT_EQ(d[1].field, Field::LR);
+    const std::string t = DifferencesText(d, 4);
+    EXPECT_NE(t.find("2 fields differ in index 4"), std::string::npos) << t;
+    EXPECT_NE(t.find("TLX1        0       7  TV1 top-left X"), std::string::npos) << t;
+    EXPECT_NE(t.find("LR        200       3  loop range"), std::string::npos) << t;
+    EXPECT_NE(DifferencesJson(d, 4, "f").find(
+                  "\"equal\": false, \"differences\": [{\"field\": \"TLX1\", \"file\": 0, \"box\": 7}, "
+                  "{\"field\": \"LR\", \"file\": 200, \"box\": 3}]"),
+              std::string::npos);
+}
+
+TEST(ValueReport, IdentityNamesResolutionAndModel) {
+    EXPECT_EQ(IdentityText({1, 1280, 720, 105, true}),
+              "Output resolution 1: 1280 x 720\nModel 105 (single output: TV1 only)\n");
+    EXPECT_EQ(IdentityJson({99, 1920, 1080, 100, false}),
+              "{\"outputMode\": 99, \"width\": 1920, \"height\": 1080, \"model\": 100, \"singleOutput\": false}\n");
+}
+
+TEST(ConsoleProgress, BarStaysInsideItsRange) {
+    EXPECT_EQ(RenderProgress(0, 19, 0, 10), "[..........] 0%");
+    EXPECT_EQ(RenderProgress(100, 128, 114, 10), "[#####.....] 50%");
+    // The read's last steps run past the maximum of 19.
+    EXPECT_EQ(RenderProgress(0, 19, 21, 10), "[##########] 100%");
+    EXPECT_EQ(RenderProgress(5, 5, 5, 4), "[....] 0%");
+}
+
+}  // namespace
+}  // namespace trevok::cli
