@@ -1,0 +1,292 @@
+#include "ui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "device/qt/QtComPort.h"
+#include "device/qt/QtDeviceSeams.h"
+#include "device/qt/SlotGuard.h"
+#include "files/SettingFile.h"
+#include "i18n/VersionSuffix.h"
+#include "ui/DiagramWindow.h"
+#include "ui/ErrorBox.h"
+
+namespace trevok::ui {
+
+namespace {
+
+constexpr std::size_t Idx(Field f) { return static_cast<std::size_t>(ToIndex(f)); }
+
+// The eighteen edits whose text is centred, in the order they are centred.
+std::vector<Field> CentredEdits() {
+    std::vector<Field> fields;
+    for (int n = 1; n <= kOutputCount; ++n)
+        for (int slot : {0, 2, 1, 3}) fields.push_back(CornerField(n, slot));
+    fields.push_back(Field::WPH);
+    fields.push_back(Field::WPV);
+    return fields;
+}
+
+// Edits without the digit-only key filter: TLY1Edit takes every character.
+bool HasKeyFilter(Field f) { return f != Field::TLY1; }
+
+}  // namespace
+
+TForm1::TForm1(const std::string& languageDirectory)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      language_(languageDirectory.empty() ? ExecutableDirectory() : languageDirectory),
+      c_((setObjectName(QStringLiteral("Form1")), BuildMainControls(this))),
+      portList_(c_.ComComboBox1),
+      editorView_(this, c_),
+      sequencerView_(c_, captions_),
+      connectionView_(c_, captions_, [this] { return portList_.PortToOpen(); }) {
+    InstallErrorBoxReporter();
+    setFixedSize(kMainClientWidth, kMainClientHeight);
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    port_ = std::make_unique<TQtComPort>();
+    pause_ = std::make_unique<TSleepPause>();
+    timer_ = std::make_unique<TQtReplyTimer>([this] { GuardSlot([this] { link_->Timer1Timer(); }); });
+    link_ = std::make_unique<TDeviceLink>(setting_, *port_, *pause_, *timer_, sequencerView_,
+                                          editorView_, connectionView_);
+    sender_ = std::make_unique<TRealTimeSender>(setting_, link_->State(), *port_, *pause_,
+                                                sequencerView_,
+                                                [this] { return c_.RealTimeMode->isChecked(); });
+    editors_ = std::make_unique<TAlignEditors>(setting_, editorView_, *sender_);
+    editors_->Install();
+    // A new maximum reaches the bar before any clamping notification moves it.
+    setting_.SetMaximumObserver([this](Field f) {
+        QScrollBar* bar = c_.bars[Idx(f)];
+        const QSignalBlocker block(bar);
+        bar->setMaximum(setting_.Maximum(f));
+    });
+    link_->SetFrameReceivedDispatcher([this] {
+        QEvent frameReceived(WM_FRAME_RECEIVED);
+        QCoreApplication::sendEvent(this, &frameReceived);
+    });
+    port_->SetReceivedHandler([this] { GuardSlot([this] { link_->ComPort1RxChar(); }); });
+    port_->SetLostHandler([this](const std::string& text) {
+        GuardSlot([&] {
+            link_->PortLost(text);
+            portList_.PortClosed();
+        });
+    });
+
+    saveDlg_ = new QFileDialog(this);
+    saveDlg_->setObjectName(QStringLiteral("SaveDlg"));
+    saveDlg_->setAcceptMode(QFileDialog::AcceptSave);
+    saveDlg_->setNameFilter(QStringLiteral("Trevok Align Tool File (*.QLX)"));
+    saveDlg_->setDefaultSuffix(QStringLiteral("QLX"));
+    saveDlg_->setOption(QFileDialog::DontConfirmOverwrite);
+    openDlg_ = new QFileDialog(this);
+    openDlg_->setObjectName(QStringLiteral("OpenDlg"));
+    openDlg_->setAcceptMode(QFileDialog::AcceptOpen);
+    openDlg_->setNameFilter(QStringLiteral("Trevok Align Tool File (*.QLX)"));
+    // A typed name of a missing file is taken; the load then reports it.
+    openDlg_->setFileMode(QFileDialog::AnyFile);
+
+    portList_.Fill(TPortList::SystemPorts());
+    WireControls();
+    GuardSlot([this] { FormCreate(); });
+
+    form2_ = std::make_unique<TForm2>(setting_);
+    editorView_.SetDiagram(form2_.get());
+    form2_->SetCloseHandler([this] { c_.ImgOn->setChecked(false); });
+}
+
+TForm1::~TForm1() {
+    // Nothing may reach the core while the controls are torn down.
+    for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
+    if (port_) {
+        port_->SetReceivedHandler({});
+        port_->SetLostHandler({});
+    }
+}
+
+const IReplyTimer& TForm1::Timer1() const { return *timer_; }
+
+void TForm1::FormCreate() {
+    for (Field f : CentredEdits()) c_.edits[Idx(f)]->setAlignment(Qt::AlignCenter);
+    for (int n = 1; n <= kOutputCount; ++n)
+        c_.edits[Idx(CornerField(n, 2))]->setText(QStringLiteral("1920"));
+    c_.StatusPanel->move(8, 140);
+    versionSuffix_ = BuildVersionSuffix();
+    language_.StartUp([this](const std::vector<std::u16string>& names, std::int32_t index) {
+        const QSignalBlocker block(c_.UIComboBox);
+        c_.UIComboBox->clear();
+        for (const auto& name : names) c_.UIComboBox->addItem(QString::fromStdU16String(name));
+        c_.UIComboBox->setCurrentIndex(index);
+    });
+    ApplyCaptions();
+}
+
+void TForm1::ApplyCaptions() {
+    captions_.clear();
+    for (const auto& caption : language_.CaptionStrings())
+        captions_ << QString::fromStdU16String(caption);
+    const QString face = QString::fromStdU16String(language_.CaptionFontName());
+    for (QObject* component : c_.components) {
+        const int index = CaptionIndexOf(component);
+        if (index >= 0) SetCaptionOf(component, CaptionAt(captions_, index), face);
+    }
+    setWindowTitle(QString::fromStdU16String(
+        MakeWindowTitle(CaptionAt(captions_, 0).toStdU16String(), versionSuffix_)));
+}
+
+void TForm1::UIComboBoxChange(int index) {
+    language_.ChangeLanguage(index, [this] { ApplyCaptions(); });
+}
+
+void TForm1::WireControls() {
+    for (Field f : kAllFields) {
+        QScrollBar* bar = c_.bars[Idx(f)];
+        connect(bar, &QScrollBar::valueChanged, this, [this, f, bar](int value) {
+            GuardSlot([&] { setting_.SetValue(f, value); });
+            // The model may refuse the move (shift mode); the bar shows what it holds.
+            if (bar->value() != setting_.GetValue(f)) editorView_.ShowBar(f, setting_.GetValue(f));
+        });
+        if (c_.edits[Idx(f)]) WireEdit(f);
+    }
+    for (int n = 1; n <= kOutputCount; ++n) {
+        connect(c_.shiftModes[static_cast<std::size_t>(n - 1)], &QCheckBox::toggled, this,
+                [this, n](bool checked) { GuardSlot([&] { editors_->ShiftModeClick(n, checked); }); });
+    }
+    connect(c_.RealTimeMode, &QCheckBox::toggled, this,
+            [this](bool checked) { GuardSlot([&] { editors_->RealTimeModeClick(checked); }); });
+    connect(c_.ImgOn, &QCheckBox::toggled, this, [this] { GuardSlot([this] { ImgOnClick(); }); });
+
+    for (int tag = 0; tag < 10; ++tag) {
+        connect(c_.indexButtons[static_cast<std::size_t>(tag)], &QRadioButton::toggled, this,
+                [this, tag](bool checked) {
+                    if (checked) GuardSlot([&] { link_->TntRadioButton1Click(tag); });
+                });
+    }
+    for (int tag = 0; tag < 5; ++tag) {
+        connect(c_.profileButtons[static_cast<std::size_t>(tag)], &QRadioButton::toggled, this,
+                [this, tag](bool checked) {
+                    if (checked) GuardSlot([&] { link_->ProfileIndexClick(tag); });
+                });
+    }
+
+    auto click = [this](QAbstractButton* button, void (TForm1::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { GuardSlot([&] { (this->*handler)(); }); });
+    };
+    auto linkClick = [this](QAbstractButton* button, void (TDeviceLink::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { GuardSlot([&] { (link_.get()->*handler)(); }); });
+    };
+    linkClick(c_.ReadBtn, &TDeviceLink::ReadBtnClick);
+    linkClick(c_.WriteBtn, &TDeviceLink::WriteBtnClick);
+    linkClick(c_.ResetBtn, &TDeviceLink::ResetBtnClick);
+    linkClick(c_.TntButton5, &TDeviceLink::TntButton5Click);
+    linkClick(c_.TntButton6, &TDeviceLink::TntButton6Click);
+    click(c_.CNTBTN, &TForm1::CNTBTNClick);
+    click(c_.TntButton1, &TForm1::TntButton1Click);
+    click(c_.TntButton2, &TForm1::TntButton2Click);
+
+    // activated: raised only by the user's pick, not by selecting from the program.
+    connect(c_.UIComboBox, &QComboBox::activated, this,
+            [this](int index) { GuardSlot([&] { UIComboBoxChange(index); }); });
+}
+
+void TForm1::WireEdit(Field f) {
+    QLineEdit* edit = c_.edits[Idx(f)];
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, f] { GuardSlot([&] { editors_->EditChange(f); }); });
+    edit->installEventFilter(this);
+    edit->setProperty("KeyFilter", HasKeyFilter(f));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        if (!edit->property("KeyFilter").toBool()) break;
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Editing keys and shortcuts carry no typed character; they pass.
+        if (key->text().isEmpty() || key->key() == Qt::Key_Delete ||
+            (key->modifiers() & Qt::ControlModifier))
+            break;
+        switch (EditKeyFilter(static_cast<char32_t>(key->text().toUcs4().value(0)))) {
+        case KeyFilterAction::Accept:
+            break;
+        case KeyFilterAction::Drop:
+            return true;
+        case KeyFilterAction::SelectAllAndDrop:
+            edit->selectAll();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn:
+        // After the mouse press that gave the focus has placed the cursor.
+        QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+        break;
+    case QEvent::MouseButtonRelease:
+        edit->selectAll();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() == WM_FRAME_RECEIVED) {
+        GuardSlot([this] { link_->RunSequenceStep(); });
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (form2_) form2_->hide();
+    QWidget::closeEvent(event);
+}
+
+void TForm1::ImgOnClick() {
+    if (!form2_) return;
+    if (c_.ImgOn->isChecked()) {
+        form2_->show();
+        form2_->raise();
+        form2_->RedrawDiagram();
+    } else {
+        form2_->hide();
+    }
+}
+
+void TForm1::CNTBTNClick() {
+    // Whatever happens, a simulator is only kept while its line is open.
+    struct StopSimulatorUnlessOpen {
+        TForm1& form;
+        ~StopSimulatorUnlessOpen() {
+            if (!form.link_->IsOpen()) form.portList_.PortClosed();
+        }
+    } stopUnlessOpen{*this};
+    link_->CNTBTNClick();
+}
+
+void TForm1::TntButton1Click() {
+    if (!lastSaveName_.isEmpty()) saveDlg_->selectFile(lastSaveName_);
+    if (saveDlg_->exec() != QDialog::Accepted || saveDlg_->selectedFiles().isEmpty()) return;
+    lastSaveName_ = saveDlg_->selectedFiles().constFirst();
+    SaveSettingFile(lastSaveName_.toStdString(), setting_);
+}
+
+void TForm1::TntButton2Click() {
+    openDlg_->selectFile(lastOpenName_);
+    if (openDlg_->exec() != QDialog::Accepted || openDlg_->selectedFiles().isEmpty()) return;
+    lastOpenName_ = openDlg_->selectedFiles().constFirst();
+    LoadSettingFile(lastOpenName_.toStdString(), setting_);
+}
+
+}  // namespace trevok::ui

@@ -1,0 +1,90 @@
+#pragma once
+#include <QEvent>
+#include <QFileDialog>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+#include "device/DeviceLink.h"
+#include "device/RealTimeSender.h"
+#include "i18n/Language.h"
+#include "setting/AlignEditors.h"
+#include "setting/AlignSetting.h"
+#include "ui/MainWindowLayout.h"
+#include "ui/PortList.h"
+#include "ui/WidgetAdapters.h"
+
+namespace trevok {
+class TQtComPort;
+class TSleepPause;
+class TQtReplyTimer;
+}  // namespace trevok
+
+namespace trevok::ui {
+
+class TForm2;
+
+// The main window: places the controls, forwards their events to the core and
+// shows what the core decides.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // The private event that runs one sequencer step, sent synchronously on a reply.
+    static constexpr QEvent::Type WM_FRAME_RECEIVED = static_cast<QEvent::Type>(1147);
+
+    // languageDirectory: where UI.INI and SYSTEM.INI lie; the executable's directory
+    // when empty. Creates the diagram window, hidden, after FormCreate.
+    explicit TForm1(const std::string& languageDirectory = {});
+    ~TForm1() override;
+
+    TForm2& Form2() { return *form2_; }
+    TAlignSetting& Setting() { return setting_; }
+    TDeviceLink& Link() { return *link_; }
+    TLanguage& Language() { return language_; }
+    const TMainControls& Controls() const { return c_; }
+    TPortList& PortList() { return portList_; }
+    QFileDialog& SaveDlg() { return *saveDlg_; }
+    QFileDialog& OpenDlg() { return *openDlg_; }
+    const IReplyTimer& Timer1() const;
+
+    // Captions and font face of the chosen language on every captioned control, and the title.
+    void ApplyCaptions();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void WireControls();
+    void WireEdit(Field f);
+    void UIComboBoxChange(int index);
+    void ImgOnClick();
+    void CNTBTNClick();
+    void TntButton1Click();  // save setting file
+    void TntButton2Click();  // load setting file
+
+    TAlignSetting setting_;
+    TLanguage language_;
+    std::u16string versionSuffix_ = u"  V";
+    QStringList captions_;
+    TMainControls c_;
+    TPortList portList_;
+    std::unique_ptr<TQtComPort> port_;
+    std::unique_ptr<TSleepPause> pause_;
+    std::unique_ptr<TQtReplyTimer> timer_;
+    TEditorView editorView_;
+    TSequencerView sequencerView_;
+    TConnectionView connectionView_;
+    std::unique_ptr<TDeviceLink> link_;
+    std::unique_ptr<TRealTimeSender> sender_;
+    std::unique_ptr<TAlignEditors> editors_;
+    QFileDialog* saveDlg_ = nullptr;
+    QFileDialog* openDlg_ = nullptr;
+    QString lastSaveName_;
+    QString lastOpenName_ = QStringLiteral("QLX");
+    std::unique_ptr<TForm2> form2_;
+};
+
+}  // namespace trevok::ui

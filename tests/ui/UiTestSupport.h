@@ -1,0 +1,100 @@
+#pragma once
+// Helpers of the widget tests: a temporary directory for the language files, bounded
+// waits that keep the event loop running, and a hand for modal boxes.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/MainWindow.h"
+
+namespace trevok::ui::testing {
+
+inline QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write test file");
+    f.write(bytes);
+}
+
+// Runs the event loop until pred holds or timeoutMs pass; returns pred's last value.
+inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired()) return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(2);
+    }
+    return true;
+}
+
+// Acts on the next modal widget as soon as it shows, from inside its own event loop.
+// Stops looking after timeoutMs; Seen() tells whether it came.
+class ModalHand {
+public:
+    explicit ModalHand(std::function<void(QWidget*)> act, int timeoutMs = 10000)
+        : act_(std::move(act)), deadline_(timeoutMs) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                timer_.stop();
+                seen_ = true;
+                act_(w);
+            } else if (deadline_.hasExpired()) {
+                timer_.stop();
+            }
+        });
+        timer_.start();
+    }
+    bool Seen() const { return seen_; }
+
+private:
+    std::function<void(QWidget*)> act_;
+    QDeadlineTimer deadline_;
+    QTimer timer_;
+    bool seen_ = false;
+};
+
+// Closes the next message box with OK, keeping its text and title.
+struct MessageBoxCatcher {
+    QString text, title;
+    bool hasIcon = false;
+    ModalHand hand{[this](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            text = box->text();
+            title = box->windowTitle();
+            hasIcon = box->icon() != QMessageBox::NoIcon;
+            box->accept();
+        } else {
+            w->close();
+        }
+    }};
+};
+
+// A main window whose language files live in a directory of their own.
+struct WindowRig {
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+
+    WindowRig() { Start(); }
+    explicit WindowRig(const std::function<void(const QString& dir)>& prepare) {
+        prepare(dir.path());
+        Start();
+    }
+    void Start() { form = std::make_unique<TForm1>(dir.path().toStdString() + "/"); }
+    QString Path(const char* name) const { return QDir(dir.path()).filePath(QString::fromLatin1(name)); }
+    const TMainControls& C() const { return form->Controls(); }
+};
+
+}  // namespace trevok::ui::testing
