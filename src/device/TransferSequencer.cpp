@@ -247,6 +247,8 @@ void TTransferSequencer::TntButton6Click() {
 }
 
 void TTransferSequencer::Timer1Timer() {
+    // Only a running time-out reports; the reply timer repeats until stopped, so it reads
+    // active when it fires.
     if (!timer_.IsActive()) return;
     timer_.Stop();
     {
