@@ -195,7 +195,10 @@ std::string TProfileFile::NewLineEnd() const {
 void TProfileFile::EndLastLine() {
     if (lines_.empty() || lines_.back().eolLen != 0) return;
     Line& last = lines_.back();
-    const std::string raw(Raw(last));
+    std::string raw(Raw(last));
+    // A UTF-16LE file cut in the middle of a unit: the stray byte would shift every
+    // unit after it.
+    if (encoding_ == Encoding::Utf16Le && raw.size() % 2 != 0) raw.pop_back();
     const Line moved = AddLine(raw, NewLineEnd());
     last.begin = moved.begin;
     last.rawLen = moved.rawLen;
