@@ -201,8 +201,10 @@ void TQtComPort::OnError(QSerialPort::SerialPortError error) {
     QTimer::singleShot(0, port_.get(), [this, generation, text] {
         GuardSlot([this, generation, &text] {
             if (generation != generation_) return;
-            Close();
+            // The handler closes the line its own way (the connect button's close);
+            // whatever it does, the port ends up closed.
             if (lost_) lost_(text);
+            if (generation == generation_) Close();
         });
     });
 }

@@ -38,8 +38,9 @@ public:
     // Bytes have arrived (GUI thread, from readyRead). Not called while Write runs;
     // bytes that arrive then are announced right after it.
     void SetReceivedHandler(std::function<void()> handler) { received_ = std::move(handler); }
-    // The line went away under the open port; the port is closed already. Once per loss,
-    // with the platform's text.
+    // The line went away under the open port: told once per loss, with the platform's
+    // text, while the port still counts as open so the handler can close it as the
+    // connect button would; the adapter closes it afterwards if the handler did not.
     void SetLostHandler(std::function<void(const std::string&)> handler) { lost_ = std::move(handler); }
 
 private:

@@ -1,0 +1,122 @@
+#pragma once
+// The device link as the program runs it, on a real pseudo-terminal: TDeviceLink over
+// TQtComPort, the real pause and reply timer, the emulated box at the other end. Only the
+// window is a fake (no widgets needed). Used by the serial tests and the benchmark.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "device/DeviceLink.h"
+#include "device/qt/QtComPort.h"
+#include "device/qt/QtDeviceSeams.h"
+#include "sim/PtyBoxServer.h"
+#include "support/FakeDevice.h"
+
+namespace trevok::testing {
+
+inline QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "trevok-serial";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Runs the event loop until pred holds or the time is up.
+inline bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
+    App();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+inline void RunFor(std::chrono::milliseconds span) {
+    RunUntil([] { return false; }, span);
+}
+
+class RigControls : public IControlStates {
+public:
+    void SetEnabled(std::string_view name, bool on) override {
+        enabled[std::string(name)] = on;
+        ++calls;
+    }
+    std::map<std::string, bool> enabled;
+    int calls = 0;
+};
+
+class RigConnectionView : public IConnectionView {
+public:
+    std::string SelectedPortName() const override { return portName; }
+    void ShowConnectButton(bool open) override { ++(open ? shownOpen : shownClosed); }
+    void ShowError(const std::string& message) override { errors.push_back(message); }
+    std::string portName;
+    int shownOpen = 0, shownClosed = 0;
+    std::vector<std::string> errors;
+};
+
+class LinkRig {
+public:
+    explicit LinkRig(sim::BoxEmulator box = sim::BoxEmulator(), sim::TFaults faults = {})
+        : server(std::move(box), faults),
+          view(log),
+          link(setting, port, pause, timer, view, controls, connection) {
+        App();
+        server.Start();
+        connection.portName = server.SlavePath();
+        port.SetReceivedHandler([this] { link.ComPort1RxChar(); });
+        port.SetLostHandler([this](const std::string& text) { link.PortLost(text); });
+        timer.SetTimeoutHandler([this] { link.Timer1Timer(); });
+    }
+
+    // Opens the port and waits for both identification replies to be applied.
+    bool Connect() {
+        const int before = controls.calls;
+        link.CNTBTNClick();
+        return RunUntil([&] { return controls.calls >= before + 27; }, std::chrono::seconds(3));
+    }
+
+    bool RunRead() {
+        link.ReadBtnClick();
+        return RunUntil([&] { return link.State().SequenceStep == 21 && !view.panelVisible; },
+                        std::chrono::seconds(5));
+    }
+    bool RunWrite(bool reset = false) {
+        reset ? link.ResetBtnClick() : link.WriteBtnClick();
+        return RunUntil([&] { return link.State().SequenceStep == 130 && !view.panelVisible; },
+                        std::chrono::seconds(5));
+    }
+
+    // The visible ten characters of the frames the box received from frame `from` on
+    // (CR LF checked by the box: a frame without it shows up as rejected).
+    std::vector<std::string> FramesFrom(std::size_t from) const {
+        std::vector<std::string> out;
+        const auto record = server.Record();
+        for (std::size_t i = from; i < record.size(); ++i)
+            out.push_back(record[i].Accepted ? record[i].Bytes.substr(0, 10)
+                                             : "rejected: " + record[i].Bytes);
+        return out;
+    }
+
+    sim::PtyBoxServer server;
+    TQtComPort port;
+    TSleepPause pause;
+    TQtReplyTimer timer;
+    EventLog log;
+    FakeSequencerView view;
+    RigControls controls;
+    RigConnectionView connection;
+    TAlignSetting setting;
+    TDeviceLink link;
+};
+
+}  // namespace trevok::testing
