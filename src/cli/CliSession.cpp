@@ -15,7 +15,16 @@ TCliSession::TCliSession(const CliOptions& options, IComPort& port, IPause& paus
       err_(err),
       view_(options.port, drawProgress,
             TConsoleView::Events{
-                [this] { Finish(Outcome::Ended); },
+                [this] {
+                    // Only the end steps of a read (21) and a write or reset (130) finish it.
+                    const std::int32_t step = link_.State().SequenceStep;
+                    if (step == 21 || step == 130)
+                        Finish(Outcome::Ended);
+                    else  // deferred, so that the error that stopped it is the one reported
+                        QTimer::singleShot(0, &context_, [this, step] {
+                            Finish(Outcome::Failed, "the operation stopped at step " + std::to_string(step));
+                        });
+                },
                 [this] { Finish(Outcome::TimedOut); },
                 [this](const std::string& m) { Finish(Outcome::Failed, m); },
             },
@@ -73,10 +82,9 @@ void TCliSession::OnBytesArrived() {
 }
 
 void TCliSession::OnLineLost(const std::string& platformText) {
-    if (outcome_ != Outcome::Running) return;
+    // Settled first: closing hides the wait panel, which must not read as a finished operation.
+    Finish(Outcome::Failed, platformText.empty() ? "the line went away" : platformText);
     link_.PortLost(platformText);
-    // PortLost reports through ShowError; make sure the waiter ends even if it did not.
-    Finish(Outcome::Failed, platformText);
 }
 
 void TCliSession::OnReplyTimeout() {
@@ -140,7 +148,7 @@ int TCliSession::Connect(Identity& id) {
     outcome_ = Outcome::Running;
     idleExpired_ = false;
     while (!model_ && outcome_ == Outcome::Running && !idleExpired_) Wait(kAnswerWaitMs);
-    if (outcome_ == Outcome::Failed) return Fail(kExitPort, "lost port " + options_.port + ": " + failure_);
+    if (outcome_ == Outcome::Failed) return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " + failure_);
     if (!model_)
         return Fail(kExitTimeout, std::string("the box did not answer the ") +
                                       (outputMode_ ? "model" : "output resolution") + " query within " +
@@ -169,7 +177,7 @@ int TCliSession::RunSequence(void (TDeviceLink::*start)(), const char* what) {
         case Outcome::TimedOut:
             return Fail(kExitTimeout, std::string("the box did not answer in time while trying to ") + what +
                                           " (no reply within 2000 ms to " + DescribeCommand(port_.LastSent()) + ")");
-        default: return Fail(kExitPort, "lost port " + options_.port + ": " + failure_);
+        default: return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " + failure_);
     }
 }
 
@@ -180,7 +188,7 @@ int TCliSession::WaitForAnswer(const char* what) {
         Wait(kAnswerWaitMs);
         if (idleExpired_) break;
     }
-    if (outcome_ == Outcome::Failed) return Fail(kExitPort, "lost port " + options_.port + ": " + failure_);
+    if (outcome_ == Outcome::Failed) return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " + failure_);
     if (replies_ == before)
         return Fail(kExitTimeout, std::string("the box did not answer the ") + what + " within " +
                                       std::to_string(kAnswerWaitMs) + " ms");

@@ -11,6 +11,8 @@
 #include "device/DeviceLink.h"
 #include "setting/AlignSetting.h"
 
+#include <QObject>
+
 class QEventLoop;
 
 namespace trevok::cli {
@@ -64,6 +66,7 @@ private:
     void Print(const std::string& text);
     void TraceLine(const std::string& line);
 
+    QObject context_;  // owns deferred calls, so none outlives the session
     CliOptions options_;
     std::FILE* out_;
     std::FILE* err_;
