@@ -93,8 +93,8 @@ void TLanguage::LoadLanguageNames() {
 }
 
 std::int32_t TLanguage::ReadLanguageIndex() {
-    const std::int32_t v = GetProfileInt(kSystemSection, kSystemKey, kNoLanguageIndex,
-                                         systemFilePath_);
+    const std::int32_t v =
+        GetProfileInt(kSystemSection, kSystemKey, kNoLanguageIndex, systemFilePath_);
     if (v == kNoLanguageIndex) {
         WriteProfileString(kSystemSection, kSystemKey, u"0", systemFilePath_);
         return 0;
@@ -109,9 +109,9 @@ void TLanguage::LoadLanguage(std::int32_t index) {
     const std::u16string section = valid ? names_[static_cast<std::size_t>(index)] : u"";
     captions_.clear();
     for (std::size_t n = 0; n < kCaptionCount; ++n) {
-        captions_.push_back(valid ? file.GetString(section, CaptionKey(n), defaults_[n],
-                                                   kCaptionRoom)
-                                  : defaults_[n]);
+        captions_.push_back(valid
+                                ? file.GetString(section, CaptionKey(n), defaults_[n], kCaptionRoom)
+                                : defaults_[n]);
     }
     fontName_ = valid ? file.GetString(section, u"Font", kDefaultFontName, kFontNameRoom)
                       : std::u16string(kDefaultFontName);

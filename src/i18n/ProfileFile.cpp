@@ -208,7 +208,8 @@ void TProfileFile::EndLastLine() {
 std::size_t TProfileFile::FindSection(std::u16string_view section) const {
     const auto wanted = Trim(section);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == Kind::Section && EqualsNoCase(EntryOf(lines_[i]).name, wanted)) return i;
+        if (lines_[i].kind == Kind::Section && EqualsNoCase(EntryOf(lines_[i]).name, wanted))
+            return i;
     }
     return std::string::npos;
 }
@@ -281,14 +282,14 @@ bool TProfileFile::SetString(std::u16string_view section, std::u16string_view ke
     key = Trim(key);
     if (section.empty() || key.empty() || HasLineBreakOrNul(section) || HasLineBreakOrNul(key) ||
         HasLineBreakOrNul(value) || section.find(u']') != std::u16string_view::npos ||
-        key.find(u'=') != std::u16string_view::npos || key.front() == u'[' ||
-        key.front() == u';' || key.front() == u'#') {
+        key.find(u'=') != std::u16string_view::npos || key.front() == u'[' || key.front() == u';' ||
+        key.front() == u'#') {
         return false;
     }
     std::u16string text(key);
     text += u'=';
-    const bool quote = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
-                                          IsQuoted(value));
+    const bool quote =
+        !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || IsQuoted(value));
     if (quote) text += u'"';
     text += value;
     if (quote) text += u'"';

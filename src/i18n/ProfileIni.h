@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxProfileFileBytes = 4u << 20;
 // even malformed bytes survive a write. A file that starts with the UTF-16LE byte-order
 // mark stays UTF-16LE; anything else is UTF-8 (a UTF-8 mark is kept if present).
 class TProfileFile {
-public:
+  public:
     enum class Encoding { Utf8, Utf8WithBom, Utf16Le };
 
     TProfileFile() = default;
@@ -48,19 +48,18 @@ public:
     // values that cannot stand on one line: empty or line-breaking names, a ']' in a
     // section name, a '=' in a key, a line break or NUL in the value. A value that would
     // lose blanks or quotes on reading is written in double quotes.
-    bool SetString(std::u16string_view section, std::u16string_view key,
-                   std::u16string_view value);
+    bool SetString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
 
-private:
+  private:
     enum class Kind : std::uint8_t { Other, Section, Key };
     // Lines point into one byte store (the file as read, then what writes add), so a
     // file of millions of empty lines costs a few bytes per line.
     struct Line {
-        std::uint32_t begin = 0;   // bytes as on disk, without the line end
+        std::uint32_t begin = 0;  // bytes as on disk, without the line end
         std::uint32_t rawLen = 0;
-        std::uint8_t eolLen = 0;   // the line end follows the bytes; 0 for a last line
+        std::uint8_t eolLen = 0;  // the line end follows the bytes; 0 for a last line
         Kind kind = Kind::Other;
-        std::uint32_t entry = 0;   // index into entries_ for sections and keys
+        std::uint32_t entry = 0;  // index into entries_ for sections and keys
     };
     struct Entry {
         std::u16string name;   // trimmed
@@ -102,8 +101,8 @@ std::vector<std::u16string> GetProfileSectionNames(std::size_t size,
 std::u16string GetProfileString(std::u16string_view section, std::u16string_view key,
                                 std::u16string_view def, std::size_t size,
                                 const std::filesystem::path& path);
-std::int32_t GetProfileInt(std::u16string_view section, std::u16string_view key,
-                           std::int32_t def, const std::filesystem::path& path);
+std::int32_t GetProfileInt(std::u16string_view section, std::u16string_view key, std::int32_t def,
+                           const std::filesystem::path& path);
 // Creates the file (UTF-8) as needed. False when nothing was written.
 bool WriteProfileString(std::u16string_view section, std::u16string_view key,
                         std::u16string_view value, const std::filesystem::path& path);

@@ -17,7 +17,7 @@ TProfileLoadStatus ReadCapped(const fs::path& path, std::string& out) {
     const auto st = fs::status(path, ec);
     if (ec || !fs::exists(st)) {
         return ec && ec != std::errc::no_such_file_or_directory ? TProfileLoadStatus::Unreadable
-                                                                 : TProfileLoadStatus::Missing;
+                                                                : TProfileLoadStatus::Missing;
     }
     // Not only directories: a FIFO or device could block or never end.
     if (!fs::is_regular_file(st)) return TProfileLoadStatus::Unreadable;
@@ -43,8 +43,7 @@ TProfileLoadStatus ReadCapped(const fs::path& path, std::string& out) {
 }
 
 bool WriteAll(std::FILE* f, std::string_view bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
-           std::fflush(f) == 0;
+    return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
 }
 
 }  // namespace
@@ -109,15 +108,14 @@ std::vector<std::u16string> GetProfileSectionNames(std::size_t size, const fs::p
 }
 
 std::u16string GetProfileString(std::u16string_view section, std::u16string_view key,
-                                std::u16string_view def, std::size_t size,
-                                const fs::path& path) {
+                                std::u16string_view def, std::size_t size, const fs::path& path) {
     TProfileFile file;
     LoadProfileFile(path, file);
     return file.GetString(section, key, def, size);
 }
 
-std::int32_t GetProfileInt(std::u16string_view section, std::u16string_view key,
-                           std::int32_t def, const fs::path& path) {
+std::int32_t GetProfileInt(std::u16string_view section, std::u16string_view key, std::int32_t def,
+                           const fs::path& path) {
     TProfileFile file;
     LoadProfileFile(path, file);
     return file.GetInt(section, key, def);

@@ -11,10 +11,9 @@ namespace {
 // "+ 0" keeps a part that the project version leaves out (an empty macro) at zero.
 constexpr long kVersionParts[] = {(TREVOK_VERSION_MAJOR + 0), (TREVOK_VERSION_MINOR + 0),
                                   (TREVOK_VERSION_PATCH + 0), (TREVOK_VERSION_TWEAK + 0)};
-static_assert(kVersionParts[0] >= 0 && kVersionParts[0] <= 0xFFFF &&
-                  kVersionParts[1] >= 0 && kVersionParts[1] <= 0xFFFF &&
-                  kVersionParts[2] >= 0 && kVersionParts[2] <= 0xFFFF &&
-                  kVersionParts[3] >= 0 && kVersionParts[3] <= 0xFFFF,
+static_assert(kVersionParts[0] >= 0 && kVersionParts[0] <= 0xFFFF && kVersionParts[1] >= 0 &&
+                  kVersionParts[1] <= 0xFFFF && kVersionParts[2] >= 0 &&
+                  kVersionParts[2] <= 0xFFFF && kVersionParts[3] >= 0 && kVersionParts[3] <= 0xFFFF,
               "each part of the project version must fit into 16 bits");
 
 std::u16string Decimal(unsigned n) { return Utf8ToUtf16(std::to_string(n)); }
@@ -35,10 +34,9 @@ std::u16string FormatVersionSuffix(const std::optional<TVersionInfo>& info) {
 }
 
 TFileVersion CompiledFileVersion() {
-    return {static_cast<std::uint16_t>(kVersionParts[0]),
-            static_cast<std::uint16_t>(kVersionParts[1]),
-            static_cast<std::uint16_t>(kVersionParts[2]),
-            static_cast<std::uint16_t>(kVersionParts[3])};
+    return {
+        static_cast<std::uint16_t>(kVersionParts[0]), static_cast<std::uint16_t>(kVersionParts[1]),
+        static_cast<std::uint16_t>(kVersionParts[2]), static_cast<std::uint16_t>(kVersionParts[3])};
 }
 
 std::u16string BuildVersionSuffix() {

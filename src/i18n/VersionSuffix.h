@@ -35,7 +35,6 @@ std::u16string BuildVersionSuffix();
 std::u16string TitlePrefix();
 
 // TitlePrefix + title caption + version suffix, cut to 255 UTF-16 units.
-std::u16string MakeWindowTitle(std::u16string_view titleCaption,
-                               std::u16string_view versionSuffix);
+std::u16string MakeWindowTitle(std::u16string_view titleCaption, std::u16string_view versionSuffix);
 
 }  // namespace trevok

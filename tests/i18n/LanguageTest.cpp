@@ -108,8 +108,8 @@ TEST(LanguageStartUp, SecondLanguageFallsBackToBuiltInEnglish) {
     const std::string seventy(70, 'z');
     WriteBytes(dir / "UI.INI",
                "[English]\nStr1=File English TV1\nStr2=File English TV2\n"
-               "[Deutsch]\nStr0=Ausrichtung\nSTR1=Ausgang 1\nStr7=\nStr5=" + seventy +
-                   "\nFont=DejaVu Sans\n");
+               "[Deutsch]\nStr0=Ausrichtung\nSTR1=Ausgang 1\nStr7=\nStr5=" +
+                   seventy + "\nFont=DejaVu Sans\n");
     WriteBytes(dir / "SYSTEM.INI", "[SYSTEM]\nUI=1\n");
     StartedLanguage s(dir.Path());
 
@@ -131,8 +131,8 @@ TEST(LanguageStartUp, SecondLanguageFallsBackToBuiltInEnglish) {
 TEST(LanguageStartUp, Utf16LeLanguageFile) {
     TTempDir dir;
     WriteBytes(dir / "UI.INI", "\xFF\xFE" + UnitsToUtf16LeBytes(u"[English]\r\n[日本語]\r\n"
-                                                               u"Str0=位置合わせツール\r\n"
-                                                               u"Font=Noto Sans CJK JP\r\n"));
+                                                                u"Str0=位置合わせツール\r\n"
+                                                                u"Font=Noto Sans CJK JP\r\n"));
     WriteBytes(dir / "SYSTEM.INI", "[SYSTEM]\nUI=1\n");
     StartedLanguage s(dir.Path());
     EXPECT_EQ(s.shownNames, (Names{u"English", u"日本語"}));
@@ -146,18 +146,19 @@ TEST(LanguageStartUp, BadLanguageFileGivesTheFallBacks) {
         std::function<void(const fs::path&)> make;
     } cases[] = {
         {"directory", [](const fs::path& p) { fs::create_directory(p); }},
-        {"binary", [](const fs::path& p) {
+        {"binary",
+         [](const fs::path& p) {
              std::string bytes;
              for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 37) % 91);
              WriteBytes(p, bytes);
          }},
-        {"read-only empty", [](const fs::path& p) {
+        {"read-only empty",
+         [](const fs::path& p) {
              WriteBytes(p, "");
              fs::permissions(p, fs::perms::owner_read);
          }},
-        {"enormous", [](const fs::path& p) {
-             WriteBytes(p, std::string(kMaxProfileFileBytes + 100, '\n'));
-         }},
+        {"enormous",
+         [](const fs::path& p) { WriteBytes(p, std::string(kMaxProfileFileBytes + 100, '\n')); }},
     };
     for (const auto& c : cases) {
         TTempDir dir;

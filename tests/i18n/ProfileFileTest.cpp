@@ -46,19 +46,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"DoubleQuotesDropped", "[A]\nk= \" quoted \" \n", u"A", u"k", u"d", 64,
                  u" quoted "},
         ReadCase{"SingleQuotesDropped", "[A]\nk='single'\n", u"A", u"k", u"d", 64, u"single"},
-        ReadCase{"MismatchedQuotesKept", "[A]\nk=\"mixed'\n", u"A", u"k", u"d", 64,
-                 u"\"mixed'"},
+        ReadCase{"MismatchedQuotesKept", "[A]\nk=\"mixed'\n", u"A", u"k", u"d", 64, u"\"mixed'"},
         ReadCase{"CrLfLines", "[A]\r\nk=v\r\n", u"A", u"k", u"d", 64, u"v"},
         ReadCase{"NoNewlineAtEnd", "[A]\nk=v", u"A", u"k", u"d", 64, u"v"},
         ReadCase{"FirstOfRepeatedKeys", "[A]\nk=1\nk=2\n", u"A", u"k", u"d", 64, u"1"},
         ReadCase{"CommentLineIsNoKey", "[A]\n;k=1\nk=2\n", u"A", u"k", u"d", 64, u"2"},
-        ReadCase{"NulEndsTheLine", std::string("[A]\nk=ab\0cd\n", 12), u"A", u"k", u"d", 64,
-                 u"ab"},
+        ReadCase{"NulEndsTheLine", std::string("[A]\nk=ab\0cd\n", 12), u"A", u"k", u"d", 64, u"ab"},
         ReadCase{"ValueCutToSizeMinusOne", "[A]\nk=" + std::string(70, 'x') + "\n", u"A", u"k",
                  u"d", 64, k70.substr(0, 63)},
         ReadCase{"DefaultCutAlike", "", u"A", u"k", u"abcdef", 4, u"abc"},
-        ReadCase{"NoHalfSurrogatePairAtTheCut", "[A]\nk=a\xF0\x9F\x98\x80\n", u"A", u"k", u"d",
-                 3, u"a"},
+        ReadCase{"NoHalfSurrogatePairAtTheCut", "[A]\nk=a\xF0\x9F\x98\x80\n", u"A", u"k", u"d", 3,
+                 u"a"},
         ReadCase{"SizeZeroGivesNothing", "[A]\nk=v\n", u"A", u"k", u"d", 0, u""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -69,11 +67,15 @@ TEST(ProfileFile, GetIntReadsDecimalWithDefault) {
     struct {
         std::u16string key;
         std::int32_t expected;
-    } cases[] = {{u"plain", 5},       {u"neg", -3},
-                 {u"empty", 77},      {u"missing", 77},
-                 {u"tail", 12},       {u"word", 0},
+    } cases[] = {{u"plain", 5},
+                 {u"neg", -3},
+                 {u"empty", 77},
+                 {u"missing", 77},
+                 {u"tail", 12},
+                 {u"word", 0},
                  {u"huge", std::numeric_limits<std::int32_t>::max()},
-                 {u"spaced", 7},      {u"quoted", 4}};
+                 {u"spaced", 7},
+                 {u"quoted", 4}};
     for (const auto& c : cases) {
         EXPECT_EQ(file.GetInt(u"s", c.key, 77), c.expected) << Utf16ToUtf8(c.key);
     }
@@ -81,8 +83,8 @@ TEST(ProfileFile, GetIntReadsDecimalWithDefault) {
 }
 
 TEST(ProfileFile, SectionNamesInFileOrderAndCutToRoom) {
-    const auto file = TProfileFile::FromBytes(
-        "x=before any section\n[abc]\nk=v\n[ defgh ]\n[ABC]\n[]\n[last]\n");
+    const auto file =
+        TProfileFile::FromBytes("x=before any section\n[abc]\nk=v\n[ defgh ]\n[ABC]\n[]\n[last]\n");
     using Names = std::vector<std::u16string>;
     EXPECT_EQ(file.SectionNames(1024), (Names{u"abc", u"defgh", u"last"}));
     // 7 units of room after the closing zero: "abc\0" takes 4, "de\0" what is left.
@@ -143,8 +145,7 @@ TEST(ProfileFile, Utf16LeFileReadAndWrittenBackAsUtf16Le) {
     EXPECT_EQ(file.GetString(u"русский", u"str0", u"d", 64), u"Выравнивание");
 
     ASSERT_TRUE(file.SetString(u"日本語", u"Str0", u"位置合わせ 😀"));
-    EXPECT_EQ(file.ToBytes(),
-              original + UnitsToUtf16LeBytes(u"[日本語]\r\nStr0=位置合わせ 😀\r\n"));
+    EXPECT_EQ(file.ToBytes(), original + UnitsToUtf16LeBytes(u"[日本語]\r\nStr0=位置合わせ 😀\r\n"));
     const auto again = TProfileFile::FromBytes(file.ToBytes());
     EXPECT_EQ(again.GetString(u"日本語", u"Str0", u"d", 64), u"位置合わせ 😀");
     EXPECT_EQ(again.SectionNames(1024), (std::vector<std::u16string>{u"Русский", u"日本語"}));
@@ -174,7 +175,8 @@ TEST(Utf, ConversionsReplaceWhatIsMalformed) {
     // An overlong slash, an encoded surrogate, a cut sequence at the end.
     EXPECT_EQ(Utf8ToUtf16("\xC0\xAF|\xED\xA0\x80|\xE2\x82"), u"\uFFFD\uFFFD|\uFFFD|\uFFFD");
     EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)}),
-              "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
 }
 
 }  // namespace

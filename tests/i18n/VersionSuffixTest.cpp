@@ -22,10 +22,9 @@ TEST(VersionSuffix, FormatsMajorThenTheRestRunTogether) {
 }
 
 TEST(VersionSuffix, OwnVersionComesFromTheProjectVersion) {
-    const std::string expected = "  V" + std::to_string(TREVOK_VERSION_MAJOR) + "." +
-                                 std::to_string(TREVOK_VERSION_MINOR) +
-                                 std::to_string(TREVOK_VERSION_PATCH) +
-                                 std::to_string(TREVOK_VERSION_TWEAK);
+    const std::string expected =
+        "  V" + std::to_string(TREVOK_VERSION_MAJOR) + "." + std::to_string(TREVOK_VERSION_MINOR) +
+        std::to_string(TREVOK_VERSION_PATCH) + std::to_string(TREVOK_VERSION_TWEAK);
     EXPECT_EQ(BuildVersionSuffix(), std::u16string(expected.begin(), expected.end()));
 }
 
