@@ -241,7 +241,7 @@ int TCliSession::Run() {
         case Command::Verify: {
             rc = RunSequence(&TDeviceLink::ReadBtnClick, "read");
             if (rc != kExitDone) break;
-            const auto diff = Compare(fileValues, CurrentValues());
+            const auto diff = Compare(fileValues, CurrentValues(), link_.State().SingleOutputModel);
             Print(options_.json ? DifferencesJson(diff, options_.index, options_.file)
                                 : DifferencesText(diff, options_.index));
             if (!diff.empty()) rc = kExitDifferent;

@@ -79,9 +79,10 @@ std::string IdentityJson(const Identity& id) {
            ", \"singleOutput\": " + (id.singleOutput ? "true" : "false") + "}\n";
 }
 
-std::vector<Difference> Compare(const Values& file, const Values& box) {
+std::vector<Difference> Compare(const Values& file, const Values& box, bool tv1Only) {
     std::vector<Difference> d;
     for (Field f : kAllFields) {
+        if (tv1Only && IsCorner(f) && OutputOf(f) != 1) continue;
         const auto i = static_cast<std::size_t>(ToIndex(f));
         if (file[i] != box[i]) d.push_back({f, file[i], box[i]});
     }

@@ -33,7 +33,9 @@ struct Difference {
     std::int32_t file;
     std::int32_t box;
 };
-std::vector<Difference> Compare(const Values& file, const Values& box);
+// A single-output box reads and writes only TV1's corners; the other outputs' corners
+// are then not compared.
+std::vector<Difference> Compare(const Values& file, const Values& box, bool tv1Only = false);
 std::string DifferencesText(const std::vector<Difference>& d, int index);
 std::string DifferencesJson(const std::vector<Difference>& d, int index, const std::string& file);
 

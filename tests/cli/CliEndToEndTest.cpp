@@ -5,7 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <regex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,34 @@ const std::vector<std::int32_t> kSample = {10,  20,  1900, 30,  40,  50,  1800, 
 
 // The value a table line shows for a field.
 std::string TableValue(const std::string& table, const std::string& field) {
-    std::smatch m;
-    const std::regex re("(^|\n)" + field + " +(-?[0-9]+) ");
-    if (!std::regex_search(table, m, re)) return "?";
-    return m[2];
+    for (const auto& line : Lines(table)) {
+        if (line.rfind(field + " ", 0) != 0) continue;
+        std::istringstream in(line.substr(field.size()));
+        std::string value;
+        in >> value;
+        return value;
+    }
+    return "?";
+}
+
+struct TraceLine {
+    long ms = -1;
+    std::string arrow;  // "->" or "<-"
+    std::string rest;   // frame text and meaning
+};
+
+// "    42 ms -> S00XAAR000  read TV1 top-left X in index 1"; nothing if the line is not so.
+std::optional<TraceLine> ParseTrace(const std::string& line) {
+    std::istringstream in(line);
+    TraceLine t;
+    std::string unit;
+    if (!(in >> t.ms >> unit >> t.arrow) || unit != "ms" || (t.arrow != "->" && t.arrow != "<-"))
+        return std::nullopt;
+    std::getline(in, t.rest);
+    if (t.rest.size() < 14 || t.rest.compare(0, 4, " S00") != 0 || t.rest.compare(11, 2, "  ") != 0)
+        return std::nullopt;
+    t.rest.erase(0, 1);
+    return t;
 }
 
 TEST(CliEndToEnd, HelpAndUsageErrors) {
@@ -120,6 +145,33 @@ TEST(CliEndToEnd, WriteReadVerifyAndShowRoundTrip) {
     EXPECT_EQ(Lines(r.out).size(), 23u);
 }
 
+TEST(CliEndToEnd, SingleOutputBoxIsWrittenAndVerifiedForTV1Only) {
+    SimProcess sim({"--model", "105", "--verbose"});
+    TempDir dir;
+    const std::string in = dir.Path("in.qlx");
+    WriteFile(in, SettingFile(kSample));
+    RunResult r = Cli({"--port", sim.Port(), "write", "--index", "1", in});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // TV2 to TV4 never reached the box, and verify does not count them against it.
+    r = Cli({"--port", sim.Port(), "verify", "--index", "1", in});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::vector<std::int32_t> other = kSample;
+    other[1] = 21;  // TLY1
+    WriteFile(in, SettingFile(other));
+    r = Cli({"--port", sim.Port(), "verify", "--index", "1", in});
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_NE(r.out.find("1 field differs in index 1"), std::string::npos) << r.out;
+    const std::string frames = sim.Stop();
+    EXPECT_EQ(frames.find("S00XAB"), std::string::npos) << frames;
+    EXPECT_NE(frames.find("S00XAA0010"), std::string::npos) << frames;
+}
+
+TEST(CliEndToEnd, InProcessBoxNeedsNoDevice) {
+    const RunResult r = Cli({"--port", "sim", "--json", "read", "--index", "1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"TRX1\": 1920"), std::string::npos) << r.out;
+}
+
 TEST(CliEndToEnd, ResetWritesTheResetValuesForTheBoxResolution) {
     SimProcess sim({"--output-mode", "1"});
     TempDir dir;
@@ -163,18 +215,15 @@ TEST(CliEndToEnd, TraceShowsEveryFrameWithTimeAndMeaning) {
     SimProcess sim({"--model", "105"});
     RunResult r = Cli({"--port", sim.Port(), "--trace", "read", "--index", "9"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const auto lines = Lines(r.err);
-    const std::regex line(R"( *([0-9]+) ms (->|<-) S00.{7}  .+)");
     std::vector<std::string> sent;
     long last = -1;
     int received = 0;
-    for (const auto& l : lines) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(l, m, line)) << l;
-        const long ms = std::stol(m[1]);
-        EXPECT_GE(ms, last);
-        last = ms;
-        if (m[2] == "->") sent.push_back(l.substr(l.find("-> ") + 3));
+    for (const auto& l : Lines(r.err)) {
+        const auto t = ParseTrace(l);
+        ASSERT_TRUE(t) << l;
+        EXPECT_GE(t->ms, last);
+        last = t->ms;
+        if (t->arrow == "->") sent.push_back(t->rest);
         else ++received;
     }
     // Identification, then a single-output read of index 9: TV1's corners, warp, loop.

@@ -45,6 +45,12 @@ TEST(ValueReport, DifferencesListEveryDifferingField) {
     EXPECT_EQ(DifferencesText({}, 4), "Box index 4 holds the file's 22 values.\n");
     b[0] = 7;
     b[20] = 3;
+    b[4] = 99;  // TLX2
+    EXPECT_EQ(Compare(a, b, true).size(), 2u);
+    const auto d3 = Compare(a, b);
+    ASSERT_EQ(d3.size(), 3u);
+    EXPECT_EQ(d3[1].field, Field::TLX2);
+    b[4] = a[4];
     const auto d = Compare(a, b);
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].field, Field::TLX1);
