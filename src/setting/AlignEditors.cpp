@@ -26,6 +26,12 @@ void TAlignEditors::EditChange(Field f) {
     // WRH, WRV and LR are shown in labels and have no edit.
 }
 
+std::int32_t TAlignEditors::ParseOrZero(ITextField& edit) {
+    if (const auto parsed = ParseEditInteger(edit.Text())) return *parsed;
+    edit.SetText("0");  // runs the edit's handler again, nested
+    return 0;
+}
+
 void TAlignEditors::SendIfRealTime(Field f) {
     if (link_.RealTimeConditionHolds()) link_.RealTimeSend(f);
 }

@@ -44,6 +44,8 @@ private:
     void CornerEditChange(Field f);
     void WarpPositionEditChange(Field f);
     void LoopTimeEditChange();
+    // The first step of every edit handler: the edit's number, or "0" shown and 0 taken.
+    static std::int32_t ParseOrZero(ITextField& edit);
     void SendIfRealTime(Field f);
 
     TAlignSetting& setting_;

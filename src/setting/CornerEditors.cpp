@@ -47,11 +47,7 @@ void TAlignEditors::TopRightChange(Field r) {
 
 void TAlignEditors::CornerEditChange(Field f) {
     ITextField& edit = view_.Edit(f);
-    std::int32_t v = 0;
-    if (const auto parsed = ParseEditInteger(edit.Text()))
-        v = *parsed;
-    else
-        edit.SetText("0");
+    std::int32_t v = ParseOrZero(edit);
 
     const std::int32_t maximum = IsXField(f) ? setting_.MaxX : setting_.MaxY;
     // Unsigned on purpose: a negative number counts as too big and becomes the maximum.

@@ -21,11 +21,7 @@ void TAlignEditors::WarpLoopChange(Field f) {
 
 void TAlignEditors::WarpPositionEditChange(Field f) {
     ITextField& edit = view_.Edit(f);
-    std::int32_t v = 0;
-    if (const auto parsed = ParseEditInteger(edit.Text()))
-        v = *parsed;
-    else
-        edit.SetText("0");
+    std::int32_t v = ParseOrZero(edit);
     if (v > kWarpPositionEditLimit) edit.SetText(std::to_string(kWarpPositionEditLimit));
     // A negative text is clamped to 0 by the field and stays shown if 0 is already stored.
     setting_.SetValue(f, ParseEditInteger(edit.Text()).value_or(0));
@@ -33,11 +29,7 @@ void TAlignEditors::WarpPositionEditChange(Field f) {
 
 void TAlignEditors::LoopTimeEditChange() {
     ITextField& edit = view_.Edit(Field::LT);
-    std::int32_t v = 0;
-    if (const auto parsed = ParseEditInteger(edit.Text()))
-        v = *parsed;
-    else
-        edit.SetText("0");
+    std::int32_t v = ParseOrZero(edit);
     if (v > kLoopTimeEditLimit) {
         edit.SetText(std::to_string(kLoopTimeEditLimit));
         v = kLoopTimeEditLimit;
