@@ -1,6 +1,7 @@
 // TQtComPort on its own, over a real pseudo-terminal.
 #include <sys/stat.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -20,10 +21,20 @@ TEST(QtComPort, OpenErrorsCarryThePlatformText) {
         port.Open("/dev/trevok-no-such-port");
         FAIL() << "opened a missing port";
     } catch (const PortError& e) {
-        EXPECT_FALSE(std::string(e.what()).empty());
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("No such file or directory"));
     }
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_THROW(port.Open(""), PortError);
+    // Not a serial line at all: still a message that says what went wrong.
+    for (const char* name : {"", "/dev/null"}) {
+        SCOPED_TRACE(name);
+        try {
+            port.Open(name);
+            FAIL() << "opened " << name;
+        } catch (const PortError& e) {
+            EXPECT_STRNE(e.what(), "");
+            EXPECT_STRNE(e.what(), "No error");
+        }
+    }
 
     sim::PtyBoxServer server;
     server.Start();

@@ -175,7 +175,9 @@ bool TQtComPort::LineIsGone() const {
 
 void TQtComPort::OnError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError) return;
-    if (!port_->isOpen() || lineLost_) {
+    // A failed open reports its error here too; Open() reads the text and clears it.
+    if (!port_->isOpen()) return;
+    if (lineLost_) {
         port_->clearError();
         return;
     }
