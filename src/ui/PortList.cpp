@@ -37,7 +37,7 @@ std::string TPortList::PortToOpen() {
     // The last entry is the simulator; a real port could carry the same text.
     if (i != box_->count() - 1) return box_->itemText(i).toStdString();
     if (!simulator_) {
-        auto server = std::make_unique<sim::PtyBoxServer>();
+        auto server = std::make_unique<sim::PtyBoxServer>(simulatorBox_);
         server->Start();
         simulator_ = std::move(server);
     }

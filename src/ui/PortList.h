@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "sim/BoxEmulator.h"
+
 namespace trevok::sim {
 class PtyBoxServer;
 }
@@ -32,9 +34,12 @@ public:
     void PortClosed();
 
     sim::PtyBoxServer* Simulator() { return simulator_.get(); }
+    // The box the simulator entry starts with (output mode, model, memory).
+    void SetSimulatorBox(const sim::BoxEmulator& box) { simulatorBox_ = box; }
 
 private:
     QComboBox* box_;
+    sim::BoxEmulator simulatorBox_;
     std::unique_ptr<sim::PtyBoxServer> simulator_;
 };
 

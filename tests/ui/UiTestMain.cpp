@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "ui/ErrorBox.h"
@@ -8,6 +11,21 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     trevok::ui::SetApplicationTitle(QStringLiteral("Trevok Align Tool  "));
+    // A modal box that no test answers would block the suite: close it after a while.
+    QTimer watchdog;
+    QPointer<QWidget> lastModal;
+    int ticks = 0;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ticks = modal && modal == lastModal ? ticks + 1 : 0;
+        lastModal = modal;
+        if (modal && ticks >= 30) {
+            ADD_FAILURE() << "closed a modal box nobody answered: "
+                          << modal->metaObject()->className();
+            modal->close();
+        }
+    });
+    watchdog.start(500);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

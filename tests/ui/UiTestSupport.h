@@ -39,19 +39,22 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
     return true;
 }
 
-// Acts on the next modal widget as soon as it shows, from inside its own event loop.
-// Stops looking after timeoutMs; Seen() tells whether it came.
+// Acts on the next modal widget that act takes (returns true for) as soon as it shows,
+// from inside its own event loop. Stops looking after timeoutMs; Seen() tells whether
+// one was taken.
 class ModalHand {
 public:
-    explicit ModalHand(std::function<void(QWidget*)> act, int timeoutMs = 10000)
+    explicit ModalHand(std::function<bool(QWidget*)> act, int timeoutMs = 10000)
         : act_(std::move(act)), deadline_(timeoutMs) {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w && act_(w)) {
                 timer_.stop();
                 seen_ = true;
-                act_(w);
             } else if (deadline_.hasExpired()) {
+                // Never leave a test blocked in a box nobody answers.
+                if (w) w->close();
                 timer_.stop();
             }
         });
@@ -60,7 +63,7 @@ public:
     bool Seen() const { return seen_; }
 
 private:
-    std::function<void(QWidget*)> act_;
+    std::function<bool(QWidget*)> act_;
     QDeadlineTimer deadline_;
     QTimer timer_;
     bool seen_ = false;
@@ -71,14 +74,14 @@ struct MessageBoxCatcher {
     QString text, title;
     bool hasIcon = false;
     ModalHand hand{[this](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            text = box->text();
-            title = box->windowTitle();
-            hasIcon = box->icon() != QMessageBox::NoIcon;
-            box->accept();
-        } else {
-            w->close();
-        }
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) return false;
+        text = box->text();
+        title = box->windowTitle();
+        hasIcon = box->icon() != QMessageBox::NoIcon;
+        // Closed from the event loop, after exec() has started.
+        QTimer::singleShot(0, box, &QMessageBox::accept);
+        return true;
     }};
 };
 
