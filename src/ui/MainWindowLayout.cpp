@@ -1,5 +1,6 @@
 #include "ui/MainWindowLayout.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QPalette>
 #include <string>
@@ -46,6 +47,8 @@ public:
         auto* f = Make<QFrame>(parent, name, r);
         f->setFrameShape(shape);
         f->setFrameShadow(shadow);
+        // Frames are painted under every other control, as the titles overlap them.
+        f->lower();
         return f;
     }
     QScrollBar* Bar(QWidget* parent, Field f, Rect r, int min, int max, int value) {
@@ -55,6 +58,11 @@ public:
         b->setSingleStep(1);
         b->setPageStep(1);
         b->setValue(value);
+        // The group's caption colour is for texts, not for the arrows.
+        QPalette plain = b->palette();
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText})
+            plain.setColor(role, QApplication::palette().color(role));
+        b->setPalette(plain);
         c_.bars[static_cast<std::size_t>(ToIndex(f))] = b;
         return b;
     }
@@ -70,6 +78,7 @@ public:
         l->setText(QString::fromLatin1(text));
         l->setAlignment(Qt::AlignCenter);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setAutoFillBackground(true);
         c_.valueLabels[static_cast<std::size_t>(ToIndex(f))] = l;
         return l;
     }
@@ -116,6 +125,7 @@ void Builder::OutputGroups() {
             auto* t = Captioned<TTntStaticText>(g, name, r, index);
             t->setAlignment(Qt::AlignCenter);
             t->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            t->setAutoFillBackground(true);
             QPalette black = t->palette();
             black.setColor(QPalette::WindowText, Qt::black);
             t->setPalette(black);

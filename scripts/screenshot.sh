@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Renders the main window with the diagram window beside it into docs/screenshot.png
+# (offscreen, no display needed).
+#   scripts/screenshot.sh              builds into build/ first
+#   scripts/screenshot.sh <build-dir>  uses an existing build
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -ge 1 ]; then
+  build=$(cd "$1" && pwd)
+else
+  "$root/scripts/build.sh"
+  build="$root/build"
+fi
+"$build/src/ui/trevok-align-screenshot" "$root/docs/screenshot.png"
+echo "wrote $root/docs/screenshot.png"
