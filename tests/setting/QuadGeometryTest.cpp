@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace trevok {
 namespace {
 
@@ -9,6 +11,10 @@ struct QuadCase {
     QuadPoint tl, tr;
     QuadPoint lowerRight, lowerLeft;
 };
+
+void PrintTo(const QuadCase& c, std::ostream* os) {
+    *os << "(" << c.tl.x << "," << c.tl.y << ")-(" << c.tr.x << "," << c.tr.y << ")";
+}
 
 class QuadFromTopEdgeTest : public ::testing::TestWithParam<QuadCase> {};
 
