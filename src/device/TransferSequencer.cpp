@@ -224,7 +224,13 @@ void TTransferSequencer::ResetBtnClick() {
     if (!port_.IsOpen()) return;
     port_.ClearBuffers();
     link_.SequenceStep = kWriteFirst;
-    port_.Write(link_.Frames.HoldOnFrame);
+    try {
+        port_.Write(link_.Frames.HoldOnFrame);
+    } catch (const PortError&) {
+        // An operation that was running is over as well; it must not time out later.
+        Abandon();
+        throw;
+    }
     view_.SetProgressPosition(kWriteFirst);
     view_.SetProgressMax(kResetProgressMax);
     view_.SetProgressMin(kWriteFirst);

@@ -11,12 +11,63 @@
 
 namespace trevok::testing {
 
+// The line, the panel, the progress bar and the timer also note their calls in one shared
+// list, so a test can check the order in which a starter makes them.
+class OrderedComPort : public FakeComPort {
+public:
+    OrderedComPort(EventLog& log, EventLog& order) : FakeComPort(log), order_(order) {}
+    void ClearBuffers() override {
+        FakeComPort::ClearBuffers();
+        order_.push_back("clear");
+    }
+    void Write(const TCommandFrame& frame) override {
+        order_.push_back("write " + FrameText(frame));
+        FakeComPort::Write(frame);
+    }
+
+private:
+    EventLog& order_;
+};
+
+class OrderedReplyTimer : public FakeReplyTimer {
+public:
+    explicit OrderedReplyTimer(EventLog& order) : order_(order) {}
+    void Start() override {
+        FakeReplyTimer::Start();
+        order_.push_back("timer start");
+    }
+    void Stop() override {
+        FakeReplyTimer::Stop();
+        order_.push_back("timer stop");
+    }
+
+private:
+    EventLog& order_;
+};
+
 class ProgressRecordingView : public FakeSequencerView {
 public:
-    using FakeSequencerView::FakeSequencerView;
+    ProgressRecordingView(EventLog& log, EventLog& order) : FakeSequencerView(log), order_(order) {}
+    void ShowStatusPanel() override {
+        FakeSequencerView::ShowStatusPanel();
+        order_.push_back("panel show");
+    }
+    void HideStatusPanel() override {
+        FakeSequencerView::HideStatusPanel();
+        order_.push_back("panel hide");
+    }
+    void SetProgressMin(int v) override {
+        FakeSequencerView::SetProgressMin(v);
+        order_.push_back("min " + std::to_string(v));
+    }
+    void SetProgressMax(int v) override {
+        FakeSequencerView::SetProgressMax(v);
+        order_.push_back("max " + std::to_string(v));
+    }
     void SetProgressPosition(int v) override {
         FakeSequencerView::SetProgressPosition(v);
         positions.push_back(v);
+        order_.push_back("position " + std::to_string(v));
     }
     void ShowTimeoutMessage() override {
         FakeSequencerView::ShowTimeoutMessage();
@@ -24,6 +75,9 @@ public:
     }
     std::vector<int> positions;
     std::function<void()> whileMessageShown;  // what happens while the modal box is up
+
+private:
+    EventLog& order_;
 };
 
 class RecordingControls : public IControlStates {
@@ -46,11 +100,12 @@ public:
 
 struct DeviceLinkRig {
     EventLog log;
+    EventLog order;
     TAlignSetting setting;
-    FakeComPort port{log};
+    OrderedComPort port{log, order};
     RecordingPause pause{log};
-    FakeReplyTimer timer;
-    ProgressRecordingView view{log};
+    OrderedReplyTimer timer{order};
+    ProgressRecordingView view{log, order};
     RecordingControls controls;
     FakeConnectionView connection;
     TDeviceLink link{setting, port, pause, timer, view, controls, connection};

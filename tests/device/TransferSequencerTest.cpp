@@ -338,6 +338,46 @@ TEST(TransferSequencer, FailedWriteEndsTheOperationAndKeepsTheValue) {
     EXPECT_FALSE(r.timer.active);
 }
 
+TEST(TransferSequencer, StartersSetPanelProgressAndTimerInTheirOwnOrder) {
+    // The progress bar clamps its position into its range, so the order of position,
+    // maximum and minimum decides what the bar shows when a new operation starts.
+    struct Case {
+        const char* name;
+        void (TDeviceLink::*start)();
+        EventLog order;
+    };
+    const Case cases[] = {
+        {"read", &TDeviceLink::ReadBtnClick,
+         {"clear", "min 0", "position 0", "max 19", "panel show", "timer start",
+          "write S00XAAR000"}},
+        {"write", &TDeviceLink::WriteBtnClick,
+         {"clear", "panel show", "timer start", "write S00MMB+001", "position 100", "max 128",
+          "min 100"}},
+        {"reset", &TDeviceLink::ResetBtnClick,
+         {"clear", "write S00MMB+001", "position 100", "max 127", "min 100", "timer start",
+          "panel show"}},
+    };
+    for (const Case& c : cases) {
+        DeviceLinkRig r;
+        r.port.open = true;
+        (r.link.*c.start)();
+        EXPECT_EQ(r.order, c.order) << c.name;
+    }
+}
+
+TEST(TransferSequencer, ResetWhoseHoldFrameFailsEndsTheRunningRead) {
+    DeviceLinkRig r;
+    r.port.open = true;
+    r.link.ReadBtnClick();
+    r.port.failWritesWith = "Input/output error";
+    EXPECT_THROW(r.link.ResetBtnClick(), PortError);
+    // The error has been shown; the read it cut off must not time out on top of it.
+    EXPECT_FALSE(r.view.panelVisible);
+    EXPECT_FALSE(r.timer.active);
+    r.link.Timer1Timer();
+    EXPECT_EQ(r.view.timeoutMessages, 0);
+}
+
 TEST(TransferSequencer, ProfileCommandsSendOneFrameOutsideAnySequence) {
     struct Case {
         int tag;
