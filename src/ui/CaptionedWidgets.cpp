@@ -19,6 +19,14 @@ int KindOf(const QObject* component) {
 
 void SetFace(QWidget* w, const QString& fontFace) {
     if (fontFace.isEmpty()) return;
+    // A group box hands its font on to the plain controls inside it, which keep
+    // their own face: pin it on them first.
+    for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (KindOf(child) >= 0) continue;
+        QFont own = child->font();
+        own.setFamily(own.family());
+        child->setFont(own);
+    }
     QFont f = w->font();
     f.setFamily(fontFace.left(31));
     w->setFont(f);

@@ -45,6 +45,13 @@ TEST(MainWindow, StartState) {
     EXPECT_EQ(c.profileButtons[0]->objectName(), "RadioButton6");
     EXPECT_TRUE(c.StatusPanel->isHidden());
     EXPECT_EQ(c.StatusPanel->pos(), QPoint(8, 140));
+    // Shown, the panel covers the lower output groups and the warp groups.
+    c.StatusPanel->show();
+    for (QPoint p : {QPoint(20, 150), QPoint(400, 200), QPoint(630, 240)}) {
+        const QWidget* top = rig.form->childAt(p);
+        EXPECT_TRUE(top == c.StatusPanel || c.StatusPanel->isAncestorOf(top)) << p.x() << "," << p.y();
+    }
+    c.StatusPanel->hide();
     EXPECT_FALSE(rig.form->Timer1().IsActive());
     EXPECT_FALSE(rig.form->Link().IsOpen());
     EXPECT_EQ(c.CNTBTN->text(), "Connect");
@@ -241,6 +248,23 @@ TEST(MainWindow, SwitchingLanguageReappliesCaptionsAndRemembersTheChoice) {
     EXPECT_EQ(rig.C().ImgOn->text(), "Diagramm");
 }
 
+TEST(MainWindow, OnlyTheCaptionedKindsTakeTheLanguageFontFace) {
+    WindowRig rig(WriteTwoLanguages);
+    const TMainControls& c = rig.C();
+    c.UIComboBox->setCurrentIndex(1);
+    emit c.UIComboBox->activated(1);
+
+    for (const char* name : {"TntGroupBox1", "TntStaticText2", "TV1ShiftMode", "TntGroupBox7",
+                             "TntButton5", "Msglabel"})
+        EXPECT_EQ(rig.form->findChild<QWidget*>(name)->font().family().toStdString(), "DejaVu Sans")
+            << name;
+    // Plain controls inside captioned group boxes keep the window's face.
+    for (const char* name : {"Label1", "Label24", "TLX1Edit", "TLY1Bar", "Label18", "WRHVal",
+                             "LTEdit", "RadioButton6", "RadioButton10", "UIComboBox"})
+        EXPECT_EQ(rig.form->findChild<QWidget*>(name)->font().family().toStdString(), "Segoe UI")
+            << name;
+}
+
 TEST(MainWindow, PickingTheChosenLanguageAgainWritesNothing) {
     WindowRig rig(WriteTwoLanguages);
     ASSERT_TRUE(QFile::remove(rig.Path("SYSTEM.INI")));
@@ -325,6 +349,29 @@ TEST(MainWindow, FrameReceivedEventRunsOneStepBeforeSendReturns) {
     EXPECT_EQ(EditOf(rig, Field::LT)->text(), "120");
     EXPECT_TRUE(rig.C().StatusPanel->isHidden());
     EXPECT_EQ(state.SequenceStep, 21);
+}
+
+TEST(MainWindow, TimeoutMessageIsCentredOnTheScreen) {
+    WindowRig rig;
+    rig.form->move(0, 0);
+    rig.form->show();
+    rig.form->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == rig.form.get(); }));
+    QRect boxFrame;
+    ModalHand hand([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) return false;
+        boxFrame = box->frameGeometry();
+        QTimer::singleShot(0, box, &QMessageBox::accept);
+        return true;
+    });
+    const QStringList captions{"Communication Error !!"};
+    TSequencerView(rig.C(), captions).ShowTimeoutMessage();
+    ASSERT_TRUE(hand.Seen());
+    const QPoint screenCentre = rig.form->screen()->availableGeometry().center();
+    EXPECT_LE((boxFrame.center() - screenCentre).manhattanLength(), 2)
+        << boxFrame.center().x() << "," << boxFrame.center().y() << " vs " << screenCentre.x()
+        << "," << screenCentre.y();
 }
 
 TEST(ErrorBox, AddsAFullStopAfterCharactersThatSortAfterIt) {
