@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceLinkRig.h"
+#include "device/RealTimeSender.h"
 
 using namespace trevok;
 using namespace trevok::testing;
@@ -116,6 +117,37 @@ TEST(TransferSequencer, FullWriteThenReadShowsStaleTemplateContent) {
     EXPECT_EQ(FrameText(r.port.written[15]), "S00VJDR000");
     EXPECT_EQ(FrameText(r.port.written[16]), "S00HRJR093");
     EXPECT_EQ(FrameText(r.port.written[19]), "S00VPJR093");
+}
+
+TEST(TransferSequencer, RealTimeChangesShareTheTemplatesWithTheSequences) {
+    DeviceLinkRig r;
+    r.port.open = true;
+    TRealTimeSender sender(r.setting, r.link.State(), r.port, r.pause, r.view, [] { return true; });
+    r.link.TntRadioButton1Click(2);  // index C
+    r.setting.SetValue(Field::WRH, 150);
+    sender.RealTimeSend(Field::WRH);
+    r.setting.SetValue(Field::TLX2, 640);
+    sender.RealTimeSend(Field::TLX2);
+    EXPECT_EQ(r.Step(), 200);
+
+    // The read starts its corner reads from R000 but keeps the warp digits sent in real time.
+    r.port.written.clear();
+    r.link.ReadBtnClick();
+    r.AnswerUntilQuiet("S00XAA0000");
+    ASSERT_EQ(r.port.written.size(), 22u);
+    EXPECT_EQ(FrameText(r.port.written[4]), "S00XCBR000");
+    EXPECT_EQ(FrameText(r.port.written[16]), "S00HRCR150");
+    EXPECT_EQ(FrameText(r.port.written[17]), "S00VRCR150");
+
+    // A write after a real-time change puts the direction back to '+' and every digit in place.
+    r.setting.SetValue(Field::LR, 4);
+    sender.RealTimeSend(Field::LR);
+    r.port.written.clear();
+    r.link.WriteBtnClick();
+    r.AnswerUntilQuiet();
+    ASSERT_EQ(r.port.written.size(), 24u);
+    EXPECT_EQ(FrameText(r.port.written[17]), "S00HRC+025");  // the read stored 0, clamped to 25
+    EXPECT_EQ(FrameText(r.port.written[22]), "S00MLR+004");
 }
 
 TEST(TransferSequencer, WriteTakesEachValueWhenItsStepRuns) {
