@@ -50,9 +50,13 @@ bool SetCaptionOf(QObject* component, const QString& caption, const QString& fon
         static_cast<QGroupBox*>(component)->setTitle(caption);
         break;
     case 3:
-    case 5:
-        static_cast<QLabel*>(component)->setText(caption);
+    case 5: {
+        // A caption is shown as written, never taken for markup.
+        auto* label = static_cast<QLabel*>(component);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(caption);
         break;
+    }
     default:
         return false;
     }

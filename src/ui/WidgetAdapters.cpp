@@ -65,6 +65,7 @@ void TSequencerView::ShowTimeoutMessage() {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), CaptionAt(captions_, 35),
                     QMessageBox::Ok);
     box.setObjectName(QStringLiteral("TimeoutBox"));
+    box.setTextFormat(Qt::PlainText);  // the caption as written, never markup
     box.exec();
 }
 

@@ -220,7 +220,8 @@ void WriteTwoLanguages(const QString& dir) {
     WriteAll(QDir(dir).filePath("UI.INI"),
              "[English]\nStr0=Trevok Align Tool\n"
              "[Deutsch]\nStr0=Ausrichtung\nStr7=\nStr12=Verbinden\nStr13=Trennen\n"
-             "Str21=Bitte warten\nStr26=Diagramm\nStr35=Keine Antwort\nFont=DejaVu Sans\n");
+             "Str21=Bitte warten\nStr22=<b>Oben</b> links\nStr26=Diagramm\nStr35=Keine Antwort\n"
+             "Font=DejaVu Sans\n");
 }
 
 TEST(MainWindow, SwitchingLanguageReappliesCaptionsAndRemembersTheChoice) {
@@ -238,6 +239,10 @@ TEST(MainWindow, SwitchingLanguageReappliesCaptionsAndRemembersTheChoice) {
     EXPECT_EQ(c.indexButtons[0]->text(), "");        // present but empty: no default
     EXPECT_EQ(c.indexButtons[1]->text(), "Index 2");  // missing: the built-in English
     EXPECT_EQ(c.profileButtons[2]->text(), "3");
+    // Shown as written, not as markup.
+    auto* title = rig.form->findChild<QLabel*>("TntStaticText2");
+    EXPECT_EQ(title->text(), "<b>Oben</b> links");
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
     EXPECT_TRUE(rig.form->windowTitle().contains("Ausrichtung"));
     EXPECT_TRUE(ReadAll(rig.Path("SYSTEM.INI")).contains("UI=1"));
     EXPECT_EQ(ReadAll(rig.Path("UI.INI")), uiIni);
@@ -358,16 +363,20 @@ TEST(MainWindow, TimeoutMessageIsCentredOnTheScreen) {
     rig.form->activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == rig.form.get(); }));
     QRect boxFrame;
+    bool plainText = false;
     ModalHand hand([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box) return false;
         boxFrame = box->frameGeometry();
+        plainText = box->textFormat() == Qt::PlainText;
         QTimer::singleShot(0, box, &QMessageBox::accept);
         return true;
     });
-    const QStringList captions{"Communication Error !!"};
+    QStringList captions(36);
+    captions[35] = "<i>Communication</i> Error !!";
     TSequencerView(rig.C(), captions).ShowTimeoutMessage();
     ASSERT_TRUE(hand.Seen());
+    EXPECT_TRUE(plainText);
     const QPoint screenCentre = rig.form->screen()->availableGeometry().center();
     EXPECT_LE((boxFrame.center() - screenCentre).manhattanLength(), 2)
         << boxFrame.center().x() << "," << boxFrame.center().y() << " vs " << screenCentre.x()
@@ -395,6 +404,7 @@ TEST(ErrorBox, ShowsAnExceptionFromASlotAndTheLoopGoesOn) {
     ASSERT_TRUE(box.hand.Seen());
     EXPECT_EQ(box.title, "Trevok Align Tool  ");
     EXPECT_TRUE(box.hasIcon);
+    EXPECT_TRUE(box.plainText);
     EXPECT_FALSE(box.text.isEmpty());
     EXPECT_EQ(rig.C().CNTBTN->text(), "Connect");
     EXPECT_FALSE(rig.form->Link().IsOpen());

@@ -73,10 +73,12 @@ private:
 struct MessageBoxCatcher {
     QString text, title;
     bool hasIcon = false;
+    bool plainText = false;
     ModalHand hand{[this](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box) return false;
         text = box->text();
+        plainText = box->textFormat() == Qt::PlainText;
         title = box->windowTitle();
         hasIcon = box->icon() != QMessageBox::NoIcon;
         // Closed from the event loop, after exec() has started.
