@@ -167,7 +167,9 @@ void TTransferSequencer::RunIdentificationStep(std::int32_t step) {
     }
     identification_.ApplyOutputMode(link_.ReplyValue);
     // Lowered maxima may have sent real-time frames that set the idle step; the model
-    // query goes on regardless, and its reply comes last.
+    // query goes on regardless. Their replies are already waiting and would be read in
+    // one go with the model reply, which only the first of them would count; drop them.
+    if (link_.SequenceStep != kIdentifyOutputMode) port_.ClearBuffers();
     link_.SequenceStep = kIdentifyModel;
     SendFrame(link_.Frames.ModelQueryFrame);
 }

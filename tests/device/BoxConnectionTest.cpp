@@ -96,12 +96,21 @@ TEST(BoxConnection, OutputModeNumbersPickTheirResolution) {
 TEST(BoxConnection, RealTimeSendDuringOutputModeStepDoesNotStopTheModelQuery) {
     DeviceLinkRig r;
     r.link.CNTBTNClick();
-    // A lowered maximum runs the top-right handler, which in real-time mode sets the idle step.
-    r.setting.SetHandler(Field::TRX2, [&] { r.link.State().SequenceStep = 200; });
+    // A lowered maximum runs the top-right handler, which in real-time mode sets the idle
+    // step and sends a frame; the box answers it while the step still runs.
+    r.setting.SetHandler(Field::TRX2, [&] {
+        r.link.State().SequenceStep = 200;
+        r.port.Receive(Reply("S00UAB0800"));
+    });
     r.Answer("S00OPMR003");
     EXPECT_EQ(r.Step(), 301);
     EXPECT_EQ(FrameText(r.port.written.back()), "S00MDNR001");
+    // The model reply is not hidden behind the real-time frame's reply.
+    r.Answer("S00MDNR105");
+    EXPECT_TRUE(r.link.State().SingleOutputModel);
+    EXPECT_EQ(r.controls.calls, MultiOutputCalls(false));
     // Any other model than the single-output one enables all four outputs.
+    r.controls.calls.clear();
     r.Answer("S00MDNR104");
     EXPECT_FALSE(r.link.State().SingleOutputModel);
     EXPECT_EQ(r.controls.calls, MultiOutputCalls(true));

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "LinkRig.h"
+#include "device/RealTimeSender.h"
 
 namespace trevok::testing {
 namespace {
@@ -148,6 +149,23 @@ TEST(SerialLink, IdentificationSetsTheMaximaAndTheModel) {
         EXPECT_EQ(rig.controls.enabled["TLX3Bar"], !row.single) << row.mode;
         EXPECT_EQ(rig.link.State().SequenceStep, 301);
     }
+}
+
+TEST(SerialLink, RealTimeFramesDuringIdentificationDoNotHideTheModelReply) {
+    // Real-time mode on: the lowered maxima move the top-right corners, and each move is
+    // sent at once, while the output-mode step still runs.
+    LinkRig rig(sim::BoxEmulator(1, 105));
+    TRealTimeSender sender(rig.setting, rig.link.State(), rig.port, rig.pause, rig.view, [] { return true; });
+    for (Field f : {Field::TRX1, Field::TRX2, Field::TRX3, Field::TRX4})
+        rig.setting.SetHandler(f, [&sender, f] {
+            if (sender.RealTimeConditionHolds()) sender.RealTimeSend(f);
+        });
+    ASSERT_TRUE(rig.Connect());
+    RunFor(200ms);
+    EXPECT_EQ(rig.FramesFrom(0), (std::vector<std::string>{"S00OPMR000", "S00UAA1280", "S00UAB1280",
+                                                           "S00UAC1280", "S00UAD1280", "S00MDNR001"}));
+    EXPECT_TRUE(rig.link.State().SingleOutputModel);
+    EXPECT_FALSE(rig.controls.enabled["TLX2Edit"]);
 }
 
 TEST(SerialLink, ProfileSaveAndLoadReachTheBox) {
