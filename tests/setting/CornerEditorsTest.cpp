@@ -177,3 +177,29 @@ TEST_F(CornerEditors, ShiftModeClickSetsAnchorAndLocksTopRightControls) {
     EXPECT_EQ(Wire(), EventLog{});
     EXPECT_EQ(setting.GetValue(Field::TRX2), 1920);
 }
+
+// The reset sets each top-left value before the top-right X, so in shift mode the
+// top-right corner is carried along (or the top-left move refused) before it is reset.
+TEST_F(CornerEditors, ResetInShiftModeCouplesBeforeTheTopRightXIsReset) {
+    setting.SetValue(Field::TLX1, 100);
+    setting.SetValue(Field::TRX1, 1900);
+    setting.SetValue(Field::TLX2, 100);
+    setting.SetValue(Field::TRX2, 50);
+    editors.ShiftModeClick(1, true);
+    editors.ShiftModeClick(2, true);
+    GoRealTime();
+
+    setting.ResetValues();
+
+    EXPECT_EQ(setting.GetValue(Field::TLX1), 0);
+    EXPECT_EQ(setting.ShiftAnchor[0].x, 0);
+    EXPECT_EQ(setting.GetValue(Field::TLX2), 100);  // refused: 50 - 100 is below 0
+    EXPECT_EQ(view.EditText(Field::TLX2), "100");
+    EXPECT_EQ(setting.GetValue(Field::TRX1), 1920);
+    EXPECT_EQ(setting.GetValue(Field::TRX2), 1920);
+    EXPECT_EQ(Wire(), (EventLog{"S00MMB+001", "pause 10", "S00UAA1800", "pause 60",  // carried
+                                "S00MMB+000", "pause 10", "S00XAA0000", "pause 60",
+                                "S00MMB+001", "pause 10", "S00UAA1920", "pause 60",  // reset
+                                "S00MMB+000", "pause 10", "S00XAB0100", "pause 60",  // refused
+                                "S00MMB+001", "pause 10", "S00UAB1920", "pause 60"}));
+}
