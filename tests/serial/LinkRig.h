@@ -27,7 +27,8 @@ inline QCoreApplication& App() {
     return app;
 }
 
-// Runs the event loop until pred holds or the time is up.
+// Runs the event loop until pred holds or the time is up. Limits are generous: they only
+// bound a failing test, and a loaded sanitizer run can be many times slower.
 inline bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
     App();
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -82,18 +83,18 @@ public:
     bool Connect() {
         const int before = controls.calls;
         link.CNTBTNClick();
-        return RunUntil([&] { return controls.calls >= before + 27; }, std::chrono::seconds(3));
+        return RunUntil([&] { return controls.calls >= before + 27; }, std::chrono::seconds(10));
     }
 
     bool RunRead() {
         link.ReadBtnClick();
         return RunUntil([&] { return link.State().SequenceStep == 21 && !view.panelVisible; },
-                        std::chrono::seconds(5));
+                        std::chrono::seconds(15));
     }
     bool RunWrite(bool reset = false) {
         reset ? link.ResetBtnClick() : link.WriteBtnClick();
         return RunUntil([&] { return link.State().SequenceStep == 130 && !view.panelVisible; },
-                        std::chrono::seconds(5));
+                        std::chrono::seconds(15));
     }
 
     // The visible ten characters of the frames the box received from frame `from` on

@@ -76,7 +76,8 @@ TEST(QtComPort, WriteReturnsWithTheFrameOnTheLine) {
     ASSERT_TRUE(server.WaitForFrames(2, 2s));
     const auto record = server.Record();
     EXPECT_TRUE(record[0].Accepted && record[1].Accepted);
-    EXPECT_GE(record[1].Arrival - record[0].Arrival, 25ms);
+    // Batched frames would arrive within a millisecond; the margin is for scheduling jitter.
+    EXPECT_GE(record[1].Arrival - record[0].Arrival, 15ms);
 }
 
 TEST(QtComPort, AnExceptionInTheHandlerIsReportedAndReadingGoesOn) {
@@ -95,9 +96,9 @@ TEST(QtComPort, AnExceptionInTheHandlerIsReportedAndReadingGoesOn) {
     });
     port.Open(server.SlavePath());
     port.Write(MakeFrame("S00MDNR001"));
-    ASSERT_TRUE(RunUntil([&] { return calls >= 1; }, 2s));
+    ASSERT_TRUE(RunUntil([&] { return calls >= 1; }, 10s));
     port.Write(MakeFrame("S00MDNR001"));
-    EXPECT_TRUE(RunUntil([&] { return calls >= 2; }, 2s));
+    EXPECT_TRUE(RunUntil([&] { return calls >= 2; }, 10s));
     SetErrorReporter({});
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported[0], "handler failed");
@@ -120,7 +121,7 @@ TEST(QtComPort, ClearingWhileBytesArriveDoesNotStopReading) {
     RunFor(50ms);
     const int before = calls;
     port.Write(MakeFrame("S00MDNR001"));
-    EXPECT_TRUE(RunUntil([&] { return calls > before && port.BytesWaiting() >= 12; }, 2s));
+    EXPECT_TRUE(RunUntil([&] { return calls > before && port.BytesWaiting() >= 12; }, 10s));
     EXPECT_TRUE(port.IsOpen());
 }
 
@@ -133,7 +134,7 @@ TEST(QtComPort, HangUpIsReportedOnceAndClosesThePort) {
     port.SetLostHandler([&](const std::string& text) { lost.push_back(text); });
     port.Open(server.SlavePath());
     server.HangUp();
-    ASSERT_TRUE(RunUntil([&] { return !lost.empty(); }, 3s));
+    ASSERT_TRUE(RunUntil([&] { return !lost.empty(); }, 10s));
     RunFor(300ms);
     EXPECT_EQ(lost.size(), 1u);
     EXPECT_FALSE(port.IsOpen());

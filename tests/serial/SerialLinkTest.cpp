@@ -66,13 +66,14 @@ void Preload(sim::PtyBoxServer& server, int index) {
     });
 }
 
-// Frames sent by the sequencer's steps are each followed by a pause; all of them must
-// reach the box one by one, not in a batch. The tolerance absorbs thread wake-up jitter.
+// Frames sent by the sequencer's steps are each followed by a 30 ms pause; all of them must
+// reach the box one by one, not in a batch (batched frames arrive within a millisecond).
+// The wide tolerance absorbs thread wake-up jitter on a loaded machine.
 void ExpectSeparateFrames(const std::vector<sim::TRecordedFrame>& record, std::size_t from) {
     for (std::size_t i = from + 1; i + 1 < record.size(); ++i) {
         const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(record[i + 1].Arrival -
                                                                                record[i].Arrival);
-        EXPECT_GE(gap, 25ms) << "frames " << i << " and " << i + 1 << " arrived " << gap.count() << " us apart";
+        EXPECT_GE(gap, 15ms) << "frames " << i << " and " << i + 1 << " arrived " << gap.count() << " us apart";
     }
 }
 
@@ -228,7 +229,7 @@ TEST(SerialLink, SixHundredBytesAtOnceRead512AndLeaveTheRestWaiting) {
     ASSERT_TRUE(rig.Connect());
     Preload(rig.server, 0);
     rig.link.ReadBtnClick();
-    ASSERT_TRUE(RunUntil([&] { return rig.server.FrameCount() >= 4; }, 3s));
+    ASSERT_TRUE(RunUntil([&] { return rig.server.FrameCount() >= 4; }, 10s));
     RunFor(200ms);
     EXPECT_EQ(rig.link.State().SequenceStep, 1);
     EXPECT_EQ(rig.setting.GetValue(Field::TLX1), Sample(0));
@@ -253,7 +254,7 @@ TEST(SerialLink, HangUpDuringAReadClosesThePortAndSaysSoOnce) {
     LinkRig rig(sim::BoxEmulator(), {.HangUpAfter = 8});
     ASSERT_TRUE(rig.Connect());
     rig.link.ReadBtnClick();
-    ASSERT_TRUE(RunUntil([&] { return !rig.link.IsOpen(); }, 3s));
+    ASSERT_TRUE(RunUntil([&] { return !rig.link.IsOpen(); }, 10s));
     RunFor(500ms);  // a flood of errors would show up here
     ASSERT_EQ(rig.connection.errors.size(), 1u);
     EXPECT_NE(rig.connection.errors[0].find("lost"), std::string::npos) << rig.connection.errors[0];

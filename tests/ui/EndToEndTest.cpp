@@ -105,7 +105,7 @@ TEST(EndToEnd, ConnectReadWriteAndRealTimeWithTheSimulator) {
     server->ClearRecord();
     c.bars[ToIndex(Field::TLY1)]->setValue(33);
     c.bars[ToIndex(Field::WRH)]->setValue(60);
-    ASSERT_TRUE(server->WaitForFrames(2, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(server->WaitForFrames(2, std::chrono::milliseconds(10000)));
     QTest::qWait(100);  // replies are taken up in the idle step, and nothing more goes out
     EXPECT_EQ(FrameTexts(*server), (std::vector<std::string>{"S00YAA0033", "S00HRA+060"}));
     EXPECT_TRUE(c.StatusPanel->isHidden());

@@ -29,7 +29,7 @@ inline void WriteAll(const QString& path, const QByteArray& bytes) {
 }
 
 // Runs the event loop until pred holds or timeoutMs pass; returns pred's last value.
-inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 15000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!pred()) {
         if (deadline.hasExpired()) return pred();
