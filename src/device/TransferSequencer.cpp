@@ -196,8 +196,14 @@ void TTransferSequencer::ReadBtnClick() {
     timer_.Start();
     TFrameTemplates& t = link_.Frames;
     t.StartCornerReads();
+    WriteStarterFrame(t.CornerRead('X', 'A'));
+}
+
+// The first frame of a read, write or reset, without a pause. If it cannot be written, the
+// operation (and one it cut into) is over: it must not time out later.
+void TTransferSequencer::WriteStarterFrame(const TCommandFrame& frame) {
     try {
-        port_.Write(t.CornerRead('X', 'A'));
+        port_.Write(frame);
     } catch (const PortError&) {
         Abandon();
         throw;
@@ -210,12 +216,7 @@ void TTransferSequencer::WriteBtnClick() {
     link_.SequenceStep = kWriteFirst;
     view_.ShowStatusPanel();
     timer_.Start();
-    try {
-        port_.Write(link_.Frames.HoldOnFrame);
-    } catch (const PortError&) {
-        Abandon();
-        throw;
-    }
+    WriteStarterFrame(link_.Frames.HoldOnFrame);
     view_.SetProgressPosition(kWriteFirst);
     view_.SetProgressMax(kWriteProgressMax);
     view_.SetProgressMin(kWriteFirst);
@@ -226,13 +227,7 @@ void TTransferSequencer::ResetBtnClick() {
     if (!port_.IsOpen()) return;
     port_.ClearBuffers();
     link_.SequenceStep = kWriteFirst;
-    try {
-        port_.Write(link_.Frames.HoldOnFrame);
-    } catch (const PortError&) {
-        // An operation that was running is over as well; it must not time out later.
-        Abandon();
-        throw;
-    }
+    WriteStarterFrame(link_.Frames.HoldOnFrame);
     view_.SetProgressPosition(kWriteFirst);
     view_.SetProgressMax(kResetProgressMax);
     view_.SetProgressMin(kWriteFirst);

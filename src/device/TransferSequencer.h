@@ -45,6 +45,7 @@ private:
     void RunIdentificationStep(std::int32_t step);
     void EndOfOperation();
     // Ends a read or write whose frame could not be written: no wait panel, no time-out.
+    void WriteStarterFrame(const TCommandFrame& frame);
     void Abandon();
 
     TAlignSetting& setting_;
