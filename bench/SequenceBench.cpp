@@ -15,7 +15,7 @@ using trevok::testing::LinkRig;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 5;
-constexpr double kReadFloorMs = 21 * 30 + 500;   // 21 frames sent by steps, then the end pause
+constexpr double kReadFloorMs = 21 * 30 + 500;  // 21 frames sent by steps, then the end pause
 constexpr double kWriteFloorMs = 23 * 30 + 500;
 
 // Runs one operation and returns its wall time in ms, or a negative number when it stalls.
@@ -49,7 +49,8 @@ int main() {
     trevok::testing::App();
     LinkRig rig;
     if (!rig.Connect()) {
-        std::fprintf(stderr, "bench_sequence: the emulated box did not answer the identification\n");
+        std::fprintf(stderr,
+                     "bench_sequence: the emulated box did not answer the identification\n");
         return 1;
     }
     std::vector<double> reads, writes;
@@ -68,6 +69,7 @@ int main() {
     std::printf("median of %d runs; %zu frames on the wire\n", kRuns, frames);
     const double r = Median(reads), w = Median(writes);
     std::printf("read: wall_ms=%.1f floor_ms=%.0f ratio=%.3f\n", r, kReadFloorMs, r / kReadFloorMs);
-    std::printf("write: wall_ms=%.1f floor_ms=%.0f ratio=%.3f\n", w, kWriteFloorMs, w / kWriteFloorMs);
+    std::printf("write: wall_ms=%.1f floor_ms=%.0f ratio=%.3f\n", w, kWriteFloorMs,
+                w / kWriteFloorMs);
     return 0;
 }

@@ -23,7 +23,9 @@ std::int32_t Number(const TCommandFrame& f, int from, int to) {
     return v;
 }
 
-bool In(std::uint8_t b, char lo, char hi) { return b >= static_cast<std::uint8_t>(lo) && b <= static_cast<std::uint8_t>(hi); }
+bool In(std::uint8_t b, char lo, char hi) {
+    return b >= static_cast<std::uint8_t>(lo) && b <= static_cast<std::uint8_t>(hi);
+}
 
 bool Is(const TCommandFrame& f, int pos, std::string_view s) {
     return std::equal(s.begin(), s.end(), f.begin() + pos,
@@ -34,7 +36,8 @@ TBoxMemory StartMemory() {
     TBoxMemory m;
     for (auto& index : m.Indices) {
         index.fill(0);
-        for (int output = 0; output < 4; ++output) index[static_cast<std::size_t>(CornerSlot(output, 'U'))] = 1920;
+        for (int output = 0; output < 4; ++output)
+            index[static_cast<std::size_t>(CornerSlot(output, 'U'))] = 1920;
         index[kWarpRatioH] = 100;
         index[kWarpRatioV] = 100;
         index[kWarpPositionH] = 50;
@@ -109,7 +112,9 @@ std::string BoxEmulator::Execute(const TCommandFrame& f, TCommandFrame& reply) {
         const int index = c4 - 'A';
         if (c6 == 'R') {
             if (!Digits(f, 7, 9)) return "non-digit in corner read";
-            PutFourDigits(reply, memory_.Indices[static_cast<std::size_t>(index)][static_cast<std::size_t>(slot)]);
+            PutFourDigits(
+                reply,
+                memory_.Indices[static_cast<std::size_t>(index)][static_cast<std::size_t>(slot)]);
             return {};
         }
         if (!Digits(f, 6, 9)) return "non-digit in corner value";
@@ -122,7 +127,8 @@ std::string BoxEmulator::Execute(const TCommandFrame& f, TCommandFrame& reply) {
         if (!Digits(f, 7, 9)) return "non-digit in warp value";
         const int slot = (c4 == 'R' ? kWarpRatioH : kWarpPositionH) + (c3 == 'V' ? 1 : 0);
         if (c6 == 'R') {
-            PutThreeDigits(reply, memory_.Indices[static_cast<std::size_t>(c5 - 'A')][static_cast<std::size_t>(slot)]);
+            PutThreeDigits(reply, memory_.Indices[static_cast<std::size_t>(c5 - 'A')]
+                                                 [static_cast<std::size_t>(slot)]);
             return {};
         }
         if (c6 != '+') return "unknown warp direction";

@@ -79,7 +79,8 @@ void PtyBoxServer::Start(const std::string& linkPath) {
             struct stat st {};
             if (lstat(linkPath.c_str(), &st) == 0) {
                 if (!S_ISLNK(st.st_mode))
-                    throw std::runtime_error(linkPath + " exists and is not a symbolic link; left alone");
+                    throw std::runtime_error(linkPath +
+                                             " exists and is not a symbolic link; left alone");
                 if (unlink(linkPath.c_str()) != 0) ThrowErrno("unlink " + linkPath);
             }
             if (symlink(name, linkPath.c_str()) != 0) ThrowErrno("symlink " + linkPath);
@@ -110,7 +111,8 @@ void PtyBoxServer::Stop() {
         char target[256];
         const ssize_t n = readlink(linkPath_.c_str(), target, sizeof target - 1);
         // Remove the link only while it is still ours.
-        if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == slavePath_) unlink(linkPath_.c_str());
+        if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == slavePath_)
+            unlink(linkPath_.c_str());
         linkPath_.clear();
     }
 }
@@ -231,7 +233,8 @@ void PtyBoxServer::Run() {
     }
 }
 
-void PtyBoxServer::HandleChunk(const std::string& chunk, std::chrono::steady_clock::time_point arrival) {
+void PtyBoxServer::HandleChunk(const std::string& chunk,
+                               std::chrono::steady_clock::time_point arrival) {
     TFaults faults;
     TCommandFrame reply;
     int number;

@@ -18,16 +18,17 @@ namespace trevok::sim {
 struct TFaults {
     // Frames after the first SilentAfter get no reply; negative: always answer.
     int SilentAfter = -1;
-    // Close the line (as a pulled cable) on receiving frame number HangUpAfter, unanswered; 0: never.
+    // Close the line (as a pulled cable) on receiving frame number HangUpAfter, unanswered; 0:
+    // never.
     int HangUpAfter = 0;
     // The reply faults below hit only frame number OnlyFrame (1-based); 0: every frame.
     int OnlyFrame = 0;
-    int DelayMs = 0;                // the reply waits this long
-    int SplitGapMs = 0;             // > 0: the reply goes out in two halves this far apart
-    bool DoubleReply = false;       // the reply twice, in one write
-    std::size_t ExtraBytes = 0;     // this many filler bytes after the reply, in the same write
-    std::size_t GarbageBytes = 0;   // > 0: this many bytes of noise instead of the reply
-    int TruncateTo = -1;            // >= 0: only the first TruncateTo bytes of the reply
+    int DelayMs = 0;               // the reply waits this long
+    int SplitGapMs = 0;            // > 0: the reply goes out in two halves this far apart
+    bool DoubleReply = false;      // the reply twice, in one write
+    std::size_t ExtraBytes = 0;    // this many filler bytes after the reply, in the same write
+    std::size_t GarbageBytes = 0;  // > 0: this many bytes of noise instead of the reply
+    int TruncateTo = -1;           // >= 0: only the first TruncateTo bytes of the reply
 };
 
 struct TRecordedFrame {

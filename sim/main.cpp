@@ -4,12 +4,12 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "PtyBoxServer.h"
 
@@ -90,17 +90,28 @@ int main(int argc, char** argv) {
         if (!ParseInt(value, n) || n < 0)
             return Usage("option " + std::string(arg) + " needs a number of 0 or more, not '" +
                          std::string(value) + "'");
-        if (arg == "--output-mode") outputMode = n;
-        else if (arg == "--model") model = n;
-        else if (arg == "--silent-after") faults.SilentAfter = n;
-        else if (arg == "--hang-up-after") faults.HangUpAfter = n;
-        else if (arg == "--only-frame") faults.OnlyFrame = n;
-        else if (arg == "--delay") faults.DelayMs = n;
-        else if (arg == "--split") faults.SplitGapMs = n;
-        else if (arg == "--extra") faults.ExtraBytes = static_cast<std::size_t>(n);
-        else if (arg == "--garbage") faults.GarbageBytes = static_cast<std::size_t>(n);
-        else if (arg == "--truncate") faults.TruncateTo = n;
-        else return Usage("unknown option: " + std::string(arg));
+        if (arg == "--output-mode")
+            outputMode = n;
+        else if (arg == "--model")
+            model = n;
+        else if (arg == "--silent-after")
+            faults.SilentAfter = n;
+        else if (arg == "--hang-up-after")
+            faults.HangUpAfter = n;
+        else if (arg == "--only-frame")
+            faults.OnlyFrame = n;
+        else if (arg == "--delay")
+            faults.DelayMs = n;
+        else if (arg == "--split")
+            faults.SplitGapMs = n;
+        else if (arg == "--extra")
+            faults.ExtraBytes = static_cast<std::size_t>(n);
+        else if (arg == "--garbage")
+            faults.GarbageBytes = static_cast<std::size_t>(n);
+        else if (arg == "--truncate")
+            faults.TruncateTo = n;
+        else
+            return Usage("unknown option: " + std::string(arg));
     }
 
     // Block the stop signals before the server thread starts, so only sigwait sees them.
@@ -119,7 +130,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << server.SlavePath() << std::endl;
-    if (!link.empty()) std::cerr << "trevok-box-sim: linked " << link << " -> " << server.SlavePath() << "\n";
+    if (!link.empty())
+        std::cerr << "trevok-box-sim: linked " << link << " -> " << server.SlavePath() << "\n";
 
     std::thread logger;
     std::atomic<bool> done{false};
@@ -133,7 +145,9 @@ int main(int argc, char** argv) {
                     const auto& f = record[shown];
                     std::string text;
                     for (char c : f.Bytes)
-                        text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+                        text += c == '\r'   ? std::string("\\r")
+                                : c == '\n' ? std::string("\\n")
+                                            : std::string(1, c);
                     std::cerr << "frame " << shown + 1 << ": " << text
                               << (f.Accepted ? "" : "  (rejected: " + f.Reason + ")") << "\n";
                 }

@@ -39,7 +39,8 @@ bool Matches(const std::string& arg, const std::string& name) {
 
 bool NeedsPort(Command c) { return c != Command::Show; }
 
-std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
+                                          std::string& error) {
     CliOptions o;
     std::vector<std::string> words;
     std::optional<std::string> indexText, outFile;
@@ -177,7 +178,8 @@ const char* UsageText() {
     return "Usage: trevok-cli --port PATH|sim [--trace] [--json] COMMAND ...\n"
            "\n"
            "Commands:\n"
-           "  identify                        output resolution (number and W x H) and model number\n"
+           "  identify                        output resolution (number and W x H) and model "
+           "number\n"
            "  read    --index N [-o FILE.qlx] the 22 values of memory index N (1 to 10)\n"
            "  write   --index N FILE.qlx      the file's 22 values to memory index N\n"
            "  reset   --index N               the reset values to memory index N\n"

@@ -13,9 +13,9 @@ struct CliOptions {
     bool trace = false;
     bool json = false;
     Command command = Command::Identify;
-    int index = 0;       // memory index 1..10 for read, write, reset, verify
-    int profile = 0;     // profile 1..5
-    std::string file;    // the .qlx file of write, verify, show; -o of read
+    int index = 0;     // memory index 1..10 for read, write, reset, verify
+    int profile = 0;   // profile 1..5
+    std::string file;  // the .qlx file of write, verify, show; -o of read
 };
 
 // Parses argv[1..]; on a usage error returns nothing and puts a one-line reason in error.

@@ -8,8 +8,8 @@
 
 namespace trevok::cli {
 
-TCliSession::TCliSession(const CliOptions& options, IComPort& port, IPause& pause, IReplyTimer& timer,
-                         std::FILE* out, std::FILE* err, bool drawProgress)
+TCliSession::TCliSession(const CliOptions& options, IComPort& port, IPause& pause,
+                         IReplyTimer& timer, std::FILE* out, std::FILE* err, bool drawProgress)
     : options_(options),
       out_(out),
       err_(err),
@@ -22,15 +22,17 @@ TCliSession::TCliSession(const CliOptions& options, IComPort& port, IPause& paus
                         Finish(Outcome::Ended);
                     else  // deferred, so that the error that stopped it is the one reported
                         QTimer::singleShot(0, &context_, [this, step] {
-                            Finish(Outcome::Failed, "the operation stopped at step " + std::to_string(step));
+                            Finish(Outcome::Failed,
+                                   "the operation stopped at step " + std::to_string(step));
                         });
                 },
                 [this] { Finish(Outcome::TimedOut); },
                 [this](const std::string& m) { Finish(Outcome::Failed, m); },
             },
             err),
-      port_(port, options.trace ? TTraceComPort::Sink([this](const std::string& l) { TraceLine(l); })
-                                : TTraceComPort::Sink()),
+      port_(port, options.trace
+                      ? TTraceComPort::Sink([this](const std::string& l) { TraceLine(l); })
+                      : TTraceComPort::Sink()),
       link_(setting_, port_, pause, timer, view_, view_, view_) {
     link_.SetFrameReceivedDispatcher([this] { OnFrameReceived(); });
 }
@@ -122,8 +124,9 @@ int TCliSession::ReadFileValues(const std::string& path, Values& values, std::FI
     }
     // A short file would leave fields of the box as they happen to be; refuse it.
     if (v.size() != static_cast<std::size_t>(kFieldCount)) {
-        std::fprintf(err, "trevok-cli: %s holds %zu of the 22 values (%zu bytes, a setting file has %zu)\n",
-                     path.c_str(), v.size(), kSettingHeaderSize + 4 * v.size(), kSettingFileSize);
+        std::fprintf(
+            err, "trevok-cli: %s holds %zu of the 22 values (%zu bytes, a setting file has %zu)\n",
+            path.c_str(), v.size(), kSettingHeaderSize + 4 * v.size(), kSettingFileSize);
         return kExitFile;
     }
     std::copy(v.begin(), v.end(), values.begin());
@@ -148,11 +151,12 @@ int TCliSession::Connect(Identity& id) {
     outcome_ = Outcome::Running;
     idleExpired_ = false;
     while (!model_ && outcome_ == Outcome::Running && !idleExpired_) Wait(kAnswerWaitMs);
-    if (outcome_ == Outcome::Failed) return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " + failure_);
+    if (outcome_ == Outcome::Failed)
+        return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " + failure_);
     if (!model_)
         return Fail(kExitTimeout, std::string("the box did not answer the ") +
-                                      (outputMode_ ? "model" : "output resolution") + " query within " +
-                                      std::to_string(kAnswerWaitMs) + " ms");
+                                      (outputMode_ ? "model" : "output resolution") +
+                                      " query within " + std::to_string(kAnswerWaitMs) + " ms");
     id.outputMode = *outputMode_;
     id.width = setting_.MaxX;
     id.height = setting_.MaxY;
@@ -170,14 +174,19 @@ int TCliSession::RunSequence(void (TDeviceLink::*start)(), const char* what) {
         return Fail(kExitPort, std::string("cannot ") + what + ": " + e.what());
     }
     if (outcome_ == Outcome::Running && !view_.IsStatusPanelVisible())
-        return Fail(kExitPort, std::string("cannot ") + what + ": port " + options_.port + " is not open");
+        return Fail(kExitPort,
+                    std::string("cannot ") + what + ": port " + options_.port + " is not open");
     while (outcome_ == Outcome::Running) Wait(0);
     switch (outcome_) {
         case Outcome::Ended: return kExitDone;
         case Outcome::TimedOut:
-            return Fail(kExitTimeout, std::string("the box did not answer in time while trying to ") + what +
-                                          " (no reply within 2000 ms to " + DescribeCommand(port_.LastSent()) + ")");
-        default: return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " + failure_);
+            return Fail(kExitTimeout,
+                        std::string("the box did not answer in time while trying to ") + what +
+                            " (no reply within 2000 ms to " + DescribeCommand(port_.LastSent()) +
+                            ")");
+        default:
+            return Fail(kExitPort,
+                        "lost the line to the box on " + options_.port + ": " + failure_);
     }
 }
 
@@ -188,7 +197,8 @@ int TCliSession::WaitForAnswer(const char* what) {
         Wait(kAnswerWaitMs);
         if (idleExpired_) break;
     }
-    if (outcome_ == Outcome::Failed) return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " + failure_);
+    if (outcome_ == Outcome::Failed)
+        return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " + failure_);
     if (replies_ == before)
         return Fail(kExitTimeout, std::string("the box did not answer the ") + what + " within " +
                                       std::to_string(kAnswerWaitMs) + " ms");
@@ -197,7 +207,8 @@ int TCliSession::WaitForAnswer(const char* what) {
 
 int TCliSession::Run() {
     Values fileValues{};
-    const bool takesFile = options_.command == Command::Write || options_.command == Command::Verify;
+    const bool takesFile =
+        options_.command == Command::Write || options_.command == Command::Verify;
     if (takesFile) {
         if (int rc = ReadFileValues(options_.file, fileValues, err_); rc != kExitDone) return rc;
     }
@@ -207,9 +218,7 @@ int TCliSession::Run() {
 
     int rc = kExitDone;
     switch (options_.command) {
-        case Command::Identify:
-            Print(options_.json ? IdentityJson(id) : IdentityText(id));
-            break;
+        case Command::Identify: Print(options_.json ? IdentityJson(id) : IdentityText(id)); break;
         case Command::Read:
             rc = RunSequence(&TDeviceLink::ReadBtnClick, "read");
             if (rc != kExitDone) break;
@@ -225,11 +234,14 @@ int TCliSession::Run() {
                                 : ValuesTable(CurrentValues()));
             break;
         case Command::Write:
-            ApplySettingValues(std::vector<std::int32_t>(fileValues.begin(), fileValues.end()), setting_);
+            ApplySettingValues(std::vector<std::int32_t>(fileValues.begin(), fileValues.end()),
+                               setting_);
             rc = RunSequence(&TDeviceLink::WriteBtnClick, "write");
             if (rc == kExitDone && !options_.json)
-                Print("Wrote " + options_.file + " to index " + std::to_string(options_.index) + ".\n");
-            if (rc == kExitDone && options_.json) Print(ValuesJson(CurrentValues(), options_.index, options_.file));
+                Print("Wrote " + options_.file + " to index " + std::to_string(options_.index) +
+                      ".\n");
+            if (rc == kExitDone && options_.json)
+                Print(ValuesJson(CurrentValues(), options_.index, options_.file));
             break;
         case Command::Reset:
             rc = RunSequence(&TDeviceLink::ResetBtnClick, "reset");
@@ -263,9 +275,10 @@ int TCliSession::Run() {
             rc = WaitForAnswer(load ? "profile load" : "profile save");
             if (rc != kExitDone) break;
             const std::string p = std::to_string(options_.profile);
-            Print(options_.json ? std::string("{\"profile\": ") + p + ", \"action\": \"" +
-                                      (load ? "load" : "save") + "\"}\n"
-                                : std::string(load ? "Box loaded" : "Box saved") + " profile " + p + ".\n");
+            Print(options_.json
+                      ? std::string("{\"profile\": ") + p + ", \"action\": \"" +
+                            (load ? "load" : "save") + "\"}\n"
+                      : std::string(load ? "Box loaded" : "Box saved") + " profile " + p + ".\n");
             break;
         }
         case Command::Show: break;

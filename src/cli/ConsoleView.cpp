@@ -16,7 +16,10 @@ std::string RenderProgress(int min, int max, int pos, int width) {
 }
 
 TConsoleView::TConsoleView(std::string portName, bool drawProgress, Events events, std::FILE* out)
-    : portName_(std::move(portName)), drawProgress_(drawProgress), events_(std::move(events)), out_(out) {}
+    : portName_(std::move(portName)),
+      drawProgress_(drawProgress),
+      events_(std::move(events)),
+      out_(out) {}
 
 void TConsoleView::ShowStatusPanel() {
     panelVisible_ = true;

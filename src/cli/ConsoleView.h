@@ -19,9 +19,9 @@ std::string RenderProgress(int min, int max, int pos, int width);
 class TConsoleView final : public ISequencerView, public IControlStates, public IConnectionView {
 public:
     struct Events {
-        std::function<void()> operationEnded;          // the wait panel was hidden
-        std::function<void()> timedOut;                // the reply time-out fired
-        std::function<void(const std::string&)> error; // the link reports an error
+        std::function<void()> operationEnded;           // the wait panel was hidden
+        std::function<void()> timedOut;                 // the reply time-out fired
+        std::function<void(const std::string&)> error;  // the link reports an error
     };
 
     TConsoleView(std::string portName, bool drawProgress, Events events, std::FILE* out = stderr);
@@ -30,9 +30,18 @@ public:
     void ShowStatusPanel() override;
     void HideStatusPanel() override;
     bool IsStatusPanelVisible() const override { return panelVisible_; }
-    void SetProgressMin(int v) override { min_ = v; Draw(); }
-    void SetProgressMax(int v) override { max_ = v; Draw(); }
-    void SetProgressPosition(int v) override { pos_ = v; Draw(); }
+    void SetProgressMin(int v) override {
+        min_ = v;
+        Draw();
+    }
+    void SetProgressMax(int v) override {
+        max_ = v;
+        Draw();
+    }
+    void SetProgressPosition(int v) override {
+        pos_ = v;
+        Draw();
+    }
     void ShowTimeoutMessage() override;
 
     // IControlStates: outputs TV2 to TV4 switched off for a single-output box; nothing to show.

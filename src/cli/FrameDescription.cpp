@@ -40,18 +40,31 @@ const char* Corner(std::uint8_t letter) {
 
 const char* Warp(std::uint8_t axis, std::uint8_t kind) {
     if (kind == 'R') return axis == 'H' ? "warp ratio H" : axis == 'V' ? "warp ratio V" : nullptr;
-    if (kind == 'P') return axis == 'H' ? "warp position H" : axis == 'V' ? "warp position V" : nullptr;
+    if (kind == 'P')
+        return axis == 'H' ? "warp position H" : axis == 'V' ? "warp position V" : nullptr;
     return nullptr;
 }
 
 bool Is(const TCommandFrame& f, int pos, const char* text) {
     for (int i = 0; text[i]; ++i)
-        if (f[static_cast<std::size_t>(pos + i)] != static_cast<std::uint8_t>(text[i])) return false;
+        if (f[static_cast<std::size_t>(pos + i)] != static_cast<std::uint8_t>(text[i]))
+            return false;
     return true;
 }
 
-enum class Kind { Unknown, Hold, CornerRead, CornerWrite, WarpRead, WarpWrite, LoopRead, LoopWrite,
-                  Profile, ModelQuery, OutputModeQuery };
+enum class Kind {
+    Unknown,
+    Hold,
+    CornerRead,
+    CornerWrite,
+    WarpRead,
+    WarpWrite,
+    LoopRead,
+    LoopWrite,
+    Profile,
+    ModelQuery,
+    OutputModeQuery
+};
 
 Kind KindOf(const TCommandFrame& f) {
     if (!Is(f, 0, "S00") || f[10] != '\r' || f[11] != '\n') return Kind::Unknown;
@@ -60,7 +73,9 @@ Kind KindOf(const TCommandFrame& f) {
     if (Is(f, 3, "MDNR")) return Kind::ModelQuery;
     if (Is(f, 3, "OPMR")) return Kind::OutputModeQuery;
     if (Is(f, 3, "ML") && (f[5] == 'R' || f[5] == 'T'))
-        return f[6] == 'R' ? Kind::LoopRead : f[6] == '+' && Digits(f, 7, v) ? Kind::LoopWrite : Kind::Unknown;
+        return f[6] == 'R'                      ? Kind::LoopRead
+               : f[6] == '+' && Digits(f, 7, v) ? Kind::LoopWrite
+                                                : Kind::Unknown;
     if (Is(f, 3, "PF") && (f[5] == 'L' || f[5] == 'X') && Is(f, 6, "+00") && IsDigit(f[9]))
         return Kind::Profile;
     if (Corner(f[3]) && f[4] >= 'A' && f[4] <= 'J' && f[5] >= 'A' && f[5] <= 'D') {
@@ -92,18 +107,20 @@ std::string DescribeCommand(const TCommandFrame& f) {
         case Kind::OutputModeQuery: return "query output resolution";
         case Kind::LoopRead: return f[5] == 'R' ? "read loop range" : "read loop time";
         case Kind::LoopWrite:
-            return std::string("write ") + (f[5] == 'R' ? "loop range" : "loop time") + " = " + ValueOf(f, 7);
+            return std::string("write ") + (f[5] == 'R' ? "loop range" : "loop time") + " = " +
+                   ValueOf(f, 7);
         case Kind::Profile:
             return std::string(f[5] == 'L' ? "load" : "save") + " profile " +
                    std::to_string(f[9] - '0' + 1);
         case Kind::CornerRead:
             return "read " + Output(f[5]) + " " + Corner(f[3]) + " in " + Index(f[4]);
         case Kind::CornerWrite:
-            return "write " + Output(f[5]) + " " + Corner(f[3]) + " = " + ValueOf(f, 6) + " in " + Index(f[4]);
-        case Kind::WarpRead:
-            return std::string("read ") + Warp(f[3], f[4]) + " in " + Index(f[5]);
+            return "write " + Output(f[5]) + " " + Corner(f[3]) + " = " + ValueOf(f, 6) + " in " +
+                   Index(f[4]);
+        case Kind::WarpRead: return std::string("read ") + Warp(f[3], f[4]) + " in " + Index(f[5]);
         case Kind::WarpWrite:
-            return std::string("write ") + Warp(f[3], f[4]) + " = " + ValueOf(f, 7) + " in " + Index(f[5]);
+            return std::string("write ") + Warp(f[3], f[4]) + " = " + ValueOf(f, 7) + " in " +
+                   Index(f[5]);
         case Kind::Unknown: break;
     }
     return "unknown command";

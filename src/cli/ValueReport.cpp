@@ -16,7 +16,8 @@ std::string Pad(const std::string& s, std::size_t width, bool right) {
 
 std::string FieldMeaning(Field f) {
     if (IsCorner(f)) {
-        static const char* const kSlot[] = {"top-left X", "top-left Y", "top-right X", "top-right Y"};
+        static const char* const kSlot[] = {"top-left X", "top-left Y", "top-right X",
+                                            "top-right Y"};
         return "TV" + std::to_string(OutputOf(f)) + " " + kSlot[CornerSlot(f)];
     }
     switch (f) {
@@ -33,8 +34,9 @@ std::string FieldMeaning(Field f) {
 std::string ValuesTable(const Values& v) {
     std::string out = "Field   Value  Meaning\n";
     for (Field f : kAllFields)
-        out += Pad(std::string(FieldName(f)), 5, false) + Pad(std::to_string(v[static_cast<std::size_t>(ToIndex(f))]), 8, true) +
-               "  " + FieldMeaning(f) + "\n";
+        out += Pad(std::string(FieldName(f)), 5, false) +
+               Pad(std::to_string(v[static_cast<std::size_t>(ToIndex(f))]), 8, true) + "  " +
+               FieldMeaning(f) + "\n";
     return out;
 }
 
@@ -62,7 +64,8 @@ std::string ValuesJson(const Values& v, int index, const std::string& file) {
     out += "\"values\": {";
     for (Field f : kAllFields) {
         if (f != Field::TLX1) out += ", ";
-        out += "\"" + std::string(FieldName(f)) + "\": " + std::to_string(v[static_cast<std::size_t>(ToIndex(f))]);
+        out += "\"" + std::string(FieldName(f)) +
+               "\": " + std::to_string(v[static_cast<std::size_t>(ToIndex(f))]);
     }
     return out + "}}\n";
 }
@@ -74,8 +77,10 @@ std::string IdentityText(const Identity& id) {
 }
 
 std::string IdentityJson(const Identity& id) {
-    return "{\"outputMode\": " + std::to_string(id.outputMode) + ", \"width\": " + std::to_string(id.width) +
-           ", \"height\": " + std::to_string(id.height) + ", \"model\": " + std::to_string(id.model) +
+    return "{\"outputMode\": " + std::to_string(id.outputMode) +
+           ", \"width\": " + std::to_string(id.width) +
+           ", \"height\": " + std::to_string(id.height) +
+           ", \"model\": " + std::to_string(id.model) +
            ", \"singleOutput\": " + (id.singleOutput ? "true" : "false") + "}\n";
 }
 
@@ -92,11 +97,13 @@ std::vector<Difference> Compare(const Values& file, const Values& box, bool tv1O
 std::string DifferencesText(const std::vector<Difference>& d, int index) {
     const std::string where = "index " + std::to_string(index);
     if (d.empty()) return "Box " + where + " holds the file's 22 values.\n";
-    std::string out = std::to_string(d.size()) + (d.size() == 1 ? " field differs" : " fields differ") +
-                      " in " + where + ":\nField    File     Box  Meaning\n";
+    std::string out = std::to_string(d.size()) +
+                      (d.size() == 1 ? " field differs" : " fields differ") + " in " + where +
+                      ":\nField    File     Box  Meaning\n";
     for (const Difference& x : d)
-        out += Pad(std::string(FieldName(x.field)), 5, false) + Pad(std::to_string(x.file), 8, true) +
-               Pad(std::to_string(x.box), 8, true) + "  " + FieldMeaning(x.field) + "\n";
+        out += Pad(std::string(FieldName(x.field)), 5, false) +
+               Pad(std::to_string(x.file), 8, true) + Pad(std::to_string(x.box), 8, true) + "  " +
+               FieldMeaning(x.field) + "\n";
     return out;
 }
 
@@ -105,8 +112,9 @@ std::string DifferencesJson(const std::vector<Difference>& d, int index, const s
                       ", \"equal\": " + (d.empty() ? "true" : "false") + ", \"differences\": [";
     for (std::size_t i = 0; i < d.size(); ++i) {
         if (i) out += ", ";
-        out += "{\"field\": \"" + std::string(FieldName(d[i].field)) + "\", \"file\": " +
-               std::to_string(d[i].file) + ", \"box\": " + std::to_string(d[i].box) + "}";
+        out += "{\"field\": \"" + std::string(FieldName(d[i].field)) +
+               "\", \"file\": " + std::to_string(d[i].file) +
+               ", \"box\": " + std::to_string(d[i].box) + "}";
     }
     return out + "]}\n";
 }

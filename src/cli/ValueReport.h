@@ -19,8 +19,8 @@ std::string ValuesTable(const Values& v);
 std::string ValuesJson(const Values& v, int index, const std::string& file);
 
 struct Identity {
-    int outputMode = 0;   // the number the box gave
-    int width = 0;        // the resolution the tool applied for it
+    int outputMode = 0;  // the number the box gave
+    int width = 0;       // the resolution the tool applied for it
     int height = 0;
     int model = 0;
     bool singleOutput = false;

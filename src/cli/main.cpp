@@ -36,7 +36,8 @@ int RunOnPort(CliOptions o) {
     QCoreApplication app(argc, argv);
 
     // An error that a slot caught is one clear line, not a box.
-    SetErrorReporter([](const std::string& m) { std::fprintf(stderr, "trevok-cli: %s\n", m.c_str()); });
+    SetErrorReporter(
+        [](const std::string& m) { std::fprintf(stderr, "trevok-cli: %s\n", m.c_str()); });
 
     std::unique_ptr<sim::PtyBoxServer> box;
     if (o.port == "sim") {

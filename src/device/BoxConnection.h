@@ -12,7 +12,8 @@ class IConnectionView {
 public:
     virtual ~IConnectionView() = default;
     virtual std::string SelectedPortName() const = 0;  // the entry of ComComboBox1, "" if none
-    virtual void ShowConnectButton(bool open) = 0;     // CNTBTN: HelpContext 12/13 and caption CaptionStrings[12/13]
+    virtual void ShowConnectButton(
+        bool open) = 0;  // CNTBTN: HelpContext 12/13 and caption CaptionStrings[12/13]
     virtual void ShowError(const std::string& message) = 0;  // the program's error box
 };
 
@@ -21,7 +22,10 @@ class TBoxConnection {
 public:
     TBoxConnection(TLinkState& link, IComPort& port, ISequencerView& view,
                    TBoxIdentification& identification, IConnectionView& connection)
-        : link_(link), port_(port), view_(view), identification_(identification),
+        : link_(link),
+          port_(port),
+          view_(view),
+          identification_(identification),
           connection_(connection) {}
 
     // Open: throws PortError with the platform's text and changes nothing. Close otherwise.

@@ -5,9 +5,10 @@
 namespace trevok {
 
 const std::array<std::string_view, 27> kMultiOutputControls = {
-    "TLX2Edit", "TLY2Edit", "TRX2Edit", "TRY2Edit", "TLX2Bar", "TLY2Bar", "TRX2Bar", "TRY2Bar", "TV2ShiftMode",
-    "TLX3Edit", "TLY3Edit", "TRX3Edit", "TRY3Edit", "TLX3Bar", "TLY3Bar", "TRX3Bar", "TRY3Bar", "TV3ShiftMode",
-    "TLX4Edit", "TLY4Edit", "TRX4Edit", "TRY4Edit", "TLX4Bar", "TLY4Bar", "TRX4Bar", "TRY4Bar", "TV4ShiftMode",
+    "TLX2Edit", "TLY2Edit",     "TRX2Edit", "TRY2Edit",     "TLX2Bar",  "TLY2Bar",      "TRX2Bar",
+    "TRY2Bar",  "TV2ShiftMode", "TLX3Edit", "TLY3Edit",     "TRX3Edit", "TRY3Edit",     "TLX3Bar",
+    "TLY3Bar",  "TRX3Bar",      "TRY3Bar",  "TV3ShiftMode", "TLX4Edit", "TLY4Edit",     "TRX4Edit",
+    "TRY4Edit", "TLX4Bar",      "TLY4Bar",  "TRX4Bar",      "TRY4Bar",  "TV4ShiftMode",
 };
 
 void TBoxIdentification::ApplyOutputMode(std::int32_t number) {

@@ -18,7 +18,8 @@ constexpr std::int32_t kIdentifyModel = 301;
 bool IsReadStep(std::int32_t s) { return s >= kReadFirst && s <= kReadLast; }
 bool IsWriteStep(std::int32_t s) { return s >= kWriteFirst && s <= kWriteLast; }
 
-// One write step: the field whose value goes out (none for the hold-off frame) and the step after it.
+// One write step: the field whose value goes out (none for the hold-off frame) and the step after
+// it.
 struct TWriteStep {
     std::int32_t step;
     std::optional<Field> field;
@@ -27,12 +28,12 @@ struct TWriteStep {
 
 // The step numbers skip 104, 106, 110, 112, 116, 118 and 122; the progress bar jumps there.
 constexpr TWriteStep kWriteSteps[] = {
-    {100, Field::TLX1, 101}, {101, Field::TLY1, 102}, {102, Field::TRX1, 103},
-    {103, Field::TRY1, 105}, {105, Field::TLX2, 107}, {107, Field::TLY2, 108},
-    {108, Field::TRX2, 109}, {109, Field::TRY2, 111}, {111, Field::TLX3, 113},
-    {113, Field::TLY3, 114}, {114, Field::TRX3, 115}, {115, Field::TRY3, 117},
-    {117, Field::TLX4, 119}, {119, Field::TLY4, 120}, {120, Field::TRX4, 121},
-    {121, Field::TRY4, 123}, {123, Field::WRH, 124},  {124, Field::WRV, 125},
+    {100, Field::TLX1, 101}, {101, Field::TLY1, 102},  {102, Field::TRX1, 103},
+    {103, Field::TRY1, 105}, {105, Field::TLX2, 107},  {107, Field::TLY2, 108},
+    {108, Field::TRX2, 109}, {109, Field::TRY2, 111},  {111, Field::TLX3, 113},
+    {113, Field::TLY3, 114}, {114, Field::TRX3, 115},  {115, Field::TRY3, 117},
+    {117, Field::TLX4, 119}, {119, Field::TLY4, 120},  {120, Field::TRX4, 121},
+    {121, Field::TRY4, 123}, {123, Field::WRH, 124},   {124, Field::WRV, 125},
     {125, Field::WPH, 126},  {126, std::nullopt, 127}, {127, Field::WPV, 128},
     {128, Field::LR, 129},   {129, Field::LT, 130},
 };
@@ -133,12 +134,30 @@ void TTransferSequencer::RunReadStep(std::int32_t step) {
     }
     switch (step) {
         case 3:
-        case kLastCornerRead: SendFrame(t.WarpRead('H', 'R', true)); link_.SequenceStep = 16; break;
-        case 16: SendFrame(t.WarpRead('V', 'R', false)); link_.SequenceStep = 17; break;
-        case 17: SendFrame(t.WarpRead('H', 'P', false)); link_.SequenceStep = 18; break;
-        case 18: SendFrame(t.WarpRead('V', 'P', false)); link_.SequenceStep = 19; break;
-        case 19: SendFrame(t.LoopRead('R')); link_.SequenceStep = 20; break;
-        case 20: SendFrame(t.LoopRead('T')); link_.SequenceStep = 21; break;
+        case kLastCornerRead:
+            SendFrame(t.WarpRead('H', 'R', true));
+            link_.SequenceStep = 16;
+            break;
+        case 16:
+            SendFrame(t.WarpRead('V', 'R', false));
+            link_.SequenceStep = 17;
+            break;
+        case 17:
+            SendFrame(t.WarpRead('H', 'P', false));
+            link_.SequenceStep = 18;
+            break;
+        case 18:
+            SendFrame(t.WarpRead('V', 'P', false));
+            link_.SequenceStep = 19;
+            break;
+        case 19:
+            SendFrame(t.LoopRead('R'));
+            link_.SequenceStep = 20;
+            break;
+        case 20:
+            SendFrame(t.LoopRead('T'));
+            link_.SequenceStep = 21;
+            break;
         default: EndOfOperation(); break;
     }
 }
@@ -152,7 +171,8 @@ void TTransferSequencer::RunWriteStep(std::int32_t step) {
                                      [step](const TWriteStep& w) { return w.step == step; });
     if (entry == std::end(kWriteSteps)) return;  // a skipped number: nothing to do
     TFrameTemplates& t = link_.Frames;
-    // Each value is taken when its step runs, so a bar moved during the write goes out as it is now.
+    // Each value is taken when its step runs, so a bar moved during the write goes out as it is
+    // now.
     SendFrame(entry->field ? WriteFrame(t, *entry->field, setting_.GetValue(*entry->field))
                            : t.HoldOffFrame);
     link_.SequenceStep = (step == kSingleOutputSkipFrom && link_.SingleOutputModel)

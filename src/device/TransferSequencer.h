@@ -20,7 +20,8 @@ public:
     static constexpr std::int32_t kResetProgressMax = 127;
 
     TTransferSequencer(TAlignSetting& setting, TLinkState& link, IComPort& port, IPause& pause,
-                       IReplyTimer& timer, ISequencerView& view, TBoxIdentification& identification);
+                       IReplyTimer& timer, ISequencerView& view,
+                       TBoxIdentification& identification);
 
     // How a complete reply reaches RunSequenceStep; by default directly.
     void SetFrameReceivedDispatcher(std::function<void()> dispatch);

@@ -31,7 +31,7 @@ std::string ExecutableDirectory();
 // Nothing here reports an error: an unreadable or unwritable file leaves the fall-backs
 // (English captions, the default font face, the first language).
 class TLanguage {
-  public:
+public:
     // `directory` is where the two files lie, normally ExecutableDirectory().
     explicit TLanguage(std::string directory);
 
@@ -72,7 +72,7 @@ class TLanguage {
     // loaded, `applyCaptions` run and SYSTEM.INI written (UI.INI never is).
     bool ChangeLanguage(std::int32_t index, const std::function<void()>& applyCaptions);
 
-  private:
+private:
     std::string languageFilePath_;
     std::string systemFilePath_;
     std::vector<std::u16string> defaults_;

@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxProfileFileBytes = 4u << 20;
 // even malformed bytes survive a write. A file that starts with the UTF-16LE byte-order
 // mark stays UTF-16LE; anything else is UTF-8 (a UTF-8 mark is kept if present).
 class TProfileFile {
-  public:
+public:
     enum class Encoding { Utf8, Utf8WithBom, Utf16Le };
 
     TProfileFile() = default;
@@ -50,7 +50,7 @@ class TProfileFile {
     // lose blanks or quotes on reading is written in double quotes.
     bool SetString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
 
-  private:
+private:
     enum class Kind : std::uint8_t { Other, Section, Key };
     // Lines point into one byte store (the file as read, then what writes add), so a
     // file of millions of empty lines costs a few bytes per line.

@@ -21,9 +21,8 @@ constexpr std::array<FixedRange, 6> kTail = {{
 }};
 
 constexpr std::array<std::string_view, kFieldCount> kNames = {
-    "TLX1", "TLY1", "TRX1", "TRY1", "TLX2", "TLY2", "TRX2", "TRY2",
-    "TLX3", "TLY3", "TRX3", "TRY3", "TLX4", "TLY4", "TRX4", "TRY4",
-    "WRH",  "WRV",  "WPH",  "WPV",  "LR",   "LT",
+    "TLX1", "TLY1", "TRX1", "TRY1", "TLX2", "TLY2", "TRX2", "TRY2", "TLX3", "TLY3", "TRX3",
+    "TRY3", "TLX4", "TLY4", "TRX4", "TRY4", "WRH",  "WRV",  "WPH",  "WPV",  "LR",   "LT",
 };
 
 }  // namespace

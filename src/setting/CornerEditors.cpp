@@ -21,8 +21,8 @@ void TAlignEditors::TopLeftChange(Field t) {
     if (setting_.ShiftMode[static_cast<std::size_t>(n - 1)]) {
         const Field p = PartnerOf(t);
         std::int32_t& anchor = AnchorOf(setting_, t);
-        const std::int64_t target = std::int64_t{setting_.GetValue(p)} +
-                                    (std::int64_t{setting_.GetValue(t)} - anchor);
+        const std::int64_t target =
+            std::int64_t{setting_.GetValue(p)} + (std::int64_t{setting_.GetValue(t)} - anchor);
         if (target > setting_.Maximum(p) || target < setting_.Minimum(p)) {
             // Refused: back to the anchor; the nested run redraws and sends.
             const std::int32_t a = anchor;

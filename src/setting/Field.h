@@ -9,11 +9,28 @@ namespace trevok {
 // The 22 values of an alignment setting, in canonical order: the order of the
 // setting file and of the read and write sequences.
 enum class Field : int {
-    TLX1, TLY1, TRX1, TRY1,
-    TLX2, TLY2, TRX2, TRY2,
-    TLX3, TLY3, TRX3, TRY3,
-    TLX4, TLY4, TRX4, TRY4,
-    WRH, WRV, WPH, WPV, LR, LT,
+    TLX1,
+    TLY1,
+    TRX1,
+    TRY1,
+    TLX2,
+    TLY2,
+    TRX2,
+    TRY2,
+    TLX3,
+    TLY3,
+    TRX3,
+    TRY3,
+    TLX4,
+    TLY4,
+    TRX4,
+    TRY4,
+    WRH,
+    WRV,
+    WPH,
+    WPV,
+    LR,
+    LT,
 };
 
 inline constexpr int kFieldCount = 22;

@@ -41,24 +41,19 @@ int CaptionIndexOf(const QObject* component) {
 
 bool SetCaptionOf(QObject* component, const QString& caption, const QString& fontFace) {
     switch (KindOf(component)) {
-    case 0:
-    case 1:
-    case 4:
-        static_cast<QAbstractButton*>(component)->setText(caption);
-        break;
-    case 2:
-        static_cast<QGroupBox*>(component)->setTitle(caption);
-        break;
-    case 3:
-    case 5: {
-        // A caption is shown as written, never taken for markup.
-        auto* label = static_cast<QLabel*>(component);
-        label->setTextFormat(Qt::PlainText);
-        label->setText(caption);
-        break;
-    }
-    default:
-        return false;
+        case 0:
+        case 1:
+        case 4: static_cast<QAbstractButton*>(component)->setText(caption); break;
+        case 2: static_cast<QGroupBox*>(component)->setTitle(caption); break;
+        case 3:
+        case 5: {
+            // A caption is shown as written, never taken for markup.
+            auto* label = static_cast<QLabel*>(component);
+            label->setTextFormat(Qt::PlainText);
+            label->setText(caption);
+            break;
+        }
+        default: return false;
     }
     SetFace(static_cast<QWidget*>(component), fontFace);
     return true;

@@ -8,12 +8,12 @@
 #include <QRadioButton>
 
 // In the global namespace so that className() is exactly the kind's name.
-#define TREVOK_CAPTION_INDEX                                                   \
-public:                                                                        \
-    int HelpContext() const { return helpContext_; }                           \
-    void SetHelpContext(int index) { helpContext_ = index; }                   \
-                                                                               \
-private:                                                                       \
+#define TREVOK_CAPTION_INDEX                                 \
+public:                                                      \
+    int HelpContext() const { return helpContext_; }         \
+    void SetHelpContext(int index) { helpContext_ = index; } \
+                                                             \
+private:                                                     \
     int helpContext_ = 0;
 
 class TTntButton : public QPushButton {

@@ -18,8 +18,8 @@ constexpr double kScale = 5.0 / 21.0;
 constexpr int kOriginX = -40;
 constexpr int kOriginY = -18;
 
-const QColor kOutputColours[kOutputCount] = {
-    QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 0, 255)};
+const QColor kOutputColours[kOutputCount] = {QColor(255, 0, 0), QColor(0, 255, 0),
+                                             QColor(0, 0, 255), QColor(255, 0, 255)};
 
 QTransform Mapping() {
     QTransform t;
@@ -41,8 +41,7 @@ void TImageView::paintEvent(QPaintEvent*) {
 }
 
 TForm2::TForm2(const TAlignSetting& setting, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      setting_(setting) {
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), setting_(setting) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QString());
     setFixedSize(496, 290);

@@ -43,7 +43,8 @@ QString CurrentExceptionMessage() {
 }
 
 void InstallErrorBoxReporter() {
-    SetErrorReporter([](const std::string& message) { ShowErrorBox(QString::fromStdString(message)); });
+    SetErrorReporter(
+        [](const std::string& message) { ShowErrorBox(QString::fromStdString(message)); });
 }
 
 }  // namespace trevok::ui

@@ -53,12 +53,13 @@ TForm1::TForm1(const std::string& languageDirectory)
 
     port_ = std::make_unique<TQtComPort>();
     pause_ = std::make_unique<TSleepPause>();
-    timer_ = std::make_unique<TQtReplyTimer>([this] { GuardSlot([this] { link_->Timer1Timer(); }); });
+    timer_ =
+        std::make_unique<TQtReplyTimer>([this] { GuardSlot([this] { link_->Timer1Timer(); }); });
     link_ = std::make_unique<TDeviceLink>(setting_, *port_, *pause_, *timer_, sequencerView_,
                                           editorView_, connectionView_);
-    sender_ = std::make_unique<TRealTimeSender>(setting_, link_->State(), *port_, *pause_,
-                                                sequencerView_,
-                                                [this] { return c_.RealTimeMode->isChecked(); });
+    sender_ =
+        std::make_unique<TRealTimeSender>(setting_, link_->State(), *port_, *pause_, sequencerView_,
+                                          [this] { return c_.RealTimeMode->isChecked(); });
     editors_ = std::make_unique<TAlignEditors>(setting_, editorView_, *sender_);
     editors_->Install();
     // A new maximum reaches the bar before any clamping notification moves it.
@@ -155,8 +156,9 @@ void TForm1::WireControls() {
         if (c_.edits[Idx(f)]) WireEdit(f);
     }
     for (int n = 1; n <= kOutputCount; ++n) {
-        connect(c_.shiftModes[static_cast<std::size_t>(n - 1)], &QCheckBox::toggled, this,
-                [this, n](bool checked) { GuardSlot([&] { editors_->ShiftModeClick(n, checked); }); });
+        connect(
+            c_.shiftModes[static_cast<std::size_t>(n - 1)], &QCheckBox::toggled, this,
+            [this, n](bool checked) { GuardSlot([&] { editors_->ShiftModeClick(n, checked); }); });
     }
     connect(c_.RealTimeMode, &QCheckBox::toggled, this,
             [this](bool checked) { GuardSlot([&] { editors_->RealTimeModeClick(checked); }); });
@@ -209,33 +211,26 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (!edit) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        if (!edit->property("KeyFilter").toBool()) break;
-        auto* key = static_cast<QKeyEvent*>(event);
-        // Editing keys and shortcuts carry no typed character; they pass.
-        if (key->text().isEmpty() || key->key() == Qt::Key_Delete ||
-            (key->modifiers() & Qt::ControlModifier))
+        case QEvent::KeyPress: {
+            if (!edit->property("KeyFilter").toBool()) break;
+            auto* key = static_cast<QKeyEvent*>(event);
+            // Editing keys and shortcuts carry no typed character; they pass.
+            if (key->text().isEmpty() || key->key() == Qt::Key_Delete ||
+                (key->modifiers() & Qt::ControlModifier))
+                break;
+            switch (EditKeyFilter(static_cast<char32_t>(key->text().toUcs4().value(0)))) {
+                case KeyFilterAction::Accept: break;
+                case KeyFilterAction::Drop: return true;
+                case KeyFilterAction::SelectAllAndDrop: edit->selectAll(); return true;
+            }
             break;
-        switch (EditKeyFilter(static_cast<char32_t>(key->text().toUcs4().value(0)))) {
-        case KeyFilterAction::Accept:
-            break;
-        case KeyFilterAction::Drop:
-            return true;
-        case KeyFilterAction::SelectAllAndDrop:
-            edit->selectAll();
-            return true;
         }
-        break;
-    }
-    case QEvent::FocusIn:
-        // After the mouse press that gave the focus has placed the cursor.
-        QTimer::singleShot(0, edit, &QLineEdit::selectAll);
-        break;
-    case QEvent::MouseButtonRelease:
-        edit->selectAll();
-        break;
-    default:
-        break;
+        case QEvent::FocusIn:
+            // After the mouse press that gave the focus has placed the cursor.
+            QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+            break;
+        case QEvent::MouseButtonRelease: edit->selectAll(); break;
+        default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

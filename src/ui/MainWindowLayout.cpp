@@ -101,6 +101,7 @@ struct OutputNames {
     QColor colour;
 };
 
+// clang-format off
 const OutputNames kOutputs[kOutputCount] = {
     {"TntGroupBox1", "TntStaticText2", "TntStaticText3", "Bevel1", "Label1", "Label2", "Bevel9",
      "Label24", "Label23", {4, 1, 318, 108}, QColor(255, 0, 0)},
@@ -111,6 +112,7 @@ const OutputNames kOutputs[kOutputCount] = {
     {"TntGroupBox4", "TntStaticText8", "TntStaticText7", "Bevel14", "Label15", "Label16", "Bevel7",
      "Label13", "Label14", {326, 107, 318, 108}, QColor(255, 0, 255)},
 };
+// clang-format on
 
 void Builder::OutputGroups() {
     for (int n = 1; n <= kOutputCount; ++n) {
@@ -185,10 +187,10 @@ void Builder::WarpAndLoopGroups() {
 void Builder::IndexGroup() {
     auto* g = Make<QGroupBox>(nullptr, "GroupBox9", {164, 254, 481, 78});
     // By tag; the last column holds TntRadioButton10 above TntRadioButton9.
-    static const char* const kNames[10] = {
-        "TntRadioButton1", "TntRadioButton2", "TntRadioButton3", "TntRadioButton4",
-        "TntRadioButton5", "TntRadioButton6", "TntRadioButton7", "TntRadioButton8",
-        "TntRadioButton10", "TntRadioButton9"};
+    static const char* const kNames[10] = {"TntRadioButton1", "TntRadioButton2", "TntRadioButton3",
+                                           "TntRadioButton4", "TntRadioButton5", "TntRadioButton6",
+                                           "TntRadioButton7", "TntRadioButton8", "TntRadioButton10",
+                                           "TntRadioButton9"};
     static const int kIndices[10] = {7, 8, 9, 10, 11, 29, 30, 31, 32, 33};
     static const int kColumns[5] = {6, 77, 148, 219, 290};
     for (int tag = 0; tag < 10; ++tag) {
@@ -223,8 +225,8 @@ void Builder::RightColumn() {
     static const Rect kProfilePlaces[5] = {
         {8, 16, 30, 17}, {42, 16, 30, 17}, {72, 16, 30, 17}, {8, 32, 30, 17}, {42, 32, 30, 17}};
     for (int tag = 0; tag < 5; ++tag) {
-        auto* r = Make<QRadioButton>(g7, "RadioButton" + std::to_string(6 + tag),
-                                     kProfilePlaces[tag]);
+        auto* r =
+            Make<QRadioButton>(g7, "RadioButton" + std::to_string(6 + tag), kProfilePlaces[tag]);
         r->setText(QString::number(tag + 1));
         r->setProperty("Tag", tag);
         c_.profileButtons[static_cast<std::size_t>(tag)] = r;

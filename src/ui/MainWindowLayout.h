@@ -17,11 +17,11 @@ namespace trevok::ui {
 // Every control of the main window, built once from the layout tables.
 struct TMainControls {
     std::array<QScrollBar*, kFieldCount> bars{};
-    std::array<QLineEdit*, kFieldCount> edits{};       // null for WRH, WRV, LR
-    std::array<QLabel*, kFieldCount> valueLabels{};    // WRHVal, WRVVal, LRVal only
+    std::array<QLineEdit*, kFieldCount> edits{};     // null for WRH, WRV, LR
+    std::array<QLabel*, kFieldCount> valueLabels{};  // WRHVal, WRVVal, LRVal only
     std::array<TTntCheckBox*, kOutputCount> shiftModes{};
-    std::array<TTntRadioButton*, 10> indexButtons{};   // by tag: 'A' + tag
-    std::array<QRadioButton*, 5> profileButtons{};     // by tag: '0' + tag
+    std::array<TTntRadioButton*, 10> indexButtons{};  // by tag: 'A' + tag
+    std::array<QRadioButton*, 5> profileButtons{};    // by tag: '0' + tag
     TTntButton* ReadBtn = nullptr;
     TTntButton* WriteBtn = nullptr;
     TTntButton* CNTBTN = nullptr;

@@ -14,7 +14,8 @@ QString CaptionAt(const QStringList& captions, int i) {
 }
 
 void TControlStates::SetEnabled(std::string_view controlName, bool enabled) {
-    const QString name = QString::fromUtf8(controlName.data(), static_cast<qsizetype>(controlName.size()));
+    const QString name =
+        QString::fromUtf8(controlName.data(), static_cast<qsizetype>(controlName.size()));
     if (auto* w = form_->findChild<QWidget*>(name)) w->setEnabled(enabled);
 }
 

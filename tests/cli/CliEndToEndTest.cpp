@@ -30,12 +30,13 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string SettingFile(const std::vector<std::int32_t>& values) {
     std::string s = std::string("KVDQLX\0\0", 8) + std::string("\1\0\0\0\0\0\0\0", 8);
     for (std::int32_t v : values)
-        for (int b = 0; b < 4; ++b) s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF);
+        for (int b = 0; b < 4; ++b)
+            s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF);
     return s;
 }
 
-const std::vector<std::int32_t> kSample = {10,  20,  1900, 30,  40,  50,  1800, 60, 70, 80, 1700,
-                                           90,  100, 110, 1600, 120, 150, 75,   33, 66, 4,  480};
+const std::vector<std::int32_t> kSample = {10, 20,  1900, 30,   40,  50,  1800, 60, 70, 80, 1700,
+                                           90, 100, 110,  1600, 120, 150, 75,   33, 66, 4,  480};
 
 // The value a table line shows for a field.
 std::string TableValue(const std::string& table, const std::string& field) {
@@ -74,8 +75,11 @@ TEST(CliEndToEnd, HelpAndUsageErrors) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Usage: trevok-cli --port PATH|sim"), std::string::npos);
 
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"--port", "sim", "fly"}, {"--port", "sim", "read", "--index", "11"}, {"identify"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{},
+                                               {"--port", "sim", "fly"},
+                                               {"--port", "sim", "read", "--index", "11"},
+                                               {"identify"}}) {
         const RunResult r = Cli(args);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.out.empty());
@@ -95,8 +99,9 @@ TEST(CliEndToEnd, IdentifyReportsResolutionAndModel) {
     SimProcess odd({"--output-mode", "999"});
     r = Cli({"--port", odd.Port(), "--json", "identify"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"outputMode\": 999, \"width\": 1920, \"height\": 1080, \"model\": 100, "
-                     "\"singleOutput\": false}\n");
+    EXPECT_EQ(r.out,
+              "{\"outputMode\": 999, \"width\": 1920, \"height\": 1080, \"model\": 100, "
+              "\"singleOutput\": false}\n");
 }
 
 TEST(CliEndToEnd, WriteReadVerifyAndShowRoundTrip) {
@@ -183,8 +188,10 @@ TEST(CliEndToEnd, ResetWritesTheResetValuesForTheBoxResolution) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = Cli({"--port", sim.Port(), "read", "--index", "2"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const char* f : {"TLX1", "TLY1", "TRY1", "TLX4", "LR", "LT"}) EXPECT_EQ(TableValue(r.out, f), "0") << f;
-    for (const char* f : {"TRX1", "TRX2", "TRX3", "TRX4"}) EXPECT_EQ(TableValue(r.out, f), "1280") << f;
+    for (const char* f : {"TLX1", "TLY1", "TRY1", "TLX4", "LR", "LT"})
+        EXPECT_EQ(TableValue(r.out, f), "0") << f;
+    for (const char* f : {"TRX1", "TRX2", "TRX3", "TRX4"})
+        EXPECT_EQ(TableValue(r.out, f), "1280") << f;
     EXPECT_EQ(TableValue(r.out, "WRH"), "100");
     EXPECT_EQ(TableValue(r.out, "WPV"), "50");
 }
@@ -223,8 +230,10 @@ TEST(CliEndToEnd, TraceShowsEveryFrameWithTimeAndMeaning) {
         ASSERT_TRUE(t) << l;
         EXPECT_GE(t->ms, last);
         last = t->ms;
-        if (t->arrow == "->") sent.push_back(t->rest);
-        else ++received;
+        if (t->arrow == "->")
+            sent.push_back(t->rest);
+        else
+            ++received;
     }
     // Identification, then a single-output read of index 9: TV1's corners, warp, loop.
     const std::vector<std::string> expected = {
@@ -253,10 +262,10 @@ TEST(CliEndToEnd, WriteTraceDecodesValuesAndIndex) {
     WriteFile(in, SettingFile(kSample));
     RunResult r = Cli({"--port", sim.Port(), "--trace", "write", "--index", "10", in});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const char* expected : {"-> S00MMB+001  hold on", "-> S00XJB0040  write TV2 top-left X = 40 in index 10",
-                                 "-> S00HRJ+150  write warp ratio H = 150 in index 10",
-                                 "-> S00MMB+000  hold off", "-> S00MLR+004  write loop range = 4",
-                                 "-> S00MLT+480  write loop time = 480"})
+    for (const char* expected :
+         {"-> S00MMB+001  hold on", "-> S00XJB0040  write TV2 top-left X = 40 in index 10",
+          "-> S00HRJ+150  write warp ratio H = 150 in index 10", "-> S00MMB+000  hold off",
+          "-> S00MLR+004  write loop range = 4", "-> S00MLT+480  write loop time = 480"})
         EXPECT_NE(r.err.find(expected), std::string::npos) << expected;
     int sent = 0;
     for (const auto& l : Lines(r.err)) sent += l.find(" -> ") != std::string::npos;
@@ -281,7 +290,8 @@ TEST(CliEndToEnd, SilentBoxExitsWithThree) {
     SimProcess mute({"--silent-after", "0"});
     RunResult r = Cli({"--port", mute.Port(), "identify"});
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_EQ(r.err, "trevok-cli: the box did not answer the output resolution query within 2000 ms\n");
+    EXPECT_EQ(r.err,
+              "trevok-cli: the box did not answer the output resolution query within 2000 ms\n");
 
     // Answers identification and four reads, then stops.
     SimProcess tired({"--silent-after", "6"});
@@ -326,7 +336,8 @@ TEST(CliEndToEnd, FileProblemsExitWithFourAndTouchNothing) {
     // A failed save leaves an existing file as it was.
     const std::string kept = dir.Path("kept.qlx");
     WriteFile(kept, "old");
-    std::filesystem::permissions(dir.Path(""), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        dir.Path(""), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     r = Cli({"--port", box.Port(), "read", "--index", "1", "-o", kept});
     std::filesystem::permissions(dir.Path(""), std::filesystem::perms::owner_all);
     if (geteuid() != 0) {

@@ -33,7 +33,8 @@ TEST(FrameDescription, EveryCommandOfTheSet) {
         {"S00XAA12a4", "unknown command"},
         {"T00MMB+001", "unknown command"},
     };
-    for (const auto& [ten, meaning] : cases) EXPECT_EQ(DescribeCommand(MakeFrame(ten)), meaning) << ten;
+    for (const auto& [ten, meaning] : cases)
+        EXPECT_EQ(DescribeCommand(MakeFrame(ten)), meaning) << ten;
 
     TCommandFrame noCrLf = MakeFrame("S00MMB+001");
     noCrLf[10] = ' ';

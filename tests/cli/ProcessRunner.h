@@ -1,8 +1,8 @@
 #pragma once
 // Runs the real executables for the command-line tests: the emulated box as a
 // separate process on a pseudo-terminal, and trevok-cli with its output captured.
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace trevok::cli::testing {
@@ -14,7 +14,8 @@ struct RunResult {
 };
 
 // Runs program with args, waits up to limitMs, kills it if it runs longer.
-RunResult Run(const std::string& program, const std::vector<std::string>& args, int limitMs = 30000);
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              int limitMs = 30000);
 
 // trevok-box-sim with the given options, stopped (SIGTERM) when this goes away.
 class SimProcess {

@@ -34,7 +34,11 @@ TEST(ValueReport, TableHasOneAlignedLinePerFieldInCanonicalOrder) {
 
 TEST(ValueReport, JsonCarriesEveryFieldByName) {
     const std::string j = ValuesJson(Sample(), 3, "a \"b\".qlx");
-    EXPECT_EQ(j.rfind("{\"index\": 3, \"file\": \"a \\\"b\\\".qlx\", \"values\": {\"TLX1\": 0, \"TLY1\": 10, \"TRX1\": 1920", 0), 0u) << j;
+    EXPECT_EQ(j.rfind("{\"index\": 3, \"file\": \"a \\\"b\\\".qlx\", \"values\": {\"TLX1\": 0, "
+                      "\"TLY1\": 10, \"TRX1\": 1920",
+                      0),
+              0u)
+        << j;
     EXPECT_NE(j.find("\"LR\": 200, \"LT\": -5}}"), std::string::npos) << j;
     EXPECT_EQ(ValuesJson(Sample(), 0, "").rfind("{\"values\": {", 0), 0u);
 }
@@ -59,17 +63,19 @@ TEST(ValueReport, DifferencesListEveryDifferingField) {
     EXPECT_NE(t.find("2 fields differ in index 4"), std::string::npos) << t;
     EXPECT_NE(t.find("TLX1        0       7  TV1 top-left X"), std::string::npos) << t;
     EXPECT_NE(t.find("LR        200       3  loop range"), std::string::npos) << t;
-    EXPECT_NE(DifferencesJson(d, 4, "f").find(
-                  "\"equal\": false, \"differences\": [{\"field\": \"TLX1\", \"file\": 0, \"box\": 7}, "
-                  "{\"field\": \"LR\", \"file\": 200, \"box\": 3}]"),
-              std::string::npos);
+    EXPECT_NE(
+        DifferencesJson(d, 4, "f").find(
+            "\"equal\": false, \"differences\": [{\"field\": \"TLX1\", \"file\": 0, \"box\": 7}, "
+            "{\"field\": \"LR\", \"file\": 200, \"box\": 3}]"),
+        std::string::npos);
 }
 
 TEST(ValueReport, IdentityNamesResolutionAndModel) {
     EXPECT_EQ(IdentityText({1, 1280, 720, 105, true}),
               "Output resolution 1: 1280 x 720\nModel 105 (single output: TV1 only)\n");
     EXPECT_EQ(IdentityJson({99, 1920, 1080, 100, false}),
-              "{\"outputMode\": 99, \"width\": 1920, \"height\": 1080, \"model\": 100, \"singleOutput\": false}\n");
+              "{\"outputMode\": 99, \"width\": 1920, \"height\": 1080, \"model\": 100, "
+              "\"singleOutput\": false}\n");
 }
 
 TEST(ConsoleProgress, BarStaysInsideItsRange) {

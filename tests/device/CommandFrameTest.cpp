@@ -32,16 +32,26 @@ TEST(CommandFrame, CommandSetByteForByte) {
     };
     const Case cases[] = {
         {"corner write TV3 TL X 640, index 2",
-         [](TFrameTemplates& t) { t.SelectIndex('B'); return t.CornerWrite('X', 'C', 640); },
+         [](TFrameTemplates& t) {
+             t.SelectIndex('B');
+             return t.CornerWrite('X', 'C', 640);
+         },
          "S00XBC0640"},
-        {"corner write TV4 TR Y 5",
-         [](TFrameTemplates& t) { return t.CornerWrite('V', 'D', 5); }, "S00VAD0005"},
+        {"corner write TV4 TR Y 5", [](TFrameTemplates& t) { return t.CornerWrite('V', 'D', 5); },
+         "S00VAD0005"},
         {"corner write 1920", [](TFrameTemplates& t) { return t.CornerWrite('U', 'A', 1920); },
          "S00UAA1920"},
-        {"corner read", [](TFrameTemplates& t) { t.StartCornerReads(); return t.CornerRead('Y', 'B'); },
+        {"corner read",
+         [](TFrameTemplates& t) {
+             t.StartCornerReads();
+             return t.CornerRead('Y', 'B');
+         },
          "S00YABR000"},
         {"warp ratio V 100, index 2",
-         [](TFrameTemplates& t) { t.SelectIndex('B'); return t.WarpWrite('V', 'R', 100); },
+         [](TFrameTemplates& t) {
+             t.SelectIndex('B');
+             return t.WarpWrite('V', 'R', 100);
+         },
          "S00VRB+100"},
         {"warp position H 0", [](TFrameTemplates& t) { return t.WarpWrite('H', 'P', 0); },
          "S00HPA+000"},
@@ -51,14 +61,29 @@ TEST(CommandFrame, CommandSetByteForByte) {
          "S00HRAR000"},
         {"loop range read", [](TFrameTemplates& t) { return t.LoopRead('R'); }, "S00MLRR000"},
         {"loop time read", [](TFrameTemplates& t) { return t.LoopRead('T'); }, "S00MLTR000"},
-        {"loop range write 5", [](TFrameTemplates& t) { return t.LoopWrite('R', 5); }, "S00MLR+005"},
-        {"loop time write 600", [](TFrameTemplates& t) { return t.LoopWrite('T', 600); }, "S00MLT+600"},
-        {"loop time write 120", [](TFrameTemplates& t) { return t.LoopWrite('T', 120); }, "S00MLT+120"},
+        {"loop range write 5", [](TFrameTemplates& t) { return t.LoopWrite('R', 5); },
+         "S00MLR+005"},
+        {"loop time write 600", [](TFrameTemplates& t) { return t.LoopWrite('T', 600); },
+         "S00MLT+600"},
+        {"loop time write 120", [](TFrameTemplates& t) { return t.LoopWrite('T', 120); },
+         "S00MLT+120"},
         {"profile load, profile 3",
-         [](TFrameTemplates& t) { t.SelectProfile('2'); return t.Profile('L'); }, "S00PFL+002"},
+         [](TFrameTemplates& t) {
+             t.SelectProfile('2');
+             return t.Profile('L');
+         },
+         "S00PFL+002"},
         {"profile save, profile 4",
-         [](TFrameTemplates& t) { t.SelectProfile('3'); return t.Profile('X'); }, "S00PFX+003"},
-        {"index J, tag 9", [](TFrameTemplates& t) { t.SelectIndex('J'); return t.CornerWrite('X', 'A', 1); },
+         [](TFrameTemplates& t) {
+             t.SelectProfile('3');
+             return t.Profile('X');
+         },
+         "S00PFX+003"},
+        {"index J, tag 9",
+         [](TFrameTemplates& t) {
+             t.SelectIndex('J');
+             return t.CornerWrite('X', 'A', 1);
+         },
          "S00XJA0001"},
     };
     for (const Case& c : cases) {
@@ -100,13 +125,17 @@ TEST(CommandFrame, ParseReplyValueTakesFourOrThreeDigitsUnchecked) {
     auto parse = [](const std::string& twelve, int step) {
         return ParseReplyValue(reinterpret_cast<const std::uint8_t*>(twelve.data()), step);
     };
-    struct Case { const char* reply; int step; std::int32_t value; };
+    struct Case {
+        const char* reply;
+        int step;
+        std::int32_t value;
+    };
     const Case cases[] = {
-        {"S00XAA0640\r\n", 0, 640},   {"S00XAA0640\r\n", 100, 640},
-        {"S00XAA1920\r\n", 15, 1920}, {"S00XAA1920\r\n", 16, 920},
-        {"S00XAA1920\r\n", 300, 920}, {"S00OPMR006\r\n", 300, 6},
-        {"S00MDNR105\r\n", 301, 105}, {"S00XAAR000\r\n", 3, (82 - 48) * 1000},
-        {"            ", 5, -16 * 1111},  {"            ", 200, -16 * 111},
+        {"S00XAA0640\r\n", 0, 640},          {"S00XAA0640\r\n", 100, 640},
+        {"S00XAA1920\r\n", 15, 1920},        {"S00XAA1920\r\n", 16, 920},
+        {"S00XAA1920\r\n", 300, 920},        {"S00OPMR006\r\n", 300, 6},
+        {"S00MDNR105\r\n", 301, 105},        {"S00XAAR000\r\n", 3, (82 - 48) * 1000},
+        {"            ", 5, -16 * 1111},     {"            ", 200, -16 * 111},
         {"S00XAA 640\r\n", 1, -16000 + 640},
     };
     for (const Case& c : cases) {

@@ -91,7 +91,9 @@ public:
 class FakeConnectionView : public IConnectionView {
 public:
     std::string SelectedPortName() const override { return selected; }
-    void ShowConnectButton(bool open) override { buttonShows.push_back(open ? "Close" : "Connect"); }
+    void ShowConnectButton(bool open) override {
+        buttonShows.push_back(open ? "Close" : "Connect");
+    }
     void ShowError(const std::string& message) override { errors.push_back(message); }
     std::string selected = "/dev/ttyS0";
     std::vector<std::string> buttonShows;

@@ -36,9 +36,16 @@ TEST(RealTimeSender, WarpAndLoopFramesWithTenMillisecondPauses) {
     Rig r;
     r.port.open = true;
     r.link.SequenceStep = 17;
-    struct Case { char index; Field f; std::int32_t v; const char* wire; };
-    const Case cases[] = {{'A', Field::WRH, 100, "S00HRA+100"}, {'C', Field::WPV, 50, "S00VPC+050"},
-                          {'A', Field::LR, 3, "S00MLR+003"},   {'A', Field::LT, 120, "S00MLT+120"},
+    struct Case {
+        char index;
+        Field f;
+        std::int32_t v;
+        const char* wire;
+    };
+    const Case cases[] = {{'A', Field::WRH, 100, "S00HRA+100"},
+                          {'C', Field::WPV, 50, "S00VPC+050"},
+                          {'A', Field::LR, 3, "S00MLR+003"},
+                          {'A', Field::LT, 120, "S00MLT+120"},
                           {'A', Field::WRV, 25, "S00VRA+025"}};
     for (const Case& c : cases) {
         r.log.clear();

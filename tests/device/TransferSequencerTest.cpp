@@ -10,10 +10,10 @@ using namespace trevok::testing;
 
 namespace {
 
-const char* const kCornerReads[16] = {
-    "S00XAAR000", "S00YAAR000", "S00UAAR000", "S00VAAR000", "S00XABR000", "S00YABR000",
-    "S00UABR000", "S00VABR000", "S00XACR000", "S00YACR000", "S00UACR000", "S00VACR000",
-    "S00XADR000", "S00YADR000", "S00UADR000", "S00VADR000"};
+const char* const kCornerReads[16] = {"S00XAAR000", "S00YAAR000", "S00UAAR000", "S00VAAR000",
+                                      "S00XABR000", "S00YABR000", "S00UABR000", "S00VABR000",
+                                      "S00XACR000", "S00YACR000", "S00UACR000", "S00VACR000",
+                                      "S00XADR000", "S00YADR000", "S00UADR000", "S00VADR000"};
 
 // A distinct in-range value per corner, so a value stored into the wrong field shows.
 int CornerValue(int i) { return 100 + 37 * i; }
@@ -41,8 +41,8 @@ TEST(TransferSequencer, FullReadStoresEveryValueAndEndsQuietly) {
 
     EventLog expected{"clear", kCornerReads[0]};
     for (int i = 1; i < 16; ++i) expected.insert(expected.end(), {kCornerReads[i], "pause 30"});
-    for (const char* f : {"S00HRAR000", "S00VRAR000", "S00HPAR000", "S00VPAR000", "S00MLRR000",
-                          "S00MLTR000"})
+    for (const char* f :
+         {"S00HRAR000", "S00VRAR000", "S00HPAR000", "S00VPAR000", "S00MLRR000", "S00MLTR000"})
         expected.insert(expected.end(), {f, "pause 30"});
     expected.push_back("pause 500");
     EXPECT_EQ(r.log, expected);
@@ -154,7 +154,7 @@ TEST(TransferSequencer, WriteTakesEachValueWhenItsStepRuns) {
     DeviceLinkRig r;
     r.port.open = true;
     r.link.WriteBtnClick();
-    r.Answer("S00MMB+001");  // step 100 sends TLX1
+    r.Answer("S00MMB+001");                // step 100 sends TLX1
     r.setting.SetValue(Field::TLX1, 500);  // too late for this write
     r.setting.SetValue(Field::WPH, 12);    // its step has not come yet
     r.AnswerUntilQuiet();
@@ -211,12 +211,10 @@ TEST(TransferSequencer, SingleOutputModelCoversOutputOneOnly) {
     r.AnswerUntilQuiet("S00XAA0010");
     std::vector<std::string> frames;
     for (const auto& f : r.port.written) frames.push_back(FrameText(f));
-    EXPECT_EQ(frames, (std::vector<std::string>{"S00XAAR000", "S00YAAR000", "S00UAAR000",
-                                                "S00VAAR000", "S00HRAR000", "S00VRAR000",
-                                                "S00HPAR000", "S00VPAR000", "S00MLRR000",
-                                                "S00MLTR000"}));
-    EXPECT_EQ(r.view.positions,
-              (std::vector<int>{0, 0, 1, 2, 3, 16, 17, 18, 19, 20, 21}));
+    EXPECT_EQ(frames, (std::vector<std::string>{
+                          "S00XAAR000", "S00YAAR000", "S00UAAR000", "S00VAAR000", "S00HRAR000",
+                          "S00VRAR000", "S00HPAR000", "S00VPAR000", "S00MLRR000", "S00MLTR000"}));
+    EXPECT_EQ(r.view.positions, (std::vector<int>{0, 0, 1, 2, 3, 16, 17, 18, 19, 20, 21}));
     // Outputs 2 to 4 were not touched.
     EXPECT_EQ(r.setting.GetValue(Field::TLX2), 0);
     EXPECT_EQ(r.setting.GetValue(Field::TRX4), 1920);
@@ -227,10 +225,10 @@ TEST(TransferSequencer, SingleOutputModelCoversOutputOneOnly) {
     r.AnswerUntilQuiet();
     frames.clear();
     for (const auto& f : r.port.written) frames.push_back(FrameText(f));
-    EXPECT_EQ(frames, (std::vector<std::string>{"S00MMB+001", "S00XAA0010", "S00YAA0010",
-                                                "S00UAA0010", "S00VAA0010", "S00HRA+025",
-                                                "S00VRA+025", "S00HPA+010", "S00MMB+000",
-                                                "S00VPA+010", "S00MLR+005", "S00MLT+010"}));
+    EXPECT_EQ(frames,
+              (std::vector<std::string>{"S00MMB+001", "S00XAA0010", "S00YAA0010", "S00UAA0010",
+                                        "S00VAA0010", "S00HRA+025", "S00VRA+025", "S00HPA+010",
+                                        "S00MMB+000", "S00VPA+010", "S00MLR+005", "S00MLT+010"}));
     EXPECT_EQ(r.view.positions,
               (std::vector<int>{100, 100, 101, 102, 103, 123, 124, 125, 126, 127, 128, 129, 130}));
 }
@@ -298,8 +296,8 @@ TEST(TransferSequencer, ReceiveTriggerTakesWhatIsWaitingUpToTheBuffer) {
         bool runs;
         std::size_t left;
     };
-    for (const Case c : {Case{11, false, 11}, Case{12, true, 0}, Case{24, true, 0},
-                         Case{600, true, 88}}) {
+    for (const Case c :
+         {Case{11, false, 11}, Case{12, true, 0}, Case{24, true, 0}, Case{600, true, 88}}) {
         DeviceLinkRig r;
         r.port.open = true;
         r.link.ReadBtnClick();
@@ -379,13 +377,16 @@ TEST(TransferSequencer, StartersSetPanelProgressAndTimerInTheirOwnOrder) {
         EventLog order;
     };
     const Case cases[] = {
-        {"read", &TDeviceLink::ReadBtnClick,
+        {"read",
+         &TDeviceLink::ReadBtnClick,
          {"clear", "min 0", "position 0", "max 19", "panel show", "timer start",
           "write S00XAAR000"}},
-        {"write", &TDeviceLink::WriteBtnClick,
+        {"write",
+         &TDeviceLink::WriteBtnClick,
          {"clear", "panel show", "timer start", "write S00MMB+001", "position 100", "max 128",
           "min 100"}},
-        {"reset", &TDeviceLink::ResetBtnClick,
+        {"reset",
+         &TDeviceLink::ResetBtnClick,
          {"clear", "write S00MMB+001", "position 100", "max 127", "min 100", "timer start",
           "panel show"}},
     };
@@ -416,8 +417,8 @@ TEST(TransferSequencer, ProfileCommandsSendOneFrameOutsideAnySequence) {
         bool load;
         const char* wire;
     };
-    for (const Case c : {Case{2, true, "S00PFL+002"}, Case{4, false, "S00PFX+004"},
-                         Case{0, true, "S00PFL+000"}}) {
+    for (const Case c :
+         {Case{2, true, "S00PFL+002"}, Case{4, false, "S00PFX+004"}, Case{0, true, "S00PFL+000"}}) {
         DeviceLinkRig r;
         r.link.ProfileIndexClick(c.tag);
         c.load ? r.link.TntButton5Click() : r.link.TntButton6Click();

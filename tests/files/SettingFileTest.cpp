@@ -60,7 +60,8 @@ protected:
     }
     std::vector<std::string> DirEntries() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
         return names;
     }
 
@@ -70,13 +71,14 @@ protected:
 }  // namespace
 
 TEST_F(SettingFile, SaveWritesTheImageByteForByte) {
-    const std::vector<std::int32_t> values = {1000, 2,  1919, 4,  5,  1080, 7,  8,  9,  10, 1920,
-                                              12,   13, 14,   15, 16, 200,  25, 99, 0,  5,  600};
-    for (int i = 0; i < kFieldCount; ++i) setting.SetValue(FieldAt(i), values[static_cast<std::size_t>(i)]);
+    const std::vector<std::int32_t> values = {1000, 2,  1919, 4,  5,  1080, 7,  8,  9, 10, 1920,
+                                              12,   13, 14,   15, 16, 200,  25, 99, 0, 5,  600};
+    for (int i = 0; i < kFieldCount; ++i)
+        setting.SetValue(FieldAt(i), values[static_cast<std::size_t>(i)]);
     SaveSettingFile(Path("a.QLX"), setting);
 
-    Bytes expected = {'K', 'V', 'D', 'Q', 'L', 'X', 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                      0xE8, 0x03, 0x00, 0x00};  // 1000
+    Bytes expected = {'K',  'V',  'D',  'Q',  'L',  'X',  0x00, 0x00, 0x01, 0x00,
+                      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE8, 0x03, 0x00, 0x00};  // 1000
     for (std::size_t i = 1; i < values.size(); ++i) AppendLE(expected, values[i]);
     EXPECT_EQ(Read("a.QLX"), expected);
     EXPECT_EQ(Read("a.QLX").size(), 104u);
@@ -115,10 +117,10 @@ TEST_F(SettingFile, LoadSendsEachChangedValueInTableOrder) {
 
 TEST_F(SettingFile, LoadClampsValuesAndIgnoresHeaderAndTrailingBytes) {
     std::vector<std::int32_t> values(22, 0);
-    values[0] = 5000;     // TLX1 above MaxX
-    values[2] = 1700;     // TRX1
-    values[16] = 150;     // WRH
-    values[21] = -1;      // LT
+    values[0] = 5000;  // TLX1 above MaxX
+    values[2] = 1700;  // TRX1
+    values[16] = 150;  // WRH
+    values[21] = -1;   // LT
     Bytes foreign = FileWith("not a setting!!!", values);
     foreign.insert(foreign.end(), 4000, 0x7F);
     Write("foreign.bin", foreign);

@@ -9,7 +9,7 @@ namespace trevok::test {
 
 // A fresh directory under the system's temporary directory, removed again afterwards.
 class TTempDir {
-  public:
+public:
     TTempDir() {
         std::random_device random;
         path_ = std::filesystem::temp_directory_path() /
@@ -28,7 +28,7 @@ class TTempDir {
     const std::filesystem::path& Path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

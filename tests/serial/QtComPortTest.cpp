@@ -53,9 +53,9 @@ TEST(QtComPort, PermissionHintNamesTheOwningGroup) {
     ASSERT_EQ(stat(server.SlavePath().c_str(), &st), 0);
     const group* g = getgrgid(st.st_gid);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(PermissionHint(server.SlavePath()), "Add your user to the group '" + std::string(g->gr_name) +
-                                                      "' that owns " + server.SlavePath() +
-                                                      ", then log in again.");
+    EXPECT_EQ(PermissionHint(server.SlavePath()), "Add your user to the group '" +
+                                                      std::string(g->gr_name) + "' that owns " +
+                                                      server.SlavePath() + ", then log in again.");
     EXPECT_EQ(PermissionHint("/dev/trevok-no-such-port"), "");
     EXPECT_EQ(DevicePath("ttyUSB0"), "/dev/ttyUSB0");
     EXPECT_EQ(DevicePath("/tmp/box"), "/tmp/box");

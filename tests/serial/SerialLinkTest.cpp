@@ -17,7 +17,8 @@ std::vector<std::string> ReadFrames(char idx, bool single, const std::string& wa
     std::vector<std::string> f;
     for (char out = 'A'; out <= (single ? 'A' : 'D'); ++out)
         for (char c : std::string("XYUV")) f.push_back(std::string("S00") + c + idx + out + "R000");
-    for (const char* w : {"HR", "VR", "HP", "VP"}) f.push_back("S00" + std::string(w) + idx + "R" + warpDigits);
+    for (const char* w : {"HR", "VR", "HP", "VP"})
+        f.push_back("S00" + std::string(w) + idx + "R" + warpDigits);
     f.push_back("S00MLRR000");
     f.push_back("S00MLTR000");
     return f;
@@ -29,8 +30,8 @@ std::vector<std::string> WriteFrames(char idx, bool single, const TAlignSetting&
         for (int slot = 0; slot < 4; ++slot) {
             const Field field = CornerField(out, slot);
             char buf[16];
-            std::snprintf(buf, sizeof buf, "S00%c%c%c%04d", CornerLetter(field), idx, OutputLetter(out),
-                          s.GetValue(field));
+            std::snprintf(buf, sizeof buf, "S00%c%c%c%04d", CornerLetter(field), idx,
+                          OutputLetter(out), s.GetValue(field));
             f.push_back(buf);
         }
     auto warp = [&](const char* w, Field field) {
@@ -71,9 +72,10 @@ void Preload(sim::PtyBoxServer& server, int index) {
 // The wide tolerance absorbs thread wake-up jitter on a loaded machine.
 void ExpectSeparateFrames(const std::vector<sim::TRecordedFrame>& record, std::size_t from) {
     for (std::size_t i = from + 1; i + 1 < record.size(); ++i) {
-        const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(record[i + 1].Arrival -
-                                                                               record[i].Arrival);
-        EXPECT_GE(gap, 15ms) << "frames " << i << " and " << i + 1 << " arrived " << gap.count() << " us apart";
+        const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(
+            record[i + 1].Arrival - record[i].Arrival);
+        EXPECT_GE(gap, 15ms) << "frames " << i << " and " << i + 1 << " arrived " << gap.count()
+                             << " us apart";
     }
 }
 
@@ -87,20 +89,23 @@ TEST(SerialLink, FullReadWriteAndResetByteForByte) {
     std::size_t mark = rig.server.FrameCount();
     ASSERT_TRUE(rig.RunRead());
     EXPECT_EQ(rig.FramesFrom(mark), ReadFrames('B', false));
-    for (int i = 0; i < kFieldCount; ++i) EXPECT_EQ(rig.setting.GetValue(FieldAt(i)), Sample(i)) << FieldName(FieldAt(i));
+    for (int i = 0; i < kFieldCount; ++i)
+        EXPECT_EQ(rig.setting.GetValue(FieldAt(i)), Sample(i)) << FieldName(FieldAt(i));
     ExpectSeparateFrames(rig.server.Record(), mark);
     EXPECT_EQ(rig.view.timeoutMessages, 0);
 
     for (int i = 0; i < kFieldCount; ++i) {
         const Field f = FieldAt(i);
-        rig.setting.SetValue(f, rig.setting.Minimum(f) + (rig.setting.Maximum(f) - rig.setting.Minimum(f)) / (i + 2));
+        rig.setting.SetValue(f, rig.setting.Minimum(f) +
+                                    (rig.setting.Maximum(f) - rig.setting.Minimum(f)) / (i + 2));
     }
     mark = rig.server.FrameCount();
     ASSERT_TRUE(rig.RunWrite());
     EXPECT_EQ(rig.FramesFrom(mark), WriteFrames('B', false, rig.setting));
     ExpectSeparateFrames(rig.server.Record(), mark);
     rig.server.WithBox([&](sim::BoxEmulator& box) {
-        for (int i = 0; i < 20; ++i) EXPECT_EQ(box.Value(1, i), rig.setting.GetValue(FieldAt(i))) << i;
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(box.Value(1, i), rig.setting.GetValue(FieldAt(i))) << i;
         EXPECT_EQ(box.LoopRange(), rig.setting.GetValue(Field::LR));
         EXPECT_EQ(box.LoopTime(), rig.setting.GetValue(Field::LT));
         EXPECT_FALSE(box.Hold());
@@ -156,15 +161,17 @@ TEST(SerialLink, RealTimeFramesDuringIdentificationDoNotHideTheModelReply) {
     // Real-time mode on: the lowered maxima move the top-right corners, and each move is
     // sent at once, while the output-mode step still runs.
     LinkRig rig(sim::BoxEmulator(1, 105));
-    TRealTimeSender sender(rig.setting, rig.link.State(), rig.port, rig.pause, rig.view, [] { return true; });
+    TRealTimeSender sender(rig.setting, rig.link.State(), rig.port, rig.pause, rig.view,
+                           [] { return true; });
     for (Field f : {Field::TRX1, Field::TRX2, Field::TRX3, Field::TRX4})
         rig.setting.SetHandler(f, [&sender, f] {
             if (sender.RealTimeConditionHolds()) sender.RealTimeSend(f);
         });
     ASSERT_TRUE(rig.Connect());
     RunFor(200ms);
-    EXPECT_EQ(rig.FramesFrom(0), (std::vector<std::string>{"S00OPMR000", "S00UAA1280", "S00UAB1280",
-                                                           "S00UAC1280", "S00UAD1280", "S00MDNR001"}));
+    EXPECT_EQ(rig.FramesFrom(0),
+              (std::vector<std::string>{"S00OPMR000", "S00UAA1280", "S00UAB1280", "S00UAC1280",
+                                        "S00UAD1280", "S00MDNR001"}));
     EXPECT_TRUE(rig.link.State().SingleOutputModel);
     EXPECT_FALSE(rig.controls.enabled["TLX2Edit"]);
 }
@@ -177,7 +184,10 @@ TEST(SerialLink, ProfileSaveAndLoadReachTheBox) {
     const std::size_t mark = rig.server.FrameCount();
     rig.link.TntButton6Click();
     ASSERT_TRUE(rig.server.WaitForFrames(mark + 1, 2s));
-    rig.server.WithBox([](sim::BoxEmulator& box) { box.SetValue(0, 0, 1); return 0; });
+    rig.server.WithBox([](sim::BoxEmulator& box) {
+        box.SetValue(0, 0, 1);
+        return 0;
+    });
     rig.link.TntButton5Click();
     ASSERT_TRUE(rig.server.WaitForFrames(mark + 2, 2s));
     RunFor(100ms);  // the replies are taken in and ignored
@@ -221,7 +231,8 @@ TEST(SerialLink, TwoRepliesAtOnceRunOneStep) {
     Preload(rig.server, 0);
     ASSERT_TRUE(rig.RunRead());
     EXPECT_EQ(rig.FramesFrom(2), ReadFrames('A', false));
-    for (int i = 0; i < kFieldCount; ++i) EXPECT_EQ(rig.setting.GetValue(FieldAt(i)), Sample(i)) << i;
+    for (int i = 0; i < kFieldCount; ++i)
+        EXPECT_EQ(rig.setting.GetValue(FieldAt(i)), Sample(i)) << i;
 }
 
 TEST(SerialLink, SixHundredBytesAtOnceRead512AndLeaveTheRestWaiting) {

@@ -17,7 +17,10 @@ TEST(AlignSetting, StartValuesAndRangesFollowTheTable) {
         EXPECT_EQ(s.Maximum(CornerField(n, 0)), 1920);
         EXPECT_EQ(s.Maximum(CornerField(n, 3)), 1080);
     }
-    struct Row { Field f; int min, max, start; };
+    struct Row {
+        Field f;
+        int min, max, start;
+    };
     const Row rows[] = {{Field::WRH, 25, 200, 100}, {Field::WRV, 25, 200, 100},
                         {Field::WPH, 0, 100, 50},   {Field::WPV, 0, 100, 50},
                         {Field::LR, 0, 5, 0},       {Field::LT, 0, 600, 0}};
@@ -49,17 +52,17 @@ TEST(AlignSetting, ClampsAndNotifiesOnlyOnRealChange) {
     int calls = 0;
     for (Field f : kAllFields) s.SetHandler(f, [&] { ++calls; });
 
-    struct Case { Field f; std::int32_t in; std::int32_t stored; int notifications; };
+    struct Case {
+        Field f;
+        std::int32_t in;
+        std::int32_t stored;
+        int notifications;
+    };
     const Case cases[] = {
-        {Field::WRH, 100, 100, 0},     // same value
-        {Field::WRH, 25, 25, 1},
-        {Field::WRH, 10, 25, 0},       // clamps to what is already stored
-        {Field::TLX1, 5000, 1920, 1},
-        {Field::TLY1, -3, 0, 0},
-        {Field::TLY1, 2000, 1080, 1},
-        {Field::LT, -1, 0, 0},
-        {Field::LR, INT32_MAX, 5, 1},
-        {Field::WPV, INT32_MIN, 0, 1},
+        {Field::WRH, 100, 100, 0},                              // same value
+        {Field::WRH, 25, 25, 1},      {Field::WRH, 10, 25, 0},  // clamps to what is already stored
+        {Field::TLX1, 5000, 1920, 1}, {Field::TLY1, -3, 0, 0},      {Field::TLY1, 2000, 1080, 1},
+        {Field::LT, -1, 0, 0},        {Field::LR, INT32_MAX, 5, 1}, {Field::WPV, INT32_MIN, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(FieldName(c.f)) + " <- " + std::to_string(c.in));
@@ -82,11 +85,15 @@ TEST(AlignSetting, NestedNotificationsRunToCompletionBeforeTheOuterHandlerGoesOn
         trace.push_back("TLX1 leave " + std::to_string(v) + " sees " +
                         std::to_string(s.GetValue(Field::TLX1)));
     });
-    s.SetHandler(Field::TRX1, [&] { trace.push_back("TRX1 " + std::to_string(s.GetValue(Field::TRX1))); });
+    s.SetHandler(Field::TRX1,
+                 [&] { trace.push_back("TRX1 " + std::to_string(s.GetValue(Field::TRX1))); });
 
     s.SetValue(Field::TLX1, 100);
     const std::vector<std::string> expected = {
-        "TLX1 enter 100", "TLX1 enter 7", "TRX1 1007", "TLX1 leave 7 sees 7",
+        "TLX1 enter 100",
+        "TLX1 enter 7",
+        "TRX1 1007",
+        "TLX1 leave 7 sees 7",
         // The outer run computes the same target, so TRX1 is not notified again.
         "TLX1 leave 100 sees 7",
     };
@@ -133,9 +140,8 @@ TEST(AlignSetting, ResetValuesUsesItsOwnOrderAndTheCurrentMaxX) {
     s.ResetValues();
 
     const std::vector<std::string> expected = {
-        "TLX1", "TLY1", "TRY1", "TRX1", "TLX2", "TLY2", "TRY2", "TRX2",
-        "TLX3", "TLY3", "TRY3", "TRX3", "TLX4", "TLY4", "TRY4", "TRX4",
-        "WRH",  "WRV",  "WPH",  "WPV",  "LT",   "LR"};
+        "TLX1", "TLY1", "TRY1", "TRX1", "TLX2", "TLY2", "TRY2", "TRX2", "TLX3", "TLY3", "TRY3",
+        "TRX3", "TLX4", "TLY4", "TRY4", "TRX4", "WRH",  "WRV",  "WPH",  "WPV",  "LT",   "LR"};
     EXPECT_EQ(order, expected);
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(s.GetValue(CornerField(n, 2)), 1280);
     EXPECT_EQ(s.GetValue(Field::WRH), 100);

@@ -37,7 +37,8 @@ TEST_F(CornerEditors, RealTimeSendsOneCornerFrameAfterTheRedraw) {
     GoRealTime();
     setting.SetValue(Field::TRX2, 1000);
     setting.SetValue(Field::TLY4, 5);
-    EXPECT_EQ(log, (EventLog{"redraw", "S00UCB1000", "pause 60", "redraw", "S00YCD0005", "pause 60"}));
+    EXPECT_EQ(log,
+              (EventLog{"redraw", "S00UCB1000", "pause 60", "redraw", "S00YCD0005", "pause 60"}));
     EXPECT_EQ(link.SequenceStep, TLinkState::kIdleStep);
 }
 
@@ -125,15 +126,15 @@ TEST_F(CornerEditors, EditTextBecomesANumberWithinTheMaximum) {
         std::int32_t after;
     };
     const Case cases[] = {
-        {Field::TLX1, 0, "2500", "1920", 1920},      // above MaxX
-        {Field::TRY2, 5, "", "0", 0},                // last digit deleted
-        {Field::TLY3, 0, "-7", "1080", 1080},        // negative counts as too big
-        {Field::TLX2, 123, "0123", "0123", 123},     // same value: text kept
-        {Field::TLX2, 50, "0123", "123", 123},       // new value: text rewritten
-        {Field::TLY1, 40, "4a", "0", 0},             // TLY1Edit takes letters
+        {Field::TLX1, 0, "2500", "1920", 1920},   // above MaxX
+        {Field::TRY2, 5, "", "0", 0},             // last digit deleted
+        {Field::TLY3, 0, "-7", "1080", 1080},     // negative counts as too big
+        {Field::TLX2, 123, "0123", "0123", 123},  // same value: text kept
+        {Field::TLX2, 50, "0123", "123", 123},    // new value: text rewritten
+        {Field::TLY1, 40, "4a", "0", 0},          // TLY1Edit takes letters
         {Field::TRX3, 7, "$ff", "255", 255},
-        {Field::TLX4, 9, "99999999999", "0", 0},     // beyond 32 bits
-        {Field::TRY1, 9, "12 ", "0", 0},             // trailing blank
+        {Field::TLX4, 9, "99999999999", "0", 0},  // beyond 32 bits
+        {Field::TRY1, 9, "12 ", "0", 0},          // trailing blank
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(FieldName(c.f)) + " \"" + c.typed + "\"");
@@ -163,8 +164,9 @@ TEST_F(CornerEditors, ShiftModeClickSetsAnchorAndLocksTopRightControls) {
     EXPECT_EQ(setting.ShiftAnchor[1].x, 40);
     EXPECT_EQ(setting.ShiftAnchor[1].y, 60);
     using Calls = std::vector<std::pair<std::string, bool>>;
-    EXPECT_EQ(view.enableCalls, (Calls{{"TRX2Bar", false}, {"TRY2Bar", false},
-                                       {"TRX2Edit", false}, {"TRY2Edit", false}}));
+    EXPECT_EQ(
+        view.enableCalls,
+        (Calls{{"TRX2Bar", false}, {"TRY2Bar", false}, {"TRX2Edit", false}, {"TRY2Edit", false}}));
     EXPECT_EQ(log, EventLog{});
 
     // Off again while real-time mode holds the edits: the check box wins for its four controls.
@@ -172,8 +174,9 @@ TEST_F(CornerEditors, ShiftModeClickSetsAnchorAndLocksTopRightControls) {
     view.enableCalls.clear();
     editors.ShiftModeClick(2, false);
     EXPECT_FALSE(setting.ShiftMode[1]);
-    EXPECT_EQ(view.enableCalls, (Calls{{"TRX2Bar", true}, {"TRY2Bar", true},
-                                       {"TRX2Edit", true}, {"TRY2Edit", true}}));
+    EXPECT_EQ(
+        view.enableCalls,
+        (Calls{{"TRX2Bar", true}, {"TRY2Bar", true}, {"TRX2Edit", true}, {"TRY2Edit", true}}));
     EXPECT_EQ(Wire(), EventLog{});
     EXPECT_EQ(setting.GetValue(Field::TRX2), 1920);
 }

@@ -17,7 +17,8 @@ struct EditorHarness {
     TLinkState link;
     TAlignSetting setting;
     bool realTimeTicked = false;
-    TRealTimeSender sender{setting, link, port, pause, sequencerView, [this] { return realTimeTicked; }};
+    TRealTimeSender sender{setting, link,          port,
+                           pause,   sequencerView, [this] { return realTimeTicked; }};
     FakeEditorView view{setting, &log};
     TAlignEditors editors{setting, view, sender};
 

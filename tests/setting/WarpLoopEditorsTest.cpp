@@ -70,8 +70,8 @@ TEST_F(WarpLoopEditors, EditTextIsClampedAtTheEditLimit) {
     };
     const Case cases[] = {
         {Field::WPH, 50, "150", "100", 100},
-        {Field::WPH, 50, "-5", "0", 0},     // the field clamps the negative text
-        {Field::WPH, 0, "-5", "-5", 0},     // already 0: nothing changes, text kept
+        {Field::WPH, 50, "-5", "0", 0},  // the field clamps the negative text
+        {Field::WPH, 0, "-5", "-5", 0},  // already 0: nothing changes, text kept
         {Field::WPV, 50, "x", "0", 0},
         {Field::WPV, 10, "0x20", "32", 32},
         {Field::LT, 0, "999", "600", 600},
@@ -111,7 +111,7 @@ TEST_F(WarpLoopEditors, RealTimeModeLocksExactlyTheListedControlsInOrder) {
     for (const char* name :
          {"TLX1Edit", "TLY1Edit", "TRX1Edit", "TRY1Edit", "TLX2Edit", "TLY2Edit", "TRX2Edit",
           "TRY2Edit", "TLX3Edit", "TLY3Edit", "TRX3Edit", "TRY3Edit", "TLX4Edit", "TLY4Edit",
-          "TRX4Edit", "TRY4Edit", "WPHEdit", "WPVEdit", "ResetBtn", "ReadBtn", "WriteBtn"})
+          "TRX4Edit", "TRY4Edit", "WPHEdit",  "WPVEdit",  "ResetBtn", "ReadBtn",  "WriteBtn"})
         expected.emplace_back(name, false);
     EXPECT_EQ(view.enableCalls, expected);
     EXPECT_EQ(log, EventLog{});

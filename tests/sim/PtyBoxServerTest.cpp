@@ -32,9 +32,12 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool ok() const { return fd_ >= 0; }
-    void Send(const std::string& s) { ASSERT_EQ(::write(fd_, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+    void Send(const std::string& s) {
+        ASSERT_EQ(::write(fd_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+    }
     // Collects what arrives until `quiet` passes without a byte (or `limit` in total).
-    std::string Receive(std::chrono::milliseconds quiet = 150ms, std::chrono::milliseconds limit = 3000ms) {
+    std::string Receive(std::chrono::milliseconds quiet = 150ms,
+                        std::chrono::milliseconds limit = 3000ms) {
         std::string got;
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {

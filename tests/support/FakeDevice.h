@@ -47,7 +47,9 @@ public:
     }
 
     // Puts bytes into the input buffer as if the box had sent them.
-    void Receive(const std::string& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
+    void Receive(const std::string& bytes) {
+        input.insert(input.end(), bytes.begin(), bytes.end());
+    }
 
     bool open = false;
     std::string openedName;

@@ -98,7 +98,9 @@ TEST(EndToEnd, ConnectReadWriteAndRealTimeWithTheSimulator) {
     c.WriteBtn->click();
     ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
     EXPECT_EQ(FrameTexts(*server), ExpectedWrite(s));
-    EXPECT_EQ(server->WithBox([](sim::BoxEmulator& b) { return b.Value(0, sim::CornerSlot(0, 'X')); }), 77);
+    EXPECT_EQ(
+        server->WithBox([](sim::BoxEmulator& b) { return b.Value(0, sim::CornerSlot(0, 'X')); }),
+        77);
 
     // Real time: each bar move sends exactly its own frame.
     c.RealTimeMode->click();

@@ -1,19 +1,23 @@
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
-#include "trevok_version.h"
 #include "i18n/VersionSuffix.h"
+#include "trevok_version.h"
 #include "ui/DiagramWindow.h"
 #include "ui/ErrorBox.h"
 
 namespace trevok::ui::testing {
 namespace {
 
-QLineEdit* EditOf(const WindowRig& rig, Field f) { return rig.C().edits[static_cast<std::size_t>(ToIndex(f))]; }
-QScrollBar* BarOf(const WindowRig& rig, Field f) { return rig.C().bars[static_cast<std::size_t>(ToIndex(f))]; }
+QLineEdit* EditOf(const WindowRig& rig, Field f) {
+    return rig.C().edits[static_cast<std::size_t>(ToIndex(f))];
+}
+QScrollBar* BarOf(const WindowRig& rig, Field f) {
+    return rig.C().bars[static_cast<std::size_t>(ToIndex(f))];
+}
 
 TEST(MainWindow, StartState) {
     WindowRig rig;
@@ -49,7 +53,8 @@ TEST(MainWindow, StartState) {
     c.StatusPanel->show();
     for (QPoint p : {QPoint(20, 150), QPoint(400, 200), QPoint(630, 240)}) {
         const QWidget* top = rig.form->childAt(p);
-        EXPECT_TRUE(top == c.StatusPanel || c.StatusPanel->isAncestorOf(top)) << p.x() << "," << p.y();
+        EXPECT_TRUE(top == c.StatusPanel || c.StatusPanel->isAncestorOf(top))
+            << p.x() << "," << p.y();
     }
     c.StatusPanel->hide();
     EXPECT_FALSE(rig.form->Timer1().IsActive());
@@ -190,16 +195,26 @@ TEST(MainWindow, EnglishCaptionsAndFixedTexts) {
         return "<missing>";
     };
     const std::pair<const char*, const char*> kTexts[] = {
-        {"TntGroupBox1", "TV1"},         {"TntGroupBox7", "Profile"},
-        {"TntGroupBox9", "Loop Time"},   {"TntRadioButton1", "Index 1"},
-        {"TntRadioButton10", "Index 9"}, {"TntRadioButton9", "Index 10"},
-        {"ReadBtn", "Read"},             {"WriteBtn", "Write"},
-        {"TntButton1", "Save Setting"},  {"TntButton6", "Save"},
-        {"ImgOn", "Diagram"},            {"RealTimeMode", "Real Time"},
-        {"TV3ShiftMode", "Shift mode"},  {"TntStaticText1", "Top Right"},
-        {"TntStaticText8", "Top Left"},  {"Msglabel", "Please wait..............."},
-        {"RadioButton6", "1"},           {"RadioButton10", "5"},
-        {"Label24", "X"},                {"Label21", "V"},
+        {"TntGroupBox1", "TV1"},
+        {"TntGroupBox7", "Profile"},
+        {"TntGroupBox9", "Loop Time"},
+        {"TntRadioButton1", "Index 1"},
+        {"TntRadioButton10", "Index 9"},
+        {"TntRadioButton9", "Index 10"},
+        {"ReadBtn", "Read"},
+        {"WriteBtn", "Write"},
+        {"TntButton1", "Save Setting"},
+        {"TntButton6", "Save"},
+        {"ImgOn", "Diagram"},
+        {"RealTimeMode", "Real Time"},
+        {"TV3ShiftMode", "Shift mode"},
+        {"TntStaticText1", "Top Right"},
+        {"TntStaticText8", "Top Left"},
+        {"Msglabel", "Please wait..............."},
+        {"RadioButton6", "1"},
+        {"RadioButton10", "5"},
+        {"Label24", "X"},
+        {"Label21", "V"},
     };
     for (const auto& [name, expected] : kTexts) EXPECT_EQ(text(name), expected) << name;
 }
@@ -236,7 +251,7 @@ TEST(MainWindow, SwitchingLanguageReappliesCaptionsAndRemembersTheChoice) {
 
     EXPECT_EQ(c.ImgOn->text(), "Diagramm");
     EXPECT_EQ(c.ImgOn->font().family(), "DejaVu Sans");
-    EXPECT_EQ(c.indexButtons[0]->text(), "");        // present but empty: no default
+    EXPECT_EQ(c.indexButtons[0]->text(), "");         // present but empty: no default
     EXPECT_EQ(c.indexButtons[1]->text(), "Index 2");  // missing: the built-in English
     EXPECT_EQ(c.profileButtons[2]->text(), "3");
     // Shown as written, not as markup.
@@ -284,9 +299,9 @@ TEST(MainWindow, RealTimeModeLocksEditsAndTransferButtonsOnly) {
     WindowRig rig;
     const TMainControls& c = rig.C();
     std::vector<QWidget*> locked{c.ReadBtn, c.WriteBtn, c.ResetBtn};
-    std::vector<QWidget*> free{c.TntButton1, c.TntButton2, c.TntButton5, c.TntButton6, c.CNTBTN,
-                               c.ImgOn, c.indexButtons[3], c.profileButtons[1],
-                               EditOf(rig, Field::LT)};
+    std::vector<QWidget*> free{
+        c.TntButton1, c.TntButton2,      c.TntButton5,        c.TntButton6,          c.CNTBTN,
+        c.ImgOn,      c.indexButtons[3], c.profileButtons[1], EditOf(rig, Field::LT)};
     for (Field f : kAllFields) {
         free.push_back(BarOf(rig, f));
         if (IsCorner(f) || f == Field::WPH || f == Field::WPV) locked.push_back(EditOf(rig, f));

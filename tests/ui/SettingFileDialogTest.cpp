@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
 
@@ -21,7 +21,8 @@ struct FileDialogHand {
             QTimer::singleShot(0, dialog, &QFileDialog::reject);
         } else {
             edit->setText(typed);  // as the user types it
-            QTimer::singleShot(0, dialog, [dialog] { QMetaObject::invokeMethod(dialog, "accept"); });
+            QTimer::singleShot(0, dialog,
+                               [dialog] { QMetaObject::invokeMethod(dialog, "accept"); });
         }
         return true;
     }};

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QPointer>
-#include <QWidget>
 #include <QTimer>
-#include <gtest/gtest.h>
+#include <QWidget>
 
 #include "ui/ErrorBox.h"
 

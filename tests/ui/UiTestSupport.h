@@ -24,7 +24,8 @@ inline QByteArray ReadAll(const QString& path) {
 
 inline void WriteAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write test file");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write test file");
     f.write(bytes);
 }
 
@@ -98,7 +99,9 @@ struct WindowRig {
         Start();
     }
     void Start() { form = std::make_unique<TForm1>(dir.path().toStdString() + "/"); }
-    QString Path(const char* name) const { return QDir(dir.path()).filePath(QString::fromLatin1(name)); }
+    QString Path(const char* name) const {
+        return QDir(dir.path()).filePath(QString::fromLatin1(name));
+    }
     const TMainControls& C() const { return form->Controls(); }
 };
 

@@ -37,8 +37,9 @@ std::string PermissionHint(const std::string& devicePath) {
 TQtComPort::TQtComPort() : port_(std::make_unique<QSerialPort>()) {
     QObject::connect(port_.get(), &QSerialPort::readyRead, port_.get(),
                      [this] { GuardSlot([this] { OnReadyRead(); }); });
-    QObject::connect(port_.get(), &QSerialPort::errorOccurred, port_.get(),
-                     [this](QSerialPort::SerialPortError e) { GuardSlot([this, e] { OnError(e); }); });
+    QObject::connect(
+        port_.get(), &QSerialPort::errorOccurred, port_.get(),
+        [this](QSerialPort::SerialPortError e) { GuardSlot([this, e] { OnError(e); }); });
 }
 
 TQtComPort::~TQtComPort() {
@@ -109,11 +110,12 @@ void TQtComPort::Write(const TCommandFrame& frame) {
     if (port_->write(reinterpret_cast<const char*>(frame.data()), size) != size)
         throw PortError(ErrorText());
     // write() only queues; push the bytes out now, or frames of a sequence leave in a batch.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
     while (port_->bytesToWrite() > 0) {
         if (port_->flush()) continue;
-        if (port_->error() == QSerialPort::WriteError || port_->error() == QSerialPort::ResourceError ||
-            !port_->isOpen())
+        if (port_->error() == QSerialPort::WriteError ||
+            port_->error() == QSerialPort::ResourceError || !port_->isOpen())
             throw PortError(ErrorText());
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -121,7 +123,8 @@ void TQtComPort::Write(const TCommandFrame& frame) {
         pollfd fd{port_->handle(), POLLOUT, 0};
         if (poll(&fd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
             throw PortError(std::strerror(errno));
-        if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) throw PortError("The serial line was lost.");
+        if (fd.revents & (POLLHUP | POLLERR | POLLNVAL))
+            throw PortError("The serial line was lost.");
     }
     // The pause after a frame counts from its last bit, not from when it was queued.
     while (tcdrain(port_->handle()) != 0) {
@@ -153,7 +156,8 @@ void TQtComPort::AnnounceLater() {
     const unsigned generation = generation_;
     QTimer::singleShot(0, port_.get(), [this, generation] {
         GuardSlot([this, generation] {
-            if (generation == generation_ && port_->isOpen() && port_->bytesAvailable() > 0) OnReadyRead();
+            if (generation == generation_ && port_->isOpen() && port_->bytesAvailable() > 0)
+                OnReadyRead();
         });
     });
 }

@@ -41,7 +41,9 @@ public:
     // The line went away under the open port: told once per loss, with the platform's
     // text, while the port still counts as open so the handler can close it as the
     // connect button would; the adapter closes it afterwards if the handler did not.
-    void SetLostHandler(std::function<void(const std::string&)> handler) { lost_ = std::move(handler); }
+    void SetLostHandler(std::function<void(const std::string&)> handler) {
+        lost_ = std::move(handler);
+    }
 
 private:
     void OnReadyRead();
