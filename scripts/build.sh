@@ -12,6 +12,13 @@ if [ "${1:-}" = "--sanitize" ]; then
   shift
 fi
 
+# ccache, where installed, shares object files between builds and work trees.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTREVOK_SANITIZE="$sanitize" "$@" >/dev/null
+  -DTREVOK_SANITIZE="$sanitize" "${launcher[@]}" "$@" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
