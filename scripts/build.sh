@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or build-asan/ with --sanitize).
+# Configures and builds.
+#   scripts/build.sh [--sanitize|--tsan] [--werror] [cmake -D options...]
+#   --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer, in build-asan/
+#   --tsan      ThreadSanitizer, in build-tsan/
+#   --werror    warnings are errors (CI)
+# Without a sanitizer the build goes to build/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
-sanitize=OFF
 build="$root/build"
-if [ "${1:-}" = "--sanitize" ]; then
-  sanitize=ON
-  build="$root/build-asan"
+options=(-DTREVOK_SANITIZE=OFF -DTREVOK_TSAN=OFF -DTREVOK_WERROR=OFF)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) build="$root/build-asan"; options[0]=-DTREVOK_SANITIZE=ON ;;
+    --tsan) build="$root/build-tsan"; options[1]=-DTREVOK_TSAN=ON ;;
+    --werror) options[2]=-DTREVOK_WERROR=ON ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 
 # ccache, where installed, shares object files between builds and work trees.
 launcher=()
@@ -20,5 +29,5 @@ if command -v ccache >/dev/null; then
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTREVOK_SANITIZE="$sanitize" "${launcher[@]}" "$@" >/dev/null
+  "${options[@]}" "${launcher[@]}" "$@" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"

@@ -102,71 +102,74 @@ TCommandFrame BoxEmulator::Answer(std::string_view bytes) {
 }
 
 std::string BoxEmulator::Execute(const TCommandFrame& f, TCommandFrame& reply) {
-    const std::uint8_t c3 = f[3], c4 = f[4], c5 = f[5], c6 = f[6];
-    const char* corner = c3 ? std::strchr(kCornerLetters, c3) : nullptr;
-
-    // Corner: letter, index A..J, output A..D, then "R" + three digits or four digits.
-    if (corner && In(c4, 'A', 'J')) {
-        if (!In(c5, 'A', 'D')) return "unknown output letter";
-        const int slot = CornerSlot(c5 - 'A', static_cast<char>(c3));
-        const int index = c4 - 'A';
-        if (c6 == 'R') {
-            if (!Digits(f, 7, 9)) return "non-digit in corner read";
-            PutFourDigits(
-                reply,
-                memory_.Indices[static_cast<std::size_t>(index)][static_cast<std::size_t>(slot)]);
-            return {};
-        }
-        if (!Digits(f, 6, 9)) return "non-digit in corner value";
-        SetValue(index, slot, Number(f, 6, 9));
-        return {};
-    }
-    // Warp: axis H/V, kind R/P, index A..J, "R" or "+", three digits.
-    if ((c3 == 'H' || c3 == 'V') && (c4 == 'R' || c4 == 'P')) {
-        if (!In(c5, 'A', 'J')) return "unknown index letter";
-        if (!Digits(f, 7, 9)) return "non-digit in warp value";
-        const int slot = (c4 == 'R' ? kWarpRatioH : kWarpPositionH) + (c3 == 'V' ? 1 : 0);
-        if (c6 == 'R') {
-            PutThreeDigits(reply, memory_.Indices[static_cast<std::size_t>(c5 - 'A')]
-                                                 [static_cast<std::size_t>(slot)]);
-            return {};
-        }
-        if (c6 != '+') return "unknown warp direction";
-        SetValue(c5 - 'A', slot, Number(f, 7, 9));
-        return {};
-    }
-    // Loop range / time.
-    if (Is(f, 3, "ML") && (c5 == 'R' || c5 == 'T')) {
-        if (!Digits(f, 7, 9)) return "non-digit in loop value";
-        std::int32_t& item = c5 == 'R' ? memory_.LoopRange : memory_.LoopTime;
-        if (c6 == 'R') {
-            PutThreeDigits(reply, item);
-            return {};
-        }
-        if (c6 != '+') return "unknown loop direction";
-        item = Number(f, 7, 9);
-        return {};
-    }
+    const std::uint8_t c3 = f[3], c4 = f[4], c5 = f[5];
+    if (c3 && std::strchr(kCornerLetters, c3) && In(c4, 'A', 'J')) return Corner(f, reply);
+    if ((c3 == 'H' || c3 == 'V') && (c4 == 'R' || c4 == 'P')) return Warp(f, reply);
+    if (Is(f, 3, "ML") && (c5 == 'R' || c5 == 'T')) return Loop(f, reply);
     if (Is(f, 3, "MMB+")) {
         if (!Digits(f, 7, 9)) return "non-digit in hold value";
         hold_ = Number(f, 7, 9) != 0;
         return {};
     }
-    if (Is(f, 3, "PF") && (c5 == 'L' || c5 == 'X')) {
-        if (!Is(f, 6, "+00") || !In(f[9], '0', '4')) return "unknown profile slot";
-        TBoxMemory& profile = profiles_[static_cast<std::size_t>(f[9] - '0')];
-        if (c5 == 'L')
-            memory_ = profile;
-        else
-            profile = memory_;
-        return {};
-    }
+    if (Is(f, 3, "PF") && (c5 == 'L' || c5 == 'X')) return ProfileCommand(f);
     if (Is(f, 3, "MDNR") || Is(f, 3, "OPMR")) {
         if (!Digits(f, 7, 9)) return "non-digit in query";
         PutThreeDigits(reply, std::clamp(c3 == 'M' ? model_ : outputMode_, 0, 999));
         return {};
     }
     return "unknown command";
+}
+
+// Corner letter, index A..J, output A..D, then "R" + three digits or four digits.
+std::string BoxEmulator::Corner(const TCommandFrame& f, TCommandFrame& reply) {
+    if (!In(f[5], 'A', 'D')) return "unknown output letter";
+    const int slot = CornerSlot(f[5] - 'A', static_cast<char>(f[3]));
+    const int index = f[4] - 'A';
+    if (f[6] == 'R') {
+        if (!Digits(f, 7, 9)) return "non-digit in corner read";
+        PutFourDigits(reply, Value(index, slot));
+        return {};
+    }
+    if (!Digits(f, 6, 9)) return "non-digit in corner value";
+    SetValue(index, slot, Number(f, 6, 9));
+    return {};
+}
+
+// Axis H/V, kind R/P, index A..J, "R" or "+", three digits.
+std::string BoxEmulator::Warp(const TCommandFrame& f, TCommandFrame& reply) {
+    if (!In(f[5], 'A', 'J')) return "unknown index letter";
+    if (!Digits(f, 7, 9)) return "non-digit in warp value";
+    const int index = f[5] - 'A';
+    const int slot = (f[4] == 'R' ? kWarpRatioH : kWarpPositionH) + (f[3] == 'V' ? 1 : 0);
+    if (f[6] == 'R') {
+        PutThreeDigits(reply, Value(index, slot));
+        return {};
+    }
+    if (f[6] != '+') return "unknown warp direction";
+    SetValue(index, slot, Number(f, 7, 9));
+    return {};
+}
+
+std::string BoxEmulator::Loop(const TCommandFrame& f, TCommandFrame& reply) {
+    if (!Digits(f, 7, 9)) return "non-digit in loop value";
+    std::int32_t& item = f[5] == 'R' ? memory_.LoopRange : memory_.LoopTime;
+    if (f[6] == 'R') {
+        PutThreeDigits(reply, item);
+        return {};
+    }
+    if (f[6] != '+') return "unknown loop direction";
+    item = Number(f, 7, 9);
+    return {};
+}
+
+std::string BoxEmulator::ProfileCommand(const TCommandFrame& f) {
+    if (!Is(f, 6, "+00") || !In(f[9], '0', '4')) return "unknown profile slot";
+    TBoxMemory& profile = profiles_[static_cast<std::size_t>(f[9] - '0')];
+    if (f[5] == 'L')
+        memory_ = profile;
+    else
+        profile = memory_;
+    return {};
 }
 
 }  // namespace trevok::sim

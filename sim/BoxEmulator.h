@@ -66,6 +66,10 @@ public:
 private:
     // Returns an empty reason when the frame was understood and answered into reply.
     std::string Execute(const TCommandFrame& f, TCommandFrame& reply);
+    std::string Corner(const TCommandFrame& f, TCommandFrame& reply);
+    std::string Warp(const TCommandFrame& f, TCommandFrame& reply);
+    std::string Loop(const TCommandFrame& f, TCommandFrame& reply);
+    std::string ProfileCommand(const TCommandFrame& f);
 
     TBoxMemory memory_;
     std::array<TBoxMemory, kProfileCount> profiles_{};

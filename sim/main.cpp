@@ -1,6 +1,7 @@
 // trevok-box-sim: serves the emulated box on a pseudo-terminal until SIGINT or SIGTERM.
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -57,62 +58,88 @@ int Usage(const std::string& message) {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    using namespace trevok::sim;
+struct SimOptions {
     int outputMode = 2, model = 100;
-    TFaults faults;
+    trevok::sim::TFaults faults;
     std::string link;
     bool verbose = false;
+};
 
+// The options that take a number of 0 or more, and where it goes.
+using NumberSetter = void (*)(SimOptions&, int);
+struct NumberOption {
+    std::string_view name;
+    NumberSetter set;
+};
+const NumberOption kNumberOptions[] = {
+    {"--output-mode", [](SimOptions& o, int n) { o.outputMode = n; }},
+    {"--model", [](SimOptions& o, int n) { o.model = n; }},
+    {"--silent-after", [](SimOptions& o, int n) { o.faults.SilentAfter = n; }},
+    {"--hang-up-after", [](SimOptions& o, int n) { o.faults.HangUpAfter = n; }},
+    {"--only-frame", [](SimOptions& o, int n) { o.faults.OnlyFrame = n; }},
+    {"--delay", [](SimOptions& o, int n) { o.faults.DelayMs = n; }},
+    {"--split", [](SimOptions& o, int n) { o.faults.SplitGapMs = n; }},
+    {"--extra", [](SimOptions& o, int n) { o.faults.ExtraBytes = static_cast<std::size_t>(n); }},
+    {"--garbage",
+     [](SimOptions& o, int n) { o.faults.GarbageBytes = static_cast<std::size_t>(n); }},
+    {"--truncate", [](SimOptions& o, int n) { o.faults.TruncateTo = n; }},
+};
+
+// Returns -1 to go on, or the exit status to end with (help printed, usage error).
+int ParseOptions(int argc, char** argv, SimOptions& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << kHelp;
             return 0;
         }
-        if (arg == "--double") {
-            faults.DoubleReply = true;
-            continue;
-        }
-        if (arg == "--verbose") {
-            verbose = true;
+        if (arg == "--double" || arg == "--verbose") {
+            (arg == "--double" ? o.faults.DoubleReply : o.verbose) = true;
             continue;
         }
         if (i + 1 >= argc) return Usage("unknown option or missing value: " + std::string(arg));
         const std::string_view value = argv[++i];
         if (arg == "--link") {
-            link = value;
+            o.link = value;
             continue;
         }
+        const auto* option = std::find_if(std::begin(kNumberOptions), std::end(kNumberOptions),
+                                          [&](const NumberOption& n) { return n.name == arg; });
+        if (option == std::end(kNumberOptions)) return Usage("unknown option: " + std::string(arg));
         int n = 0;
         if (!ParseInt(value, n) || n < 0)
             return Usage("option " + std::string(arg) + " needs a number of 0 or more, not '" +
                          std::string(value) + "'");
-        if (arg == "--output-mode")
-            outputMode = n;
-        else if (arg == "--model")
-            model = n;
-        else if (arg == "--silent-after")
-            faults.SilentAfter = n;
-        else if (arg == "--hang-up-after")
-            faults.HangUpAfter = n;
-        else if (arg == "--only-frame")
-            faults.OnlyFrame = n;
-        else if (arg == "--delay")
-            faults.DelayMs = n;
-        else if (arg == "--split")
-            faults.SplitGapMs = n;
-        else if (arg == "--extra")
-            faults.ExtraBytes = static_cast<std::size_t>(n);
-        else if (arg == "--garbage")
-            faults.GarbageBytes = static_cast<std::size_t>(n);
-        else if (arg == "--truncate")
-            faults.TruncateTo = n;
-        else
-            return Usage("unknown option: " + std::string(arg));
+        option->set(o, n);
     }
+    return -1;
+}
+
+// With --verbose: every frame received, as it arrives, until done.
+void LogFrames(const trevok::sim::PtyBoxServer& server, const std::atomic<bool>& done) {
+    std::size_t shown = 0;
+    while (!done) {
+        server.WaitForFrames(shown + 1, std::chrono::milliseconds(200));
+        const auto record = server.Record();
+        for (; shown < record.size(); ++shown) {
+            const auto& f = record[shown];
+            std::string text;
+            for (char c : f.Bytes)
+                text += c == '\r'   ? std::string("\\r")
+                        : c == '\n' ? std::string("\\n")
+                                    : std::string(1, c);
+            std::cerr << "frame " << shown + 1 << ": " << text
+                      << (f.Accepted ? "" : "  (rejected: " + f.Reason + ")") << "\n";
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace trevok::sim;
+    SimOptions o;
+    if (const int rc = ParseOptions(argc, argv, o); rc >= 0) return rc;
 
     // Block the stop signals before the server thread starts, so only sigwait sees them.
     sigset_t stopSignals;
@@ -122,38 +149,20 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    PtyBoxServer server(BoxEmulator(outputMode, model), faults);
+    PtyBoxServer server(BoxEmulator(o.outputMode, o.model), o.faults);
     try {
-        server.Start(link);
+        server.Start(o.link);
     } catch (const std::exception& e) {
         std::cerr << "trevok-box-sim: cannot start: " << e.what() << "\n";
         return 1;
     }
     std::cout << server.SlavePath() << std::endl;
-    if (!link.empty())
-        std::cerr << "trevok-box-sim: linked " << link << " -> " << server.SlavePath() << "\n";
+    if (!o.link.empty())
+        std::cerr << "trevok-box-sim: linked " << o.link << " -> " << server.SlavePath() << "\n";
 
-    std::thread logger;
     std::atomic<bool> done{false};
-    if (verbose) {
-        logger = std::thread([&] {
-            std::size_t shown = 0;
-            while (!done) {
-                server.WaitForFrames(shown + 1, std::chrono::milliseconds(200));
-                const auto record = server.Record();
-                for (; shown < record.size(); ++shown) {
-                    const auto& f = record[shown];
-                    std::string text;
-                    for (char c : f.Bytes)
-                        text += c == '\r'   ? std::string("\\r")
-                                : c == '\n' ? std::string("\\n")
-                                            : std::string(1, c);
-                    std::cerr << "frame " << shown + 1 << ": " << text
-                              << (f.Accepted ? "" : "  (rejected: " + f.Reason + ")") << "\n";
-                }
-            }
-        });
-    }
+    std::thread logger;
+    if (o.verbose) logger = std::thread([&] { LogFrames(server, done); });
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

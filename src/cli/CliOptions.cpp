@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include <charconv>
+#include <functional>
 
 namespace trevok::cli {
 
@@ -14,25 +15,137 @@ std::optional<int> ParseInt(const std::string& s) {
     return v;
 }
 
-// Accepts "--name value" and "--name=value".
-bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-               std::string& value, std::string& error) {
-    const std::string& a = args[i];
-    if (a.size() > name.size() && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=') {
-        value = a.substr(name.size() + 1);
-        return true;
+// What the options gathered before the command word is looked at.
+struct Gathered {
+    CliOptions options;
+    std::vector<std::string> words;
+    std::optional<std::string> indexText, outFile;
+};
+
+// One option: its names, whether it takes a value, and where the value goes. A value option
+// accepts "--name value" and "--name=value" (a short name only the first form).
+struct OptionSpec {
+    const char* name;
+    const char* shortName;
+    const char* missingValue;  // nullptr: a flag without a value
+    std::function<bool(Gathered&, const std::string&, std::string&)> apply;
+};
+
+const OptionSpec kOptions[] = {
+    {"--help", "-h", nullptr,
+     [](Gathered& g, const std::string&, std::string&) { return g.options.help = true; }},
+    {"--trace", nullptr, nullptr,
+     [](Gathered& g, const std::string&, std::string&) { return g.options.trace = true; }},
+    {"--json", nullptr, nullptr,
+     [](Gathered& g, const std::string&, std::string&) { return g.options.json = true; }},
+    {"--port", nullptr, "--port needs a value",
+     [](Gathered& g, const std::string& v, std::string& error) {
+         if (v.empty()) error = "--port needs a value";
+         g.options.port = v;
+         return !v.empty();
+     }},
+    {"--index", nullptr, "--index needs a value",
+     [](Gathered& g, const std::string& v, std::string&) {
+         g.indexText = v;
+         return true;
+     }},
+    {"--output", "-o", "-o needs a file name",
+     [](Gathered& g, const std::string& v, std::string&) {
+         g.outFile = v;
+         return true;
+     }},
+};
+
+// Finds the option that args[i] names; sets inlineValue for "--name=value".
+const OptionSpec* FindOption(const std::string& arg, std::optional<std::string>& inlineValue) {
+    for (const OptionSpec& o : kOptions) {
+        const std::string name = o.name;
+        if (arg == name || (o.shortName && arg == o.shortName)) return &o;
+        if (o.missingValue && arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+            arg[name.size()] == '=') {
+            inlineValue = arg.substr(name.size() + 1);
+            return &o;
+        }
     }
-    if (i + 1 >= args.size()) {
-        error = name + " needs a value";
+    return nullptr;
+}
+
+// One command word: what it needs after the options are gathered.
+struct CommandSpec {
+    const char* word;
+    Command command;
+    bool wantsIndex;
+    bool wantsFile;  // the word after the command is the .qlx file
+};
+
+const CommandSpec kCommands[] = {
+    {"identify", Command::Identify, false, false}, {"read", Command::Read, true, false},
+    {"write", Command::Write, true, true},         {"verify", Command::Verify, true, true},
+    {"reset", Command::Reset, true, false},        {"show", Command::Show, false, true},
+};
+
+// "profile load|save P": the only command with a sub-word and a number.
+bool ParseProfile(Gathered& g, std::string& error) {
+    const auto& w = g.words;
+    if (w.size() < 2 || (w[1] != "load" && w[1] != "save")) {
+        error = "profile needs load or save";
         return false;
     }
-    value = args[++i];
+    g.options.command = w[1] == "load" ? Command::ProfileLoad : Command::ProfileSave;
+    if (w.size() < 3) {
+        error = "profile " + w[1] + " needs a profile number 1 to 5";
+        return false;
+    }
+    const auto p = ParseInt(w[2]);
+    if (!p || *p < 1 || *p > 5) {
+        error = "profile must be a number from 1 to 5, not '" + w[2] + "'";
+        return false;
+    }
+    g.options.profile = *p;
+    if (w.size() > 3) {
+        error = "unexpected argument '" + w[3] + "'";
+        return false;
+    }
     return true;
 }
 
-bool Matches(const std::string& arg, const std::string& name) {
-    return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
-                           arg[name.size()] == '=');
+bool ParseCommand(Gathered& g, std::string& error) {
+    const std::string& word = g.words[0];
+    if (word == "profile") return ParseProfile(g, error);
+    const CommandSpec* spec = nullptr;
+    for (const CommandSpec& c : kCommands)
+        if (word == c.word) spec = &c;
+    if (!spec) {
+        error = "unknown command '" + word + "'";
+        return false;
+    }
+    g.options.command = spec->command;
+    if (spec->wantsFile && g.words.size() < 2) {
+        error = word + " needs a .qlx file";
+        return false;
+    }
+    const std::size_t wantWords = spec->wantsFile ? 2 : 1;
+    if (g.words.size() > wantWords) {
+        error = "unexpected argument '" + g.words[wantWords] + "'";
+        return false;
+    }
+    if (spec->wantsFile) g.options.file = g.words[1];
+
+    if (!spec->wantsIndex) {
+        if (g.indexText) error = word + " takes no --index";
+        return !g.indexText;
+    }
+    if (!g.indexText) {
+        error = word + " needs --index N (1 to 10)";
+        return false;
+    }
+    const auto n = ParseInt(*g.indexText);
+    if (!n || *n < 1 || *n > 10) {
+        error = "--index must be a number from 1 to 10, not '" + *g.indexText + "'";
+        return false;
+    }
+    g.options.index = *n;
+    return true;
 }
 
 }  // namespace
@@ -41,139 +154,54 @@ bool NeedsPort(Command c) { return c != Command::Show; }
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                                           std::string& error) {
-    CliOptions o;
-    std::vector<std::string> words;
-    std::optional<std::string> indexText, outFile;
-
+    Gathered g;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-            return o;
-        } else if (a == "--trace") {
-            o.trace = true;
-        } else if (a == "--json") {
-            o.json = true;
-        } else if (Matches(a, "--port")) {
-            if (!TakeValue(args, i, "--port", o.port, error)) return std::nullopt;
-            if (o.port.empty()) {
-                error = "--port needs a value";
+        std::optional<std::string> value;
+        const OptionSpec* spec = FindOption(a, value);
+        if (!spec) {
+            if (a.size() > 1 && a[0] == '-') {
+                error = "unknown option " + a;
                 return std::nullopt;
             }
-        } else if (Matches(a, "--index")) {
-            std::string v;
-            if (!TakeValue(args, i, "--index", v, error)) return std::nullopt;
-            indexText = v;
-        } else if (a == "-o" || Matches(a, "--output")) {
-            std::string v;
-            if (a == "-o") {
-                if (i + 1 >= args.size()) {
-                    error = "-o needs a file name";
-                    return std::nullopt;
-                }
-                v = args[++i];
-            } else if (!TakeValue(args, i, "--output", v, error)) {
-                return std::nullopt;
-            }
-            outFile = v;
-        } else if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option " + a;
-            return std::nullopt;
-        } else {
-            words.push_back(a);
+            g.words.push_back(a);
+            continue;
         }
+        if (spec->missingValue && !value) {
+            if (i + 1 >= args.size()) {
+                error = spec->missingValue;
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        if (!spec->apply(g, value.value_or(""), error)) return std::nullopt;
+        if (g.options.help) return g.options;
     }
 
-    if (words.empty()) {
+    if (g.words.empty()) {
         error = "no command given";
         return std::nullopt;
     }
-    const std::string cmd = words[0];
-    std::size_t wantWords = 1;
-    bool wantsIndex = false, wantsFile = false;
-    if (cmd == "identify") {
-        o.command = Command::Identify;
-    } else if (cmd == "read") {
-        o.command = Command::Read;
-        wantsIndex = true;
-    } else if (cmd == "write" || cmd == "verify") {
-        o.command = cmd == "write" ? Command::Write : Command::Verify;
-        wantsIndex = wantsFile = true;
-        wantWords = 2;
-    } else if (cmd == "reset") {
-        o.command = Command::Reset;
-        wantsIndex = true;
-    } else if (cmd == "show") {
-        o.command = Command::Show;
-        wantsFile = true;
-        wantWords = 2;
-    } else if (cmd == "profile") {
-        if (words.size() < 2 || (words[1] != "load" && words[1] != "save")) {
-            error = "profile needs load or save";
-            return std::nullopt;
-        }
-        o.command = words[1] == "load" ? Command::ProfileLoad : Command::ProfileSave;
-        if (words.size() < 3) {
-            error = "profile " + words[1] + " needs a profile number 1 to 5";
-            return std::nullopt;
-        }
-        const auto p = ParseInt(words[2]);
-        if (!p || *p < 1 || *p > 5) {
-            error = "profile must be a number from 1 to 5, not '" + words[2] + "'";
-            return std::nullopt;
-        }
-        o.profile = *p;
-        wantWords = 3;
-    } else {
-        error = "unknown command '" + cmd + "'";
-        return std::nullopt;
-    }
+    if (!ParseCommand(g, error)) return std::nullopt;
 
-    if (wantsFile && words.size() < 2) {
-        error = cmd + " needs a .qlx file";
-        return std::nullopt;
-    }
-    if (words.size() > wantWords) {
-        error = "unexpected argument '" + words[wantWords] + "'";
-        return std::nullopt;
-    }
-    if (wantsFile) o.file = words[1];
-
-    if (wantsIndex) {
-        if (!indexText) {
-            error = cmd + " needs --index N (1 to 10)";
-            return std::nullopt;
-        }
-        const auto n = ParseInt(*indexText);
-        if (!n || *n < 1 || *n > 10) {
-            error = "--index must be a number from 1 to 10, not '" + *indexText + "'";
-            return std::nullopt;
-        }
-        o.index = *n;
-    } else if (indexText) {
-        error = cmd + " takes no --index";
-        return std::nullopt;
-    }
-
-    if (outFile) {
+    CliOptions& o = g.options;
+    if (g.outFile) {
         if (o.command != Command::Read) {
             error = "-o belongs to read";
             return std::nullopt;
         }
-        if (outFile->empty()) {
+        if (g.outFile->empty()) {
             error = "-o needs a file name";
             return std::nullopt;
         }
-        o.file = *outFile;
+        o.file = *g.outFile;
     }
-
     if (NeedsPort(o.command) && o.port.empty()) {
-        error = cmd + " needs --port PATH or --port sim";
+        error = g.words[0] + " needs --port PATH or --port sim";
         return std::nullopt;
     }
     return o;
 }
-
 const char* UsageText() {
     return "Usage: trevok-cli --port PATH|sim [--trace] [--json] COMMAND ...\n"
            "\n"
