@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "PtyBoxServer.h"
+#include "trevok_version.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ Faults (for trying the tool's error handling):
 
   --verbose          print every frame received on standard error
   --help             print this text and exit
+  --version          print the version and exit
 )";
 
 bool ParseInt(std::string_view text, int& out) {
@@ -91,6 +93,10 @@ int ParseOptions(int argc, char** argv, SimOptions& o) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << kHelp;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "trevok-box-sim " TREVOK_VERSION_STRING "\n";
             return 0;
         }
         if (arg == "--double" || arg == "--verbose") {

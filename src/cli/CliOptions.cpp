@@ -34,6 +34,8 @@ struct OptionSpec {
 const OptionSpec kOptions[] = {
     {"--help", "-h", nullptr,
      [](Gathered& g, const std::string&, std::string&) { return g.options.help = true; }},
+    {"--version", nullptr, nullptr,
+     [](Gathered& g, const std::string&, std::string&) { return g.options.version = true; }},
     {"--trace", nullptr, nullptr,
      [](Gathered& g, const std::string&, std::string&) { return g.options.trace = true; }},
     {"--json", nullptr, nullptr,
@@ -175,7 +177,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
             value = args[++i];
         }
         if (!spec->apply(g, value.value_or(""), error)) return std::nullopt;
-        if (g.options.help) return g.options;
+        if (g.options.help || g.options.version) return g.options;
     }
 
     if (g.words.empty()) {
@@ -220,6 +222,7 @@ const char* UsageText() {
            "  --trace       every frame sent and received on stderr, with time and meaning\n"
            "  --json        print results as JSON\n"
            "  --help        this text\n"
+           "  --version     the program's version\n"
            "\n"
            "Exit status: 0 done, 1 usage, 2 port cannot be opened or was lost,\n"
            "3 the box did not answer in time, 4 a file cannot be read or written,\n"

@@ -9,6 +9,7 @@ enum class Command { Identify, Read, Write, Reset, Verify, ProfileLoad, ProfileS
 
 struct CliOptions {
     bool help = false;
+    bool version = false;
     std::string port;  // device path, or "sim" for the in-process emulated box
     bool trace = false;
     bool json = false;

@@ -15,6 +15,7 @@
 #include "device/qt/QtDeviceSeams.h"
 #include "device/qt/SlotGuard.h"
 #include "sim/PtyBoxServer.h"
+#include "trevok_version.h"
 
 using namespace trevok;
 using namespace trevok::cli;
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::fputs(UsageText(), stdout);
+        return kExitDone;
+    }
+    if (options->version) {
+        std::puts("trevok-cli " TREVOK_VERSION_STRING);
         return kExitDone;
     }
     try {

@@ -1,11 +1,28 @@
-// The window program. It takes no command-line arguments of its own.
+// The window program. Of its own it takes only --version and --help, answered before any
+// window (or display) is needed.
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
+#include "trevok_version.h"
 #include "ui/DiagramWindow.h"
 #include "ui/ErrorBox.h"
 #include "ui/MainWindow.h"
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("trevok-align " TREVOK_VERSION_STRING);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::puts(
+                "Usage: trevok-align [--version] [--help]\n\n"
+                "The alignment tool of the Trevok box. It opens its window; the box, the\n"
+                "port and the language are chosen there. See man trevok-align.");
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     using namespace trevok::ui;
     SetApplicationTitle(QStringLiteral("Trevok Align Tool  "));

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Completes command lines of trevok-cli with the installed completion and checks the offers.
+#   completion_test.sh COMPLETION_FILE
+set -uo pipefail
+source /usr/share/bash-completion/bash_completion
+source "$1"
+cd "$(mktemp -d)" || exit 1
+touch hall.qlx OLD.QLX notes.txt
+
+failures=0
+# offers LINE: what bash would offer after LINE (the cursor at its end), one per line, sorted.
+offers() {
+    local line=$1
+    read -r -a COMP_WORDS <<<"$line"
+    [ "${line: -1}" = " " ] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    COMPREPLY=()
+    _trevok_cli trevok-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+expect() {  # LINE EXPECTED-OFFERS (space separated)
+    local got want
+    got=$(offers "$1" | tr '\n' ' ' | sed 's/ *$//')
+    want=$2
+    if [ "$got" != "$want" ]; then
+        echo "FAIL: '$1' offered [$got], expected [$want]"
+        failures=$((failures + 1))
+    fi
+}
+expect_has() {  # LINE ONE-OFFER
+    if ! offers "$1" | grep -qx -- "$2"; then
+        echo "FAIL: '$1' did not offer [$2]: [$(offers "$1" | tr '\n' ' ')]"
+        failures=$((failures + 1))
+    fi
+}
+
+expect "trevok-cli " "identify profile read reset show verify write"
+expect "trevok-cli --port sim re" "read reset"
+expect "trevok-cli --port sim read --index 1" "1 10"
+expect "trevok-cli --port sim profile " "load save"
+expect "trevok-cli --port sim profile load " "1 2 3 4 5"
+expect "trevok-cli show " "OLD.QLX hall.qlx"
+expect "trevok-cli --port sim write --index 2 " "OLD.QLX hall.qlx"
+expect "trevok-cli --port sim read --index 2 -o " "OLD.QLX hall.qlx"
+expect "trevok-cli --js" "--json"
+expect "trevok-cli --ver" "--version"
+expect_has "trevok-cli --port " "sim"
+pty=$(ls -d /dev/pts/[0-9]* 2>/dev/null | head -n 1)
+[ -n "$pty" ] && expect_has "trevok-cli --port /dev/pt" "$pty"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures completion cases failed"
+    exit 1
+fi
+echo "completion: all cases offered what they should"
