@@ -105,7 +105,8 @@ RunResult ThroughBridge(pid_t server, int tcpPort, const std::string& link,
 }
 
 TEST(SerialBridge, WriteAndReadThroughSocatAreByteForByteThoseOfADirectLine) {
-    if (!HaveSocat()) GTEST_SKIP() << "socat is not installed (scripts/install-deps.sh installs it)";
+    if (!HaveSocat())
+        GTEST_SKIP() << "socat is not installed (scripts/install-deps.sh installs it)";
     TempDir dir;
     const std::string in = dir.Path("in.qlx");
     const std::vector<std::int32_t> values = {11, 22,  1901, 33,   44,  55,  1802, 66, 77, 88, 1703,
@@ -116,8 +117,7 @@ TEST(SerialBridge, WriteAndReadThroughSocatAreByteForByteThoseOfADirectLine) {
     SimProcess direct({"--verbose"});
     ASSERT_FALSE(direct.Port().empty());
     ASSERT_EQ(Cli({"--port", direct.Port(), "write", "--index", "4", in}).exitCode, 0);
-    ASSERT_EQ(Cli({"--port", direct.Port(), "read", "--index", "4", "-o",
-                         dir.Path("direct.qlx")})
+    ASSERT_EQ(Cli({"--port", direct.Port(), "read", "--index", "4", "-o", dir.Path("direct.qlx")})
                   .exitCode,
               0);
     const std::string directFrames = direct.Stop();
@@ -133,7 +133,8 @@ TEST(SerialBridge, WriteAndReadThroughSocatAreByteForByteThoseOfADirectLine) {
 
     RunResult r = ThroughBridge(server.Pid(), tcpPort, link, {"write", "--index", "4", in});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    r = ThroughBridge(server.Pid(), tcpPort, link, {"read", "--index", "4", "-o", dir.Path("bridged.qlx")});
+    r = ThroughBridge(server.Pid(), tcpPort, link,
+                      {"read", "--index", "4", "-o", dir.Path("bridged.qlx")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     EXPECT_EQ(ReadFile(dir.Path("bridged.qlx")), SettingFile(values));
