@@ -59,15 +59,6 @@ const std::array<std::u16string_view, kCaptionCount>& EnglishCaptions() {
     return kCaptions;
 }
 
-std::string ExecutableDirectory() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || !exe.has_parent_path()) return {};
-    std::string dir = exe.parent_path().string();
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    return dir;
-}
-
 TLanguage::TLanguage(std::string directory)
     : defaults_(EnglishCaptions().begin(), EnglishCaptions().end()),
       captions_(defaults_),

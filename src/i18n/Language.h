@@ -22,10 +22,6 @@ inline constexpr std::int32_t kNoLanguageIndex = 65535;
 // The English captions, index 0 to 35.
 const std::array<std::u16string_view, kCaptionCount>& EnglishCaptions();
 
-// Directory of the running executable with a trailing '/', or "" (the working directory)
-// when it cannot be found.
-std::string ExecutableDirectory();
-
 // The language data and the two files it lives in: UI.INI (one section per language, keys
 // Str0..Str35 and Font) and SYSTEM.INI ([SYSTEM] UI=<index>), both in one directory.
 // Nothing here reports an error: an unreadable or unwritable file leaves the fall-backs

@@ -9,6 +9,7 @@
 #include "device/qt/QtComPort.h"
 #include "device/qt/QtDeviceSeams.h"
 #include "device/qt/SlotGuard.h"
+#include "files/AppPaths.h"
 #include "files/SettingFile.h"
 #include "i18n/VersionSuffix.h"
 #include "ui/DiagramWindow.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/AppPaths.h"
 #include "trevok_version.h"
 #include "ui/DiagramWindow.h"
 #include "ui/ErrorBox.h"
@@ -28,8 +29,13 @@ int main(int argc, char** argv) {
     SetApplicationTitle(QStringLiteral("Trevok Align Tool  "));
     QApplication::setApplicationName(QStringLiteral("trevok-align"));
     InstallErrorBoxReporter();
+    // UI.INI and SYSTEM.INI: beside the program when it is portable, else in ~/.config.
+    const std::string configDir = trevok::ConfigDirectory();
+    std::string folderError;
+    if (!trevok::EnsureDirectory(configDir, folderError))
+        ShowErrorBox(QString::fromStdString(folderError));
     try {
-        TForm1 form1;
+        TForm1 form1(configDir);
         form1.show();
         QApplication::exec();
     } catch (...) {

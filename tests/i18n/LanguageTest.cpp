@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "files/AppPaths.h"
 #include "i18n/Language.h"
 #include "i18n/ProfileIni.h"
 #include "i18n/Utf.h"
