@@ -1,7 +1,11 @@
 // The window program. Of its own it takes only --version and --help, answered before any
 // window (or display) is needed.
+#include <time.h>
+
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "files/AppPaths.h"
@@ -9,6 +13,37 @@
 #include "ui/DiagramWindow.h"
 #include "ui/ErrorBox.h"
 #include "ui/MainWindow.h"
+
+namespace {
+
+// For bench/StartupBench: with TREVOK_REPORT_SHOWN set, print the monotonic time of the
+// window's first paint and quit.
+class FirstPaintReporter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !reported_) {
+            reported_ = true;
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("shown %lld\n",
+                        static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, &QApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool reported_ = false;
+};
+
+void ReportFirstPaintIfAsked(QWidget& window) {
+    if (std::getenv("TREVOK_REPORT_SHOWN"))
+        window.installEventFilter(new FirstPaintReporter(&window));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -36,6 +71,7 @@ int main(int argc, char** argv) {
         ShowErrorBox(QString::fromStdString(folderError));
     try {
         TForm1 form1(configDir);
+        ReportFirstPaintIfAsked(form1);
         form1.show();
         QApplication::exec();
     } catch (...) {

@@ -1,0 +1,150 @@
+// Launch-to-visible time and peak memory of trevok-align against a bare Qt window of the
+// same size, launched alternately; then the CPU share of trevok-align while it idles.
+//   bench_startup [runs] [idle-seconds]
+// Runs offscreen unless DISPLAY is set and BENCH_PLATFORM=xcb.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+long long NowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+struct Launch {
+    double visibleMs = -1;
+    long maxRssKb = 0;
+};
+
+std::vector<char*> Environment(bool reportShown) {
+    static std::vector<std::string> keep;
+    keep.clear();
+    const char* platform = std::getenv("BENCH_PLATFORM");
+    keep.push_back(std::string("QT_QPA_PLATFORM=") + (platform ? platform : "offscreen"));
+    if (reportShown) keep.push_back("TREVOK_REPORT_SHOWN=1");
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) keep.push_back(*e);
+    std::vector<char*> env;
+    for (auto& s : keep) env.push_back(s.data());
+    env.push_back(nullptr);
+    return env;
+}
+
+// Starts program; with reportShown it prints "shown <monotonic ns>" on its first paint and quits.
+Launch LaunchOnce(const std::string& program) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    auto env = Environment(true);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    const long long start = NowNs();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    Launch l;
+    if (rc != 0) {
+        close(out[0]);
+        return l;
+    }
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const auto at = text.find("shown ");
+    if (at != std::string::npos) l.visibleMs = (std::stoll(text.substr(at + 6)) - start) / 1e6;
+    l.maxRssKb = usage.ru_maxrss;
+    return l;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// CPU ticks (user + system) of a running process.
+long long CpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoll(field);
+        if (i == 15) stime = std::stoll(field);
+    }
+    return utime + stime;
+}
+
+double IdleCpuPercent(const std::string& program, int seconds) {
+    auto env = Environment(false);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0) return -1;
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // past start-up
+    const long long before = CpuTicks(pid);
+    const long long t0 = NowNs();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long long used = CpuTicks(pid) - before;
+    const double wall = (NowNs() - t0) / 1e9;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return 100.0 * used / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
+    const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 20;
+    const std::string ours = TREVOK_ALIGN_PATH, bare = BARE_WINDOW_PATH;
+
+    LaunchOnce(ours);  // warm the page cache and write the first-start files
+    LaunchOnce(bare);
+    std::vector<double> oursMs, bareMs, oursKb, bareKb;
+    for (int i = 0; i < runs; ++i) {
+        const Launch o = LaunchOnce(ours), b = LaunchOnce(bare);
+        if (o.visibleMs < 0 || b.visibleMs < 0) {
+            std::fprintf(stderr, "bench_startup: a window did not report its first paint\n");
+            return 1;
+        }
+        oursMs.push_back(o.visibleMs);
+        bareMs.push_back(b.visibleMs);
+        oursKb.push_back(static_cast<double>(o.maxRssKb));
+        bareKb.push_back(static_cast<double>(b.maxRssKb));
+    }
+    const double om = Median(oursMs), bm = Median(bareMs);
+    std::printf("startup: ours_ms=%.1f bare_ms=%.1f ratio=%.2f runs=%d\n", om, bm, om / bm, runs);
+    std::printf("memory: ours_maxrss_kb=%.0f bare_maxrss_kb=%.0f\n", Median(oursKb),
+                Median(bareKb));
+    if (idleSeconds > 0)
+        std::printf("idle: cpu_percent=%.3f seconds=%d\n", IdleCpuPercent(ours, idleSeconds),
+                    idleSeconds);
+    return 0;
+}
