@@ -28,7 +28,8 @@ SettingImage BuildSettingImage(const TAlignSetting& setting);
 // header is skipped unread: files with another header load all the same.
 std::vector<std::int32_t> ParseSettingImage(const std::uint8_t* data, std::size_t size);
 
-// Replaces the file in one piece; on failure the old file is left as it was.
+// Replaces the file in one piece (WriteFileAtomically); a file the user may not write,
+// or one that is no regular file, is refused. On failure the old file is left as it was.
 void SaveSettingFile(const std::string& path, const TAlignSetting& setting);
 
 // Reads at most the first 104 bytes and returns the values held in full.

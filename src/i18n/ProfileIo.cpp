@@ -1,8 +1,6 @@
-#include <cstdio>
 #include <fstream>
-#include <optional>
-#include <random>
 
+#include "files/AtomicFile.h"
 #include "i18n/ProfileIni.h"
 
 namespace trevok {
@@ -42,10 +40,6 @@ TProfileLoadStatus ReadCapped(const fs::path& path, std::string& out) {
     return TProfileLoadStatus::Ok;
 }
 
-bool WriteAll(std::FILE* f, std::string_view bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
-}
-
 }  // namespace
 
 TProfileLoadStatus LoadProfileFile(const fs::path& path, TProfileFile& out) {
@@ -53,52 +47,6 @@ TProfileLoadStatus LoadProfileFile(const fs::path& path, TProfileFile& out) {
     const auto status = ReadCapped(path, bytes);
     out = TProfileFile::FromBytes(bytes);
     return status;
-}
-
-bool ReplaceFileContents(const fs::path& path, std::string_view bytes) {
-    std::error_code ec;
-    fs::path target = path;
-    if (fs::is_symlink(path, ec)) {
-        target = fs::weakly_canonical(path, ec);
-        if (ec) return false;
-    }
-    const auto st = fs::status(target, ec);
-    const bool exists = !ec && fs::exists(st);
-    std::optional<fs::perms> keepPerms;
-    if (exists) {
-        if (!fs::is_regular_file(st)) return false;
-        // Renaming over it would succeed even so; a read-only file is meant to stay.
-        if ((st.permissions() & fs::perms::owner_write) == fs::perms::none) return false;
-        std::FILE* probe = std::fopen(target.c_str(), "ab");
-        if (!probe) return false;
-        std::fclose(probe);
-        keepPerms = st.permissions();
-    }
-
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::random_device random;
-    fs::path temp;
-    std::FILE* f = nullptr;
-    for (int attempt = 0; attempt < 16 && !f; ++attempt) {
-        temp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(random()));
-        f = std::fopen(temp.c_str(), "wbx");
-    }
-    if (!f) return false;
-    const bool written = WriteAll(f, bytes);
-    const bool closed = std::fclose(f) == 0;
-    std::error_code permsError;
-    if (written && closed && keepPerms) fs::permissions(temp, *keepPerms, permsError);
-    if (!written || !closed || permsError) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return false;
-    }
-    return true;
 }
 
 std::vector<std::u16string> GetProfileSectionNames(std::size_t size, const fs::path& path) {
@@ -130,7 +78,7 @@ bool WriteProfileString(std::u16string_view section, std::u16string_view key,
         return false;
     }
     if (!file.SetString(section, key, value)) return false;
-    return ReplaceFileContents(path, file.ToBytes());
+    return !WriteFileAtomically(path, file.ToBytes());
 }
 
 }  // namespace trevok

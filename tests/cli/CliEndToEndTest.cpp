@@ -1,6 +1,7 @@
 // trevok-cli run as a user runs it, against trevok-box-sim on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ProcessRunner.h"
+#include "support/ChildProcess.h"
 
 namespace trevok::cli::testing {
 namespace {
@@ -344,6 +346,31 @@ TEST(CliEndToEnd, FileProblemsExitWithFourAndTouchNothing) {
         EXPECT_EQ(r.exitCode, 4);
         EXPECT_EQ(ReadFile(kept), "old");
     }
+}
+
+TEST(CliEndToEnd, ReadOutputLeavesAProtectedFile) {
+    // As an unprivileged user: root passes every permission bit.
+    TempDir dir;
+    const std::string kept = dir.Path("kept.qlx");
+    WriteFile(kept, "old");
+    std::filesystem::permissions(kept, std::filesystem::perms(0444));
+    std::string program = kCli;
+    std::vector<std::string> args = {"--port", "sim", "read", "--index", "1", "-o", kept};
+    if (geteuid() == 0) {
+        const trevok::testing::UserIds nobody = trevok::testing::UnprivilegedUser();
+        trevok::testing::GiveTo(nobody, dir.Path(""));
+        trevok::testing::GiveTo(nobody, kept);
+        program = "/usr/bin/setpriv";
+        args.insert(args.begin(),
+                    {"--reuid=" + std::to_string(nobody.uid),
+                     "--regid=" + std::to_string(nobody.gid), "--clear-groups", kCli});
+    }
+    const RunResult r = testing::Run(program, args);
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_NE(r.err.find("trevok-cli: Cannot create file " + kept + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(kept), "old");
+    EXPECT_EQ(std::filesystem::status(kept).permissions(), std::filesystem::perms(0444));
 }
 
 }  // namespace
