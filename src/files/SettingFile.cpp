@@ -1,10 +1,9 @@
 #include "files/SettingFile.h"
 
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "files/AtomicFile.h"
+#include "files/RegularFile.h"
 
 namespace trevok {
 
@@ -59,14 +58,9 @@ void SaveSettingFile(const std::string& path, const TAlignSetting& setting) {
 }
 
 std::vector<std::int32_t> ReadSettingFileValues(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) CannotOpen(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) CannotOpen(path);
-    SettingImage image{};
-    in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (in.bad()) CannotOpen(path);
-    return ParseSettingImage(image.data(), static_cast<std::size_t>(in.gcount()));
+    std::string bytes;
+    if (ReadRegularFile(path, kSettingFileSize, bytes)) CannotOpen(path);
+    return ParseSettingImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 void ApplySettingValues(const std::vector<std::int32_t>& values, TAlignSetting& setting) {

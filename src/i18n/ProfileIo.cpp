@@ -1,6 +1,5 @@
-#include <fstream>
-
 #include "files/AtomicFile.h"
+#include "files/RegularFile.h"
 #include "i18n/ProfileIni.h"
 
 namespace trevok {
@@ -10,28 +9,11 @@ namespace {
 
 // Reads at most kMaxProfileFileBytes + 1 bytes, so a huge file costs no more than that.
 TProfileLoadStatus ReadCapped(const fs::path& path, std::string& out) {
-    out.clear();
-    std::error_code ec;
-    const auto st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) {
-        return ec && ec != std::errc::no_such_file_or_directory ? TProfileLoadStatus::Unreadable
-                                                                : TProfileLoadStatus::Missing;
-    }
-    // Not only directories: a FIFO or device could block or never end.
-    if (!fs::is_regular_file(st)) return TProfileLoadStatus::Unreadable;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return TProfileLoadStatus::Unreadable;
-    constexpr std::size_t kChunk = 64 * 1024;
-    while (out.size() <= kMaxProfileFileBytes) {
-        const auto old = out.size();
-        out.resize(old + kChunk);
-        in.read(out.data() + old, static_cast<std::streamsize>(kChunk));
-        out.resize(old + static_cast<std::size_t>(in.gcount()));
-        if (in.bad()) {
-            out.clear();
-            return TProfileLoadStatus::Unreadable;
-        }
-        if (!in) break;
+    // Not only folders: a FIFO or a device could block or never end.
+    if (const auto ec = ReadRegularFile(path, kMaxProfileFileBytes + 1, out)) {
+        return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory
+                   ? TProfileLoadStatus::Missing
+                   : TProfileLoadStatus::Unreadable;
     }
     if (out.size() > kMaxProfileFileBytes) {
         out.resize(kMaxProfileFileBytes);

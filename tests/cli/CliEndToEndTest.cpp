@@ -348,6 +348,21 @@ TEST(CliEndToEnd, FileProblemsExitWithFourAndTouchNothing) {
     }
 }
 
+TEST(CliEndToEnd, FifosAreRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::string fifo = dir.Path("pipe.qlx");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Reading a FIFO waits for a writer; the time limit turns such a hang into a failure.
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"show", fifo},
+                                               {"--port", "sim", "write", "--index", "1", fifo},
+                                               {"--port", "sim", "verify", "--index", "1", fifo}}) {
+        const RunResult r = testing::Run(kCli, args, 5000);
+        EXPECT_EQ(r.exitCode, 4) << args[args.size() - 2];
+        EXPECT_EQ(r.err, "trevok-cli: Cannot open file " + fifo + "\n");
+    }
+}
+
 TEST(CliEndToEnd, ReadOutputLeavesAProtectedFile) {
     // As an unprivileged user: root passes every permission bit.
     TempDir dir;

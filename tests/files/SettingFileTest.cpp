@@ -190,17 +190,27 @@ TEST_F(SettingFile, ShortFileAppliesOnlyTheValuesItHoldsInFull) {
 
 TEST_F(SettingFile, UnreadableFilesReportCannotOpenAndChangeNothing) {
     fs::create_directory(dir / "folder.QLX");
-    const auto before = Values();
-    for (const std::string& name : {Path("missing.QLX"), Path("folder.QLX"), std::string()}) {
-        SCOPED_TRACE(name);
-        try {
-            LoadSettingFile(name, setting);
-            ADD_FAILURE() << "no error";
-        } catch (const SettingFileError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot open file " + name);
-        }
-        EXPECT_EQ(Values(), before);
-    }
+    ASSERT_EQ(mkfifo(Path("pipe.QLX").c_str(), 0600), 0);
+    // In a child under a watchdog: reading a FIFO would wait for a writer for good.
+    const std::string failure = RunInChild(
+        [&] {
+            std::string problems;
+            const auto before = Values();
+            for (const std::string& name : {Path("missing.QLX"), Path("folder.QLX"), std::string(),
+                                            Path("pipe.QLX"), std::string("/dev/null")}) {
+                try {
+                    LoadSettingFile(name, setting);
+                    problems += name + ": no error\n";
+                } catch (const SettingFileError& e) {
+                    if (std::string(e.what()) != "Cannot open file " + name)
+                        problems += name + ": " + e.what() + "\n";
+                }
+                if (Values() != before) problems += name + ": values changed\n";
+            }
+            return problems;
+        },
+        std::nullopt, 5000);
+    EXPECT_EQ(failure, "");
 }
 
 TEST_F(SettingFile, FailedSaveLeavesTheOldFileAndNoTempFile) {
