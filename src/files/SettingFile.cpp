@@ -1,10 +1,9 @@
 #include "files/SettingFile.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <system_error>
+#include <string_view>
+
+#include "files/AtomicFile.h"
+#include "files/RegularFile.h"
 
 namespace trevok {
 
@@ -31,15 +30,6 @@ std::int32_t GetInt32(const std::uint8_t* at) {
     throw SettingFileError("Cannot open file " + path);
 }
 
-// A name beside the target, so the final rename stays on one file system.
-std::filesystem::path TempSibling(const std::filesystem::path& target) {
-    std::random_device rd;
-    const unsigned long tag = (static_cast<unsigned long>(rd()) << 16) ^ rd();
-    std::filesystem::path tmp = target;
-    tmp.replace_filename("." + target.filename().string() + "." + std::to_string(tag) + ".tmp");
-    return tmp;
-}
-
 }  // namespace
 
 SettingImage BuildSettingImage(const TAlignSetting& setting) {
@@ -63,37 +53,14 @@ std::vector<std::int32_t> ParseSettingImage(const std::uint8_t* data, std::size_
 
 void SaveSettingFile(const std::string& path, const TAlignSetting& setting) {
     const SettingImage image = BuildSettingImage(setting);
-    std::error_code ec;
-    std::filesystem::path target(path);
-    // Replace what a link points at, not the link itself.
-    if (std::filesystem::is_symlink(target, ec)) {
-        const auto resolved = std::filesystem::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    if (target.filename().empty() || std::filesystem::is_directory(target, ec)) CannotCreate(path);
-
-    const std::filesystem::path tmp = TempSibling(target);
-    std::FILE* out = std::fopen(tmp.c_str(), "wbx");  // x: never reuse someone else's file
-    if (!out) CannotCreate(path);
-    const bool written = std::fwrite(image.data(), 1, image.size(), out) == image.size();
-    const bool closed = std::fclose(out) == 0;
-    if (written && closed) {
-        std::filesystem::rename(tmp, target, ec);
-        if (!ec) return;
-    }
-    std::filesystem::remove(tmp, ec);
-    CannotCreate(path);
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+    if (WriteFileAtomically(path, bytes)) CannotCreate(path);
 }
 
 std::vector<std::int32_t> ReadSettingFileValues(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) CannotOpen(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) CannotOpen(path);
-    SettingImage image{};
-    in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (in.bad()) CannotOpen(path);
-    return ParseSettingImage(image.data(), static_cast<std::size_t>(in.gcount()));
+    std::string bytes;
+    if (ReadRegularFile(path, kSettingFileSize, bytes)) CannotOpen(path);
+    return ParseSettingImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 void ApplySettingValues(const std::vector<std::int32_t>& values, TAlignSetting& setting) {

@@ -28,10 +28,12 @@ SettingImage BuildSettingImage(const TAlignSetting& setting);
 // header is skipped unread: files with another header load all the same.
 std::vector<std::int32_t> ParseSettingImage(const std::uint8_t* data, std::size_t size);
 
-// Replaces the file in one piece; on failure the old file is left as it was.
+// Replaces the file in one piece (WriteFileAtomically); a file the user may not write,
+// or one that is no regular file, is refused. On failure the old file is left as it was.
 void SaveSettingFile(const std::string& path, const TAlignSetting& setting);
 
-// Reads at most the first 104 bytes and returns the values held in full.
+// Reads at most the first 104 bytes and returns the values held in full. What is not a
+// regular file (a FIFO, a device) is refused without waiting.
 std::vector<std::int32_t> ReadSettingFileValues(const std::string& path);
 
 // Stores the values with SetValue in canonical order, so every change handler

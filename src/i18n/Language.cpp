@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "files/AtomicFile.h"
 #include "i18n/ProfileIni.h"
 #include "i18n/Utf.h"
 
@@ -75,7 +76,7 @@ void TLanguage::WriteDefaultLanguageFile() {
     for (std::size_t n = 0; n < kCaptionCount; ++n) {
         file.SetString(kDefaultLanguageName, CaptionKey(n), defaults_[n]);
     }
-    ReplaceFileContents(languageFilePath_, file.ToBytes());
+    WriteFileAtomically(languageFilePath_, file.ToBytes());
 }
 
 void TLanguage::LoadLanguageNames() {

@@ -89,11 +89,6 @@ enum class TProfileLoadStatus { Ok, Missing, Unreadable, TooLarge };
 // empty file, TooLarge the first kMaxProfileFileBytes.
 TProfileLoadStatus LoadProfileFile(const std::filesystem::path& path, TProfileFile& out);
 
-// Writes bytes to a sibling temporary file and renames it over `path` (a symbolic link
-// is followed), keeping an existing file's permissions. Refuses to replace a file that
-// is read-only or not a regular file. The old file stays whole on any failure.
-bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes);
-
 // The four private-profile operations the language files are read and written through.
 // None throws; each reads the file anew.
 std::vector<std::u16string> GetProfileSectionNames(std::size_t size,
@@ -103,7 +98,8 @@ std::u16string GetProfileString(std::u16string_view section, std::u16string_view
                                 const std::filesystem::path& path);
 std::int32_t GetProfileInt(std::u16string_view section, std::u16string_view key, std::int32_t def,
                            const std::filesystem::path& path);
-// Creates the file (UTF-8) as needed. False when nothing was written.
+// Creates the file (UTF-8) as needed and replaces it through WriteFileAtomically, which
+// leaves a file alone that the user may not write. False when nothing was written.
 bool WriteProfileString(std::u16string_view section, std::u16string_view key,
                         std::u16string_view value, const std::filesystem::path& path);
 

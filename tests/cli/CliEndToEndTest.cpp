@@ -1,6 +1,7 @@
 // trevok-cli run as a user runs it, against trevok-box-sim on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ProcessRunner.h"
+#include "support/ChildProcess.h"
 
 namespace trevok::cli::testing {
 namespace {
@@ -344,6 +346,46 @@ TEST(CliEndToEnd, FileProblemsExitWithFourAndTouchNothing) {
         EXPECT_EQ(r.exitCode, 4);
         EXPECT_EQ(ReadFile(kept), "old");
     }
+}
+
+TEST(CliEndToEnd, FifosAreRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::string fifo = dir.Path("pipe.qlx");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Reading a FIFO waits for a writer; the time limit turns such a hang into a failure.
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"show", fifo},
+                                               {"--port", "sim", "write", "--index", "1", fifo},
+                                               {"--port", "sim", "verify", "--index", "1", fifo}}) {
+        const RunResult r = testing::Run(kCli, args, 5000);
+        EXPECT_EQ(r.exitCode, 4) << args[args.size() - 2];
+        EXPECT_EQ(r.err, "trevok-cli: Cannot open file " + fifo + "\n");
+    }
+}
+
+TEST(CliEndToEnd, ReadOutputLeavesAProtectedFile) {
+    // As an unprivileged user: root passes every permission bit.
+    TempDir dir;
+    const std::string kept = dir.Path("kept.qlx");
+    WriteFile(kept, "old");
+    std::filesystem::permissions(kept, std::filesystem::perms(0444));
+    std::string program = kCli;
+    std::vector<std::string> args = {"--port", "sim", "read", "--index", "1", "-o", kept};
+    if (geteuid() == 0) {
+        const trevok::testing::UserIds nobody = trevok::testing::UnprivilegedUser();
+        trevok::testing::GiveTo(nobody, dir.Path(""));
+        trevok::testing::GiveTo(nobody, kept);
+        program = "/usr/bin/setpriv";
+        args.insert(args.begin(),
+                    {"--reuid=" + std::to_string(nobody.uid),
+                     "--regid=" + std::to_string(nobody.gid), "--clear-groups", kCli});
+    }
+    const RunResult r = testing::Run(program, args);
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_NE(r.err.find("trevok-cli: Cannot create file " + kept + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(kept), "old");
+    EXPECT_EQ(std::filesystem::status(kept).permissions(), std::filesystem::perms(0444));
 }
 
 }  // namespace

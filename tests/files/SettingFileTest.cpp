@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "setting/EditorHarness.h"
+#include "support/ChildProcess.h"
 
 using namespace trevok;
 using namespace trevok::testing;
@@ -188,22 +190,34 @@ TEST_F(SettingFile, ShortFileAppliesOnlyTheValuesItHoldsInFull) {
 
 TEST_F(SettingFile, UnreadableFilesReportCannotOpenAndChangeNothing) {
     fs::create_directory(dir / "folder.QLX");
-    const auto before = Values();
-    for (const std::string& name : {Path("missing.QLX"), Path("folder.QLX"), std::string()}) {
-        SCOPED_TRACE(name);
-        try {
-            LoadSettingFile(name, setting);
-            ADD_FAILURE() << "no error";
-        } catch (const SettingFileError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot open file " + name);
-        }
-        EXPECT_EQ(Values(), before);
-    }
+    ASSERT_EQ(mkfifo(Path("pipe.QLX").c_str(), 0600), 0);
+    // In a child under a watchdog: reading a FIFO would wait for a writer for good.
+    const std::string failure = RunInChild(
+        [&] {
+            std::string problems;
+            const auto before = Values();
+            for (const std::string& name : {Path("missing.QLX"), Path("folder.QLX"), std::string(),
+                                            Path("pipe.QLX"), std::string("/dev/null")}) {
+                try {
+                    LoadSettingFile(name, setting);
+                    problems += name + ": no error\n";
+                } catch (const SettingFileError& e) {
+                    if (std::string(e.what()) != "Cannot open file " + name)
+                        problems += name + ": " + e.what() + "\n";
+                }
+                if (Values() != before) problems += name + ": values changed\n";
+            }
+            return problems;
+        },
+        std::nullopt, 5000);
+    EXPECT_EQ(failure, "");
 }
 
 TEST_F(SettingFile, FailedSaveLeavesTheOldFileAndNoTempFile) {
     fs::create_directory(dir / "folder.QLX");
-    for (const std::string& name : {Path("nodir/x.QLX"), Path("folder.QLX"), Path("")}) {
+    ASSERT_EQ(mkfifo(Path("pipe.QLX").c_str(), 0600), 0);
+    for (const std::string& name :
+         {Path("nodir/x.QLX"), Path("folder.QLX"), Path(""), Path("pipe.QLX")}) {
         SCOPED_TRACE(name);
         try {
             SaveSettingFile(name, setting);
@@ -230,7 +244,68 @@ TEST_F(SettingFile, FailedSaveLeavesTheOldFileAndNoTempFile) {
     EXPECT_EQ(Read("old.QLX"), old);
     auto entries = DirEntries();
     std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{"folder.QLX", "old.QLX"}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"folder.QLX", "old.QLX", "pipe.QLX"}));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.QLX"));
+}
+
+TEST_F(SettingFile, SaveRefusesFilesTheUserMayNotWriteAndKeepsTheModeOfOthers) {
+    // As an unprivileged user, since root passes every permission bit.
+    const UserIds user = UnprivilegedUser();
+    GiveTo(user, dir);
+    struct Case {
+        std::string name;
+        fs::perms mode;
+        bool theirs;  // owned by the user who saves
+        bool refused;
+    };
+    std::vector<Case> cases = {{"readonly.QLX", fs::perms(0444), true, true},
+                               {"private.QLX", fs::perms(0600), true, false},
+                               {"shared.QLX", fs::perms(0664), true, false}};
+    if (geteuid() == 0) cases.push_back({"root.QLX", fs::perms(0644), false, true});
+    const Bytes old = FileWith(kHeader, {1, 2, 3});
+    for (const Case& c : cases) {
+        Write(c.name, old);
+        fs::permissions(Path(c.name), c.mode);
+        if (c.theirs) GiveTo(user, Path(c.name));
+    }
+    setting.SetValue(Field::TLX1, 321);
+
+    const std::string failure = RunInChild(
+        [&] {
+            umask(022);
+            std::string problems;
+            for (const Case& c : cases) {
+                try {
+                    SaveSettingFile(Path(c.name), setting);
+                    if (c.refused) problems += c.name + ": replaced\n";
+                } catch (const SettingFileError& e) {
+                    if (!c.refused || std::string(e.what()) != "Cannot create file " + Path(c.name))
+                        problems += c.name + ": " + e.what() + "\n";
+                }
+            }
+            return problems;
+        },
+        user);
+    EXPECT_EQ(failure, "");
+
+    const SettingImage image = BuildSettingImage(setting);
+    std::vector<std::string> names;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        names.push_back(c.name);
+        EXPECT_EQ(fs::status(Path(c.name)).permissions(), c.mode);
+        struct stat st {};
+        ASSERT_EQ(stat(Path(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.theirs ? user.uid : 0u);
+        if (c.refused)
+            EXPECT_EQ(Read(c.name), old);
+        else
+            EXPECT_EQ(Read(c.name), Bytes(image.begin(), image.end()));
+    }
+    auto entries = DirEntries();
+    std::sort(entries.begin(), entries.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(entries, names);  // no temporary file left behind
 }
 
 TEST_F(SettingFile, SaveThroughALinkReplacesTheLinkedFile) {
