@@ -8,6 +8,16 @@
 
 namespace trevok::cli {
 
+int ReportFailure(int code, const std::string& message, bool json, std::FILE* out, std::FILE* err) {
+    std::fprintf(err, "trevok-cli: %s\n", message.c_str());
+    std::fflush(err);
+    if (json) {
+        std::fputs(ErrorJson(message, code).c_str(), out);
+        std::fflush(out);
+    }
+    return code;
+}
+
 TCliSession::TCliSession(const CliOptions& options, IComPort& port, IPause& pause,
                          IReplyTimer& timer, std::FILE* out, std::FILE* err, bool drawProgress)
     : options_(options),
@@ -53,9 +63,7 @@ void TCliSession::Print(const std::string& text) {
 
 int TCliSession::Fail(int code, const std::string& message) {
     view_.ClearBar();
-    std::fprintf(err_, "trevok-cli: %s\n", message.c_str());
-    std::fflush(err_);
-    return code;
+    return ReportFailure(code, message, options_.json, out_, err_);
 }
 
 void TCliSession::Finish(Outcome o, const std::string& message) {
@@ -114,19 +122,19 @@ void TCliSession::Wait(int idleMs) {
     loop_ = nullptr;
 }
 
-int TCliSession::ReadFileValues(const std::string& path, Values& values, std::FILE* err) {
+int TCliSession::ReadFileValues(const std::string& path, Values& values, std::string& error) {
     std::vector<std::int32_t> v;
     try {
         v = ReadSettingFileValues(path);
     } catch (const std::exception& e) {
-        std::fprintf(err, "trevok-cli: %s\n", e.what());
+        error = e.what();
         return kExitFile;
     }
     // A short file would leave fields of the box as they happen to be; refuse it.
     if (v.size() != static_cast<std::size_t>(kFieldCount)) {
-        std::fprintf(
-            err, "trevok-cli: %s holds %zu of the 22 values (%zu bytes, a setting file has %zu)\n",
-            path.c_str(), v.size(), kSettingHeaderSize + 4 * v.size(), kSettingFileSize);
+        error = path + " holds " + std::to_string(v.size()) + " of the 22 values (" +
+                std::to_string(kSettingHeaderSize + 4 * v.size()) + " bytes, a setting file has " +
+                std::to_string(kSettingFileSize) + ")";
         return kExitFile;
     }
     std::copy(v.begin(), v.end(), values.begin());
@@ -210,7 +218,9 @@ int TCliSession::Run() {
     const bool takesFile =
         options_.command == Command::Write || options_.command == Command::Verify;
     if (takesFile) {
-        if (int rc = ReadFileValues(options_.file, fileValues, err_); rc != kExitDone) return rc;
+        std::string error;
+        if (int rc = ReadFileValues(options_.file, fileValues, error); rc != kExitDone)
+            return Fail(rc, error);
     }
 
     Identity id;

@@ -26,6 +26,10 @@ enum ExitCode : int {
     kExitDifferent = 5,
 };
 
+// Prints a failure: "trevok-cli: message" on err and, with json, {"error": ..., "exitStatus": code}
+// on out, so that a script reading out always gets one JSON object. Returns code.
+int ReportFailure(int code, const std::string& message, bool json, std::FILE* out, std::FILE* err);
+
 // A wait with no time-out of its own (identification, profile answers) gives up
 // after this long without a reply.
 inline constexpr int kAnswerWaitMs = 2000;
@@ -47,8 +51,8 @@ public:
     void OnReplyTimeout();
 
     // Values of the file given on the command line, checked before the box is touched.
-    // Returns an exit code other than kExitDone after printing why.
-    static int ReadFileValues(const std::string& path, Values& values, std::FILE* err);
+    // Returns an exit code other than kExitDone and puts the reason in error.
+    static int ReadFileValues(const std::string& path, Values& values, std::string& error);
 
 private:
     enum class Outcome { Running, Ended, TimedOut, Failed };

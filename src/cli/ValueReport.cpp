@@ -1,5 +1,7 @@
 #include "cli/ValueReport.h"
 
+#include "i18n/Utf.h"
+
 #include <cstdio>
 
 namespace trevok::cli {
@@ -40,7 +42,9 @@ std::string ValuesTable(const Values& v) {
     return out;
 }
 
-std::string JsonString(const std::string& s) {
+std::string JsonString(const std::string& text) {
+    // File names need not be UTF-8; JSON must be. Stray bytes become U+FFFD.
+    const std::string s = Utf16ToUtf8(Utf8ToUtf16(text));
     std::string out = "\"";
     for (unsigned char c : s) {
         if (c == '"' || c == '\\') {
@@ -55,6 +59,11 @@ std::string JsonString(const std::string& s) {
         }
     }
     return out + "\"";
+}
+
+std::string ErrorJson(const std::string& message, int exitStatus) {
+    return "{\"error\": " + JsonString(message) +
+           ", \"exitStatus\": " + std::to_string(exitStatus) + "}\n";
 }
 
 std::string ValuesJson(const Values& v, int index, const std::string& file) {

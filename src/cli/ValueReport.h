@@ -39,7 +39,10 @@ std::vector<Difference> Compare(const Values& file, const Values& box, bool tv1O
 std::string DifferencesText(const std::vector<Difference>& d, int index);
 std::string DifferencesJson(const std::vector<Difference>& d, int index, const std::string& file);
 
-// A JSON string literal.
+// {"error": "message", "exitStatus": code} and a newline.
+std::string ErrorJson(const std::string& message, int exitStatus);
+
+// A JSON string literal; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string& s);
 
 }  // namespace trevok::cli

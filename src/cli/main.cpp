@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,7 +25,9 @@ namespace {
 
 int Show(const CliOptions& o) {
     Values v{};
-    if (int rc = TCliSession::ReadFileValues(o.file, v, stderr); rc != kExitDone) return rc;
+    std::string error;
+    if (int rc = TCliSession::ReadFileValues(o.file, v, error); rc != kExitDone)
+        return ReportFailure(rc, error, o.json, stdout, stderr);
     const std::string text = o.json ? ValuesJson(v, 0, o.file) : ValuesTable(v);
     std::fputs(text.c_str(), stdout);
     return kExitDone;
@@ -46,8 +49,9 @@ int RunOnPort(CliOptions o) {
         try {
             box->Start();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "trevok-cli: cannot start the emulated box: %s\n", e.what());
-            return kExitPort;
+            return ReportFailure(kExitPort,
+                                 std::string("cannot start the emulated box: ") + e.what(), o.json,
+                                 stdout, stderr);
         }
         o.port = box->SlavePath();
     }
@@ -75,8 +79,9 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseCliOptions(args, error);
     if (!options) {
-        std::fprintf(stderr, "trevok-cli: %s (see trevok-cli --help)\n", error.c_str());
-        return kExitUsage;
+        // The options did not parse, but a script that asked for JSON still gets JSON.
+        const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+        return ReportFailure(kExitUsage, error + " (see trevok-cli --help)", json, stdout, stderr);
     }
     if (options->help) {
         std::fputs(UsageText(), stdout);
@@ -90,7 +95,6 @@ int main(int argc, char** argv) {
         if (options->command == Command::Show) return Show(*options);
         return RunOnPort(*options);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "trevok-cli: %s\n", e.what());
-        return kExitPort;
+        return ReportFailure(kExitPort, e.what(), options->json, stdout, stderr);
     }
 }

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
 #include "ProcessRunner.h"
 #include "support/ChildProcess.h"
 
@@ -386,6 +390,62 @@ TEST(CliEndToEnd, ReadOutputLeavesAProtectedFile) {
         << r.err;
     EXPECT_EQ(ReadFile(kept), "old");
     EXPECT_EQ(std::filesystem::status(kept).permissions(), std::filesystem::perms(0444));
+}
+
+}  // namespace
+}  // namespace trevok::cli::testing
+
+namespace trevok::cli::testing {
+namespace {
+
+// One JSON object, valid UTF-8, ending in a newline; returns it parsed.
+QJsonObject OneJsonObject(const std::string& out) {
+    EXPECT_FALSE(out.empty());
+    if (out.empty()) return {};
+    EXPECT_EQ(out.back(), '\n') << out;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)QString(utf8(QByteArray::fromStdString(out)));
+    EXPECT_FALSE(utf8.hasError()) << "not UTF-8: " << out;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << out;
+    EXPECT_TRUE(doc.isObject()) << out;
+    return doc.object();
+}
+
+TEST(CliEndToEnd, JsonIsValidForAnyInputAndErrorsAreJsonToo) {
+    TempDir dir;
+    const std::string oddName = dir.Path("hall-\xff\xfe-\"q\"\\.qlx");  // not UTF-8, quotes
+    WriteFile(oddName, SettingFile(kSample));
+
+    RunResult r = Cli({"--json", "show", oddName});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QJsonObject o = OneJsonObject(r.out);
+    EXPECT_EQ(o.value("values").toObject().value("LT").toInt(), 480);
+    EXPECT_TRUE(o.value("file").toString().contains(QStringLiteral("\"q\"\\")));
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case failures[] = {
+        {{"--json", "show", dir.Path("missing-\xc3\x28.qlx")}, 4},
+        {{"--json", "--port", "sim", "fly"}, 1},
+        {{"--json", "--port", dir.Path("no-such-port"), "identify"}, 2},
+    };
+    for (const Case& c : failures) {
+        r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << r.err;
+        o = OneJsonObject(r.out);
+        EXPECT_EQ(o.value("exitStatus").toInt(), c.status) << r.out;
+        EXPECT_FALSE(o.value("error").toString().isEmpty()) << r.out;
+        EXPECT_NE(r.err.find("trevok-cli: "), std::string::npos) << "the human line stays";
+    }
+
+    // Without --json, an error is no JSON.
+    r = Cli({"show", dir.Path("missing.qlx")});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
 }  // namespace
