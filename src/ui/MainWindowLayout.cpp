@@ -242,7 +242,6 @@ void Builder::StatusPanel() {
     p->setFrameStyle(QFrame::Box | QFrame::Plain);
     p->setLineWidth(1);
     p->setMidLineWidth(0);
-    p->setContentsMargins(5, 5, 5, 5);
     p->setAutoFillBackground(true);
     c_.StatusPanel = p;
     c_.Msglabel = Captioned<TTntLabel>(p, "Msglabel", {25, 32, 409, 13}, 21);
