@@ -4,6 +4,9 @@
 #include <QGroupBox>
 #include <QPalette>
 #include <string>
+#include <type_traits>
+
+#include "ui/GroupBoxStyle.h"
 
 namespace trevok::ui {
 
@@ -22,6 +25,8 @@ public:
         auto* w = new W(parent ? parent : form_);
         w->setObjectName(QString::fromLatin1(name));
         w->setGeometry(r.x, r.y, r.w, r.h);
+        // The controls inside keep the application's style; only the box is drawn classic.
+        if constexpr (std::is_base_of_v<QGroupBox, W>) w->setStyle(ClassicGroupBoxStyle());
         c_.components.push_back(w);
         return w;
     }
