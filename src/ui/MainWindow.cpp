@@ -99,13 +99,15 @@ TForm1::TForm1(const std::string& languageDirectory)
     saveDlg_ = new QFileDialog(this);
     saveDlg_->setObjectName(QStringLiteral("SaveDlg"));
     saveDlg_->setAcceptMode(QFileDialog::AcceptSave);
-    saveDlg_->setNameFilter(QStringLiteral("Trevok Align Tool File (*.QLX)"));
+    // Both cases: files named on other systems often carry a lower-case suffix.
+    const QString filter = QStringLiteral("Trevok Align Tool File (*.QLX *.qlx)");
+    saveDlg_->setNameFilter(filter);
     saveDlg_->setDefaultSuffix(QStringLiteral("QLX"));
     saveDlg_->setOption(QFileDialog::DontConfirmOverwrite);
     openDlg_ = new QFileDialog(this);
     openDlg_->setObjectName(QStringLiteral("OpenDlg"));
     openDlg_->setAcceptMode(QFileDialog::AcceptOpen);
-    openDlg_->setNameFilter(QStringLiteral("Trevok Align Tool File (*.QLX)"));
+    openDlg_->setNameFilter(filter);
     // A typed name of a missing file is taken; the load then reports it.
     openDlg_->setFileMode(QFileDialog::AnyFile);
 
