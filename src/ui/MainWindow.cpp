@@ -266,6 +266,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::ImgOnClick() {
     if (!form2_) return;
     if (c_.ImgOn->isChecked()) {
+        // A window minimised before it was hidden would come back minimised.
+        form2_->setWindowState(form2_->windowState() & ~Qt::WindowMinimized);
         form2_->show();
         form2_->raise();
         form2_->RedrawDiagram();

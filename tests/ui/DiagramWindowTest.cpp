@@ -133,5 +133,18 @@ TEST(DiagramWindow, ClosingUnticksTheBoxAndReopensWhereItWas) {
     EXPECT_EQ(d.pos(), place);
 }
 
+TEST(DiagramWindow, TickingBringsAMinimisedWindowBack) {
+    WindowRig rig;
+    TForm2& d = rig.form->Form2();
+    rig.C().ImgOn->click();
+    d.showMinimized();
+    ASSERT_TRUE(d.isMinimized());
+
+    rig.C().ImgOn->click();
+    rig.C().ImgOn->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.isMinimized());
+}
+
 }  // namespace
 }  // namespace trevok::ui::testing

@@ -90,5 +90,37 @@ TEST_F(DiagramWindowUnderWM, ToolWindowWithAnEmptyTitleAndOnlyAClose) {
     EXPECT_EQ(geometry->height, 290);
 }
 
+TEST_F(DiagramWindowUnderWM, TickingBringsAMinimisedWindowBackToTheFront) {
+    const xcb_window_t w = ShowDiagram();
+    // Minimised as a task bar does it: a request to the window manager.
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = w;
+    request.type = props->Atom("WM_CHANGE_STATE");
+    request.data.data32[0] = 3;  // IconicState
+    xcb_send_event(props->c, 0, props->Root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(props->c);
+    TForm2& d = rig->form->Form2();
+    if (!WaitUntil([&] { return props->WmState(w) == 3 && d.isMinimized(); }, 5000))
+        GTEST_SKIP() << "the window manager does not minimise the diagram window";
+
+    rig->C().ImgOn->click();
+    ASSERT_TRUE(WaitUntil([&] { return !props->Viewable(w); }));
+    rig->C().ImgOn->click();
+
+    EXPECT_TRUE(WaitUntil([&] { return props->WmState(w) == 1 && props->Viewable(w); }, 5000))
+        << "WM_STATE " << props->WmState(w);
+    EXPECT_FALSE(d.isMinimized());
+    // Above the main window in the manager's stacking order.
+    const auto stacking = props->Cardinals(props->Root(), "_NET_CLIENT_LIST_STACKING");
+    const auto at = [&](std::uint32_t id) {
+        return std::find(stacking.begin(), stacking.end(), id) - stacking.begin();
+    };
+    EXPECT_GT(at(w), at(static_cast<std::uint32_t>(rig->form->winId())));
+}
+
 }  // namespace
 }  // namespace trevok::ui::testing
