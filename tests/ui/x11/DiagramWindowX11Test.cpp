@@ -19,7 +19,11 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 class DiagramWindowUnderWM : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gSkipReason.empty()) GTEST_SKIP() << gSkipReason;
+        if (!gSkipReason.empty()) {
+            // CI installs both (scripts/install-deps.sh): there a skip would hide a fault.
+            if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << gSkipReason;
+            GTEST_SKIP() << gSkipReason;
+        }
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         ASSERT_NE(x11, nullptr);
         props = std::make_unique<XProps>(x11->connection());
