@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the benchmarks need.
+# Installs the Debian 12 packages the build, the tests and the benchmarks need
+# (Xvfb and openbox: the window tests under a window manager, tests/ui/x11).
 # Does nothing (and needs no network) when they are all present.
 set -euo pipefail
 
@@ -9,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core clang-format
   socat desktop-file-utils appstream man-db bash-completion
+  libxcb1-dev xvfb openbox
 )
 
 missing=()

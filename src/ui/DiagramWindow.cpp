@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "setting/QuadGeometry.h"
+#include "ui/NativeWindow.h"
 
 namespace trevok::ui {
 
@@ -41,7 +42,9 @@ void TImageView::paintEvent(QPaintEvent*) {
 }
 
 TForm2::TForm2(const TAlignSetting& setting, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), setting_(setting) {
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      setting_(setting) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QString());
     setFixedSize(496, 290);
@@ -101,6 +104,12 @@ void TForm2::RedrawDiagram() {
         }
     }
     image_->SetPicture(next);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    // Before the window is mapped, so the window manager never shows another title.
+    ClearNativeWindowTitle(this);
+    QWidget::showEvent(event);
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

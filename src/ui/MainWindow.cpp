@@ -34,6 +34,22 @@ std::vector<Field> CentredEdits() {
 // Edits without the digit-only key filter: TLY1Edit takes every character.
 bool HasKeyFilter(Field f) { return f != Field::TLY1; }
 
+// The key filter looks at typed characters only. Editing keys and shortcuts carry none;
+// Tab and Backtab move the focus, Return and Escape belong to the window (a dialog's
+// default and cancel buttons), though they come with a control character.
+bool IsTypedCharacter(const QKeyEvent& key) {
+    switch (key.key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Delete: return false;
+        default: break;
+    }
+    return !key.text().isEmpty() && !(key.modifiers() & Qt::ControlModifier);
+}
+
 }  // namespace
 
 TForm1::TForm1(const std::string& languageDirectory)
@@ -84,13 +100,15 @@ TForm1::TForm1(const std::string& languageDirectory)
     saveDlg_ = new QFileDialog(this);
     saveDlg_->setObjectName(QStringLiteral("SaveDlg"));
     saveDlg_->setAcceptMode(QFileDialog::AcceptSave);
-    saveDlg_->setNameFilter(QStringLiteral("Trevok Align Tool File (*.QLX)"));
+    // Both cases: files named on other systems often carry a lower-case suffix.
+    const QString filter = QStringLiteral("Trevok Align Tool File (*.QLX *.qlx)");
+    saveDlg_->setNameFilter(filter);
     saveDlg_->setDefaultSuffix(QStringLiteral("QLX"));
     saveDlg_->setOption(QFileDialog::DontConfirmOverwrite);
     openDlg_ = new QFileDialog(this);
     openDlg_->setObjectName(QStringLiteral("OpenDlg"));
     openDlg_->setAcceptMode(QFileDialog::AcceptOpen);
-    openDlg_->setNameFilter(QStringLiteral("Trevok Align Tool File (*.QLX)"));
+    openDlg_->setNameFilter(filter);
     // A typed name of a missing file is taken; the load then reports it.
     openDlg_->setFileMode(QFileDialog::AnyFile);
 
@@ -215,10 +233,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress: {
             if (!edit->property("KeyFilter").toBool()) break;
             auto* key = static_cast<QKeyEvent*>(event);
-            // Editing keys and shortcuts carry no typed character; they pass.
-            if (key->text().isEmpty() || key->key() == Qt::Key_Delete ||
-                (key->modifiers() & Qt::ControlModifier))
-                break;
+            if (!IsTypedCharacter(*key)) break;
             switch (EditKeyFilter(static_cast<char32_t>(key->text().toUcs4().value(0)))) {
                 case KeyFilterAction::Accept: break;
                 case KeyFilterAction::Drop: return true;
@@ -252,6 +267,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::ImgOnClick() {
     if (!form2_) return;
     if (c_.ImgOn->isChecked()) {
+        // A window minimised before it was hidden would come back minimised.
+        form2_->setWindowState(form2_->windowState() & ~Qt::WindowMinimized);
         form2_->show();
         form2_->raise();
         form2_->RedrawDiagram();

@@ -4,6 +4,9 @@
 #include <QGroupBox>
 #include <QPalette>
 #include <string>
+#include <type_traits>
+
+#include "ui/GroupBoxStyle.h"
 
 namespace trevok::ui {
 
@@ -22,6 +25,8 @@ public:
         auto* w = new W(parent ? parent : form_);
         w->setObjectName(QString::fromLatin1(name));
         w->setGeometry(r.x, r.y, r.w, r.h);
+        // The controls inside keep the application's style; only the box is drawn classic.
+        if constexpr (std::is_base_of_v<QGroupBox, W>) w->setStyle(ClassicGroupBoxStyle());
         c_.components.push_back(w);
         return w;
     }
@@ -242,7 +247,6 @@ void Builder::StatusPanel() {
     p->setFrameStyle(QFrame::Box | QFrame::Plain);
     p->setLineWidth(1);
     p->setMidLineWidth(0);
-    p->setContentsMargins(5, 5, 5, 5);
     p->setAutoFillBackground(true);
     c_.StatusPanel = p;
     c_.Msglabel = Captioned<TTntLabel>(p, "Msglabel", {25, 32, 409, 13}, 21);

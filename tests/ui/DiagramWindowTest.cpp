@@ -39,9 +39,11 @@ TEST(DiagramWindow, WindowFrame) {
     TForm2& d = rig.form->Form2();
     EXPECT_TRUE(d.isHidden());
     EXPECT_TRUE(d.windowTitle().isEmpty());
-    EXPECT_TRUE(d.windowFlags() & Qt::Tool);
-    EXPECT_FALSE(d.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
-                                    Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint));
+    EXPECT_EQ(d.windowType(), Qt::Tool);
+    // A title bar with a close button only (the window manager's view: tests/ui/x11).
+    EXPECT_TRUE(d.windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(d.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(d.minimumSize(), QSize(496, 290));
     EXPECT_EQ(d.maximumSize(), QSize(496, 290));
     EXPECT_EQ(d.findChild<QWidget*>("TntImage1")->geometry(), QRect(7, 9, 480, 270));
@@ -129,6 +131,19 @@ TEST(DiagramWindow, ClosingUnticksTheBoxAndReopensWhereItWas) {
     rig.C().ImgOn->click();
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.pos(), place);
+}
+
+TEST(DiagramWindow, TickingBringsAMinimisedWindowBack) {
+    WindowRig rig;
+    TForm2& d = rig.form->Form2();
+    rig.C().ImgOn->click();
+    d.showMinimized();
+    ASSERT_TRUE(d.isMinimized());
+
+    rig.C().ImgOn->click();
+    rig.C().ImgOn->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.isMinimized());
 }
 
 }  // namespace

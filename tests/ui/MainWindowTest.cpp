@@ -355,6 +355,66 @@ TEST(MainWindow, KeyFilterDropsWhatIsNoDigitExceptInTheFirstYEdit) {
     EXPECT_EQ(rig.form->Setting().GetValue(Field::TLY1), 0);
 }
 
+// Shows the window and makes it the active one, so that focus moves as for a user.
+void Activate(WindowRig& rig) {
+    rig.form->show();
+    rig.form->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == rig.form.get(); }));
+}
+
+TEST(MainWindow, TabAndBacktabLeaveEveryNumberField) {
+    WindowRig rig;
+    Activate(rig);
+    for (Field f :
+         {Field::TLX1, Field::TLY1, Field::TLX2, Field::TRY4, Field::WPH, Field::WPV, Field::LT}) {
+        QLineEdit* edit = EditOf(rig, f);
+        const QString text = edit->text();
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            edit->setFocus();
+            ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); })) << FieldName(f);
+            QTest::keyClick(edit, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            EXPECT_FALSE(edit->hasFocus())
+                << FieldName(f) << (key == Qt::Key_Tab ? " Tab" : " Backtab");
+            EXPECT_EQ(edit->text(), text) << FieldName(f);
+        }
+    }
+}
+
+// Counts the key presses that reach a widget, as a dialog's default button would see them.
+struct KeyPressCounter : QObject {
+    std::vector<int> keys;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress)
+            keys.push_back(static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+};
+
+TEST(MainWindow, ReturnAndEscapeLeaveTheTextAndGoOnToTheParent) {
+    WindowRig rig;
+    Activate(rig);
+    for (Field f : {Field::TLX2, Field::WPV, Field::LT}) {
+        QLineEdit* edit = EditOf(rig, f);
+        edit->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }));
+        const QString text = edit->text();
+        int returns = 0;
+        const auto connection =
+            QObject::connect(edit, &QLineEdit::returnPressed, [&] { ++returns; });
+        KeyPressCounter parent;
+        edit->parentWidget()->installEventFilter(&parent);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(edit, key);
+        edit->parentWidget()->removeEventFilter(&parent);
+        QObject::disconnect(connection);
+
+        EXPECT_EQ(edit->text(), text) << FieldName(f);
+        EXPECT_EQ(returns, 2) << FieldName(f);
+        EXPECT_EQ(parent.keys, (std::vector<int>{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}))
+            << FieldName(f);
+    }
+}
+
 TEST(MainWindow, FrameReceivedEventRunsOneStepBeforeSendReturns) {
     WindowRig rig;
     TLinkState& state = rig.form->Link().State();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 
 #include "UiTestSupport.h"
 
@@ -98,6 +99,34 @@ TEST(SettingFileDialogs, FailuresShowTheErrorBoxAndChangeNothing) {
         EXPECT_TRUE(box.text.startsWith("Cannot create file")) << box.text.toStdString();
     }
     EXPECT_FALSE(QFile::exists(rig.Path("no-such-dir/x.QLX")));
+}
+
+TEST(SettingFileDialogs, BothDialogsListSettingFilesInEitherCase) {
+    DialogRig rig;
+    const QByteArray setting(104, '\0');
+    WriteAll(rig.Path("hall.qlx"), setting);
+    WriteAll(rig.Path("STAGE.QLX"), setting);
+    WriteAll(rig.Path("notes.txt"), "not a setting");
+    for (QFileDialog* dialog : {&rig.form->OpenDlg(), &rig.form->SaveDlg()}) {
+        // Matched case-sensitively, as the desktop's own dialogs on Linux do.
+        dialog->setFilter(dialog->filter() | QDir::CaseSensitive);
+        dialog->setDirectory(rig.dir.path());
+        dialog->show();
+        auto* view = dialog->findChild<QListView*>("listView");
+        ASSERT_NE(view, nullptr);
+        auto listed = [view] {
+            QStringList names;
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                names << view->model()->index(row, 0, root).data().toString();
+            names.sort();
+            return names;
+        };
+        WaitUntil([&] { return listed().size() >= 2; }, 3000);
+        EXPECT_EQ(listed(), QStringList({"STAGE.QLX", "hall.qlx"}))
+            << dialog->objectName().toStdString();
+        dialog->hide();
+    }
 }
 
 }  // namespace
