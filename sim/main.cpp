@@ -41,6 +41,10 @@ Faults (for trying the tool's error handling):
   --extra N          append N filler bytes to each reply
   --garbage N        send N bytes of noise instead of each reply
   --truncate N       send only the first N bytes of each reply
+  --phase-frame N    send the reply to frame N, after any delay, when the
+                     monotonic clock is next --phase MS into a second (not
+                     bound to --only-frame); for trying timers that round
+  --phase MS         that point of the second, 0..999 (default 0)
 
   --verbose          print every frame received on standard error
   --help             print this text and exit
@@ -110,7 +114,12 @@ int main(int argc, char** argv) {
             faults.GarbageBytes = static_cast<std::size_t>(n);
         else if (arg == "--truncate")
             faults.TruncateTo = n;
-        else
+        else if (arg == "--phase-frame")
+            faults.PhaseFrame = n;
+        else if (arg == "--phase") {
+            if (n > 999) return Usage("option --phase needs 0..999, not " + std::string(value));
+            faults.PhaseMs = n;
+        } else
             return Usage("unknown option: " + std::string(arg));
     }
 
