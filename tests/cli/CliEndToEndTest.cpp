@@ -309,6 +309,29 @@ TEST(CliEndToEnd, SilentBoxExitsWithThree) {
     EXPECT_NE(r.err.find("did not answer the profile load"), std::string::npos) << r.err;
 }
 
+// A reply just inside the 2000 ms is waited for, one just past it is not. The box sends the
+// reply before the measured wait at a known point of a second, where a coarse timer of this Qt
+// would fire about 100 ms early (175 ms in) or late (325 ms in); see SerialLinkTest.
+TEST(CliEndToEnd, RepliesAroundTheTimeOut) {
+    // The wait for the model reply starts on the output-mode reply, after the query and its
+    // 30 ms pause: the reply comes 1920 ms into that wait, which starts about 175 ms in.
+    SimProcess slow(
+        {"--phase-frame", "1", "--phase", "145", "--only-frame", "2", "--delay", "1950"});
+    RunResult r = Cli({"--port", slow.Port(), "identify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Model 100"), std::string::npos) << r.out;
+
+    // The read starts on the model reply.
+    SimProcess late(
+        {"--phase-frame", "2", "--phase", "325", "--only-frame", "3", "--delay", "2080"});
+    r = Cli({"--port", late.Port(), "read", "--index", "1"});
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("no reply within 2000 ms to read TV1 top-left X in index 1"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
 TEST(CliEndToEnd, FileProblemsExitWithFourAndTouchNothing) {
     SimProcess sim({"--verbose"});
     TempDir dir;
