@@ -1,6 +1,10 @@
 // trevok-cli run as a user runs it, against trevok-box-sim on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -330,6 +334,61 @@ TEST(CliEndToEnd, RepliesAroundTheTimeOut) {
               std::string::npos)
         << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+// Refusals to open, seen by a user without rights: what the platform said, plus the one thing
+// that helps when there is one. The device node is a pseudo-terminal set up like a real port.
+TEST(CliEndToEnd, OpenRefusalsTellAnUnprivilegedUserWhatHelps) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set up the device node and to drop rights";
+    const std::string setpriv = Exists("/usr/bin/setpriv") ? "/usr/bin/setpriv" : "/bin/setpriv";
+    const std::vector<std::string> drop = {"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    auto asNobody = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), drop.begin(), drop.end());
+        return testing::Run(setpriv, args);
+    };
+    const RunResult probe = asNobody({"/usr/bin/id", "-u"});
+    if (probe.exitCode != 0 || probe.out.empty() || probe.out == "0\n")
+        GTEST_SKIP() << "cannot drop to nobody with setpriv: " << probe.err;
+    const group* dialout = getgrnam("dialout");
+    if (!dialout) GTEST_SKIP() << "no group dialout on this machine";
+
+    struct Row {
+        const char* what;
+        gid_t group;
+        mode_t mode;
+        bool heldExclusively;  // by another program, as a serial program holds its port
+        std::string text;      // after the port path; {port} stands for it
+    };
+    const Row rows[] = {
+        {"the usual case", dialout->gr_gid, 0660, false,
+         "Permission denied. Add your user to the group 'dialout' that owns {port}, then log in "
+         "again."},
+        {"group root", 0, 0660, false, "Permission denied"},
+        {"root only", dialout->gr_gid, 0600, false, "Permission denied"},
+        {"in use", 0, 0666, true,
+         "Device or resource busy. Another program holds {port}; close it there, then connect "
+         "again."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SimProcess box;
+        ASSERT_FALSE(box.Port().empty());
+        ASSERT_EQ(chown(box.Port().c_str(), 0, row.group), 0);
+        ASSERT_EQ(chmod(box.Port().c_str(), row.mode), 0);
+        int holder = -1;
+        if (row.heldExclusively) {
+            holder = open(box.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+        }
+        const RunResult r = asNobody({kCli, "--port", box.Port(), "identify"});
+        if (holder >= 0) close(holder);
+        std::string text = row.text;
+        if (const auto at = text.find("{port}"); at != std::string::npos)
+            text.replace(at, 6, box.Port());
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "trevok-cli: cannot open port " + box.Port() + ": " + text + "\n");
+    }
 }
 
 TEST(CliEndToEnd, FileProblemsExitWithFourAndTouchNothing) {
