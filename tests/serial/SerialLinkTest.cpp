@@ -296,7 +296,10 @@ TEST(SerialLink, HangUpDuringAReadClosesThePortAndSaysSoOnce) {
     ASSERT_TRUE(rig.Connect());
     rig.link.ReadBtnClick();
     ASSERT_TRUE(RunUntil([&] { return !rig.link.IsOpen(); }, 10s));
-    RunFor(500ms);  // a flood of errors would show up here
+    // A flood of errors, or the reply time-out of the read the loss ended, would show up here.
+    RunFor(2500ms);
+    EXPECT_EQ(rig.view.timeoutMessages, 0);
+    EXPECT_FALSE(rig.timer.IsActive());
     ASSERT_EQ(rig.connection.errors.size(), 1u);
     EXPECT_NE(rig.connection.errors[0].find("lost"), std::string::npos) << rig.connection.errors[0];
     EXPECT_EQ(rig.connection.shownClosed, 1);
