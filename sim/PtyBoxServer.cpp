@@ -46,6 +46,13 @@ std::string Noise(std::size_t n) {
     return s;
 }
 
+// Milliseconds from now until the steady clock is next phaseMs into a second.
+int MsUntilPhase(int phaseMs) {
+    using namespace std::chrono;
+    const auto into = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()) % 1000;
+    return static_cast<int>(((phaseMs % 1000) - into.count() + 1000) % 1000);
+}
+
 }  // namespace
 
 PtyBoxServer::PtyBoxServer(BoxEmulator box, TFaults faults)
@@ -259,12 +266,14 @@ void PtyBoxServer::HandleChunk(const std::string& chunk,
         if (hangUp) return;
     }
     if (faults.SilentAfter >= 0 && number > faults.SilentAfter) return;
+    const int phaseMs = faults.PhaseFrame == number ? faults.PhaseMs : -1;
     if (faults.OnlyFrame != 0 && faults.OnlyFrame != number) faults = TFaults{};
-    Reply(std::string(reply.begin(), reply.end()), faults);
+    Reply(std::string(reply.begin(), reply.end()), faults, phaseMs);
 }
 
-void PtyBoxServer::Reply(std::string bytes, const TFaults& f) {
+void PtyBoxServer::Reply(std::string bytes, const TFaults& f, int phaseMs) {
     if (f.DelayMs > 0 && !Wait(f.DelayMs)) return;
+    if (phaseMs >= 0 && !Wait(MsUntilPhase(phaseMs))) return;
     if (f.GarbageBytes > 0) bytes = Noise(f.GarbageBytes);
     if (f.TruncateTo >= 0 && static_cast<std::size_t>(f.TruncateTo) < bytes.size())
         bytes.resize(static_cast<std::size_t>(f.TruncateTo));

@@ -29,6 +29,12 @@ struct TFaults {
     std::size_t ExtraBytes = 0;    // this many filler bytes after the reply, in the same write
     std::size_t GarbageBytes = 0;  // > 0: this many bytes of noise instead of the reply
     int TruncateTo = -1;           // >= 0: only the first TruncateTo bytes of the reply
+    // The reply to frame PhaseFrame (1-based; 0: none) leaves, after any delay, when the
+    // steady clock is next PhaseMs milliseconds into a second. What the tool starts on that
+    // reply then starts at a known point of the second; a timer that rounds its deadline to
+    // share wake-ups (a coarse one) fires early or late depending on that point.
+    int PhaseFrame = 0;
+    int PhaseMs = 0;
 };
 
 struct TRecordedFrame {
@@ -80,7 +86,8 @@ public:
 private:
     void Run();
     void HandleChunk(const std::string& chunk, std::chrono::steady_clock::time_point arrival);
-    void Reply(std::string bytes, const TFaults& faults);
+    // phaseMs >= 0: the reply leaves that many milliseconds into a second (see TFaults).
+    void Reply(std::string bytes, const TFaults& faults, int phaseMs);
     bool WriteAll(const std::string& bytes);
     // Sleeps up to ms; false when asked to stop (or hang up) meanwhile.
     bool Wait(int ms);

@@ -43,6 +43,10 @@ Faults (for trying the tool's error handling):
   --extra N          append N filler bytes to each reply
   --garbage N        send N bytes of noise instead of each reply
   --truncate N       send only the first N bytes of each reply
+  --phase-frame N    send the reply to frame N, after any delay, when the
+                     monotonic clock is next --phase MS into a second (not
+                     bound to --only-frame); for trying timers that round
+  --phase MS         that point of the second, 0..999 (default 0)
 
   --verbose          print every frame received on standard error
   --help             print this text and exit
@@ -85,6 +89,8 @@ const NumberOption kNumberOptions[] = {
     {"--garbage",
      [](SimOptions& o, int n) { o.faults.GarbageBytes = static_cast<std::size_t>(n); }},
     {"--truncate", [](SimOptions& o, int n) { o.faults.TruncateTo = n; }},
+    {"--phase-frame", [](SimOptions& o, int n) { o.faults.PhaseFrame = n; }},
+    {"--phase", [](SimOptions& o, int n) { o.faults.PhaseMs = std::min(n, 999); }},
 };
 
 // Returns -1 to go on, or the exit status to end with (help printed, usage error).

@@ -112,6 +112,7 @@ void TCliSession::Wait(int idleMs) {
     loop_ = &loop;
     if (idleMs > 0) {
         idle.setSingleShot(true);
+        idle.setTimerType(Qt::PreciseTimer);  // a coarse one may give up 5 % early
         QObject::connect(&idle, &QTimer::timeout, &loop, [this, &loop] {
             idleExpired_ = true;
             loop.quit();

@@ -10,4 +10,12 @@ TDeviceLink::TDeviceLink(TAlignSetting& setting, IComPort& port, IPause& pause, 
       sequencer_(setting, state_, port, pause, timer, view, identification_),
       connection_(state_, port, view, identification_, connection) {}
 
+void TDeviceLink::PortLost(const std::string& platformText) {
+    // Unlike the Close button, a loss also ends the operation that waited on the line: its
+    // time-out would only report the same loss a second time, two seconds later. Stopped
+    // before the report, which may be a modal box that lets the timer run.
+    if (port_.IsOpen()) sequencer_.Abandon();
+    connection_.PortLost(platformText);
+}
+
 }  // namespace trevok

@@ -45,8 +45,9 @@ public:
     void CNTBTNClick() { connection_.CNTBTNClick(); }
     void ApplyOutputMode(std::int32_t number) { identification_.ApplyOutputMode(number); }
     void ApplyModel(std::int32_t number) { identification_.ApplyModel(number); }
-    // A lost line (hang-up): close exactly as the Close button does, report once via ShowError.
-    void PortLost(const std::string& platformText) { connection_.PortLost(platformText); }
+    // A lost line (hang-up): end the running operation, close as the Close button does and
+    // report once via ShowError.
+    void PortLost(const std::string& platformText);
 
 private:
     TLinkState state_;

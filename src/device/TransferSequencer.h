@@ -39,6 +39,8 @@ public:
 
     // Writes one frame, then pauses 30 ms. Throws PortError when the write fails.
     void SendFrame(const TCommandFrame& frame);
+    // Ends a running read or write at once: wait panel hidden, no time-out to come.
+    void Abandon();
 
 private:
     void RunReadStep(std::int32_t step);
@@ -47,7 +49,6 @@ private:
     void EndOfOperation();
     // Ends a read or write whose frame could not be written: no wait panel, no time-out.
     void WriteStarterFrame(const TCommandFrame& frame);
-    void Abandon();
 
     TAlignSetting& setting_;
     TLinkState& link_;

@@ -1,6 +1,9 @@
 // trevok-cli run as a user runs it, against trevok-box-sim on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,6 +316,84 @@ TEST(CliEndToEnd, SilentBoxExitsWithThree) {
     r = Cli({"--port", late.Port(), "profile", "load", "1"});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("did not answer the profile load"), std::string::npos) << r.err;
+}
+
+// A reply just inside the 2000 ms is waited for, one just past it is not. The box sends the
+// reply before the measured wait at a known point of a second, where a coarse timer of this Qt
+// would fire about 100 ms early (175 ms in) or late (325 ms in); see SerialLinkTest.
+TEST(CliEndToEnd, RepliesAroundTheTimeOut) {
+    // The wait for the model reply starts on the output-mode reply, after the query and its
+    // 30 ms pause: the reply comes 1920 ms into that wait, which starts about 175 ms in.
+    SimProcess slow(
+        {"--phase-frame", "1", "--phase", "145", "--only-frame", "2", "--delay", "1950"});
+    RunResult r = Cli({"--port", slow.Port(), "identify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Model 100"), std::string::npos) << r.out;
+
+    // The read starts on the model reply.
+    SimProcess late(
+        {"--phase-frame", "2", "--phase", "325", "--only-frame", "3", "--delay", "2080"});
+    r = Cli({"--port", late.Port(), "read", "--index", "1"});
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("no reply within 2000 ms to read TV1 top-left X in index 1"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+// Refusals to open, seen by a user without rights: what the platform said, plus the one thing
+// that helps when there is one. The device node is a pseudo-terminal set up like a real port.
+TEST(CliEndToEnd, OpenRefusalsTellAnUnprivilegedUserWhatHelps) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set up the device node and to drop rights";
+    const std::string setpriv = Exists("/usr/bin/setpriv") ? "/usr/bin/setpriv" : "/bin/setpriv";
+    const std::vector<std::string> drop = {"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    auto asNobody = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), drop.begin(), drop.end());
+        return testing::Run(setpriv, args);
+    };
+    const RunResult probe = asNobody({"/usr/bin/id", "-u"});
+    if (probe.exitCode != 0 || probe.out.empty() || probe.out == "0\n")
+        GTEST_SKIP() << "cannot drop to nobody with setpriv: " << probe.err;
+    const group* dialout = getgrnam("dialout");
+    if (!dialout) GTEST_SKIP() << "no group dialout on this machine";
+
+    struct Row {
+        const char* what;
+        gid_t group;
+        mode_t mode;
+        bool heldExclusively;  // by another program, as a serial program holds its port
+        std::string text;      // after the port path; {port} stands for it
+    };
+    const Row rows[] = {
+        {"the usual case", dialout->gr_gid, 0660, false,
+         "Permission denied. Add your user to the group 'dialout' that owns {port}, then log in "
+         "again."},
+        {"group root", 0, 0660, false, "Permission denied"},
+        {"root only", dialout->gr_gid, 0600, false, "Permission denied"},
+        {"in use", 0, 0666, true,
+         "Device or resource busy. Another program holds {port}; close it there, then connect "
+         "again."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SimProcess box;
+        ASSERT_FALSE(box.Port().empty());
+        ASSERT_EQ(chown(box.Port().c_str(), 0, row.group), 0);
+        ASSERT_EQ(chmod(box.Port().c_str(), row.mode), 0);
+        int holder = -1;
+        if (row.heldExclusively) {
+            holder = open(box.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+        }
+        const RunResult r = asNobody({kCli, "--port", box.Port(), "identify"});
+        if (holder >= 0) close(holder);
+        std::string text = row.text;
+        if (const auto at = text.find("{port}"); at != std::string::npos)
+            text.replace(at, 6, box.Port());
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "trevok-cli: cannot open port " + box.Port() + ": " + text + "\n");
+    }
 }
 
 TEST(CliEndToEnd, FileProblemsExitWithFourAndTouchNothing) {

@@ -163,6 +163,10 @@ TEST(BoxConnection, LostLineClosesLikeTheButtonAndReportsOnce) {
     EXPECT_EQ(r.controls.calls, MultiOutputCalls(true));
     ASSERT_EQ(r.connection.errors.size(), 1u);
     EXPECT_NE(r.connection.errors[0].find("Input/output error"), std::string::npos);
+    // The loss ended the read: unlike after the Close button, no time-out follows.
+    EXPECT_FALSE(r.timer.active);
+    r.link.Timer1Timer();
+    EXPECT_EQ(r.view.timeoutMessages, 0);
 
     // A report for a port that was never open says nothing.
     DeviceLinkRig closed;

@@ -1,10 +1,6 @@
 // TQtComPort on its own, over a real pseudo-terminal.
-#include <sys/stat.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <grp.h>
 
 #include "LinkRig.h"
 #include "device/qt/SlotGuard.h"
@@ -41,22 +37,85 @@ TEST(QtComPort, OpenErrorsCarryThePlatformText) {
     TQtComPort first, second;
     first.Open(server.SlavePath());
     EXPECT_TRUE(first.IsOpen());
-    EXPECT_THROW(second.Open(server.SlavePath()), PortError);
+    // Busy: the platform's text, and who is in the way rather than a group to join.
+    try {
+        second.Open(server.SlavePath());
+        FAIL() << "opened a port that is in use";
+    } catch (const PortError& e) {
+        EXPECT_THAT(e.what(), ::testing::StartsWith("Permission error while locking the device"));
+        EXPECT_THAT(e.what(), ::testing::EndsWith(". Another program holds " + server.SlavePath() +
+                                                  "; close it there, then connect again."));
+        EXPECT_THAT(e.what(), ::testing::Not(::testing::HasSubstr("group")));
+    }
     EXPECT_FALSE(second.IsOpen());
     EXPECT_TRUE(first.IsOpen());
 }
 
-TEST(QtComPort, PermissionHintNamesTheOwningGroup) {
-    sim::PtyBoxServer server;
-    server.Start();
-    struct stat st {};
-    ASSERT_EQ(stat(server.SlavePath().c_str(), &st), 0);
-    const group* g = getgrgid(st.st_gid);
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(PermissionHint(server.SlavePath()), "Add your user to the group '" +
-                                                      std::string(g->gr_name) + "' that owns " +
-                                                      server.SlavePath() + ", then log in again.");
-    EXPECT_EQ(PermissionHint("/dev/trevok-no-such-port"), "");
+TEST(QtComPort, OpenFailureHintOnlyNamesWhatCanHelp) {
+    const std::string path = "/dev/ttyUSB0";
+    const std::string join =
+        "Add your user to the group 'dialout' that owns /dev/ttyUSB0, then log in again.";
+    const std::string busy =
+        "Another program holds /dev/ttyUSB0; close it there, then connect again.";
+    constexpr unsigned kUser = 1000, kDialout = 20;
+    struct Row {
+        const char* what;
+        TOpenError error;
+        unsigned mode, owner, group, user;
+        std::vector<unsigned> userGroups;
+        std::string hint;
+    };
+    const Row rows[] = {
+        {"group grants, user not in it",
+         TOpenError::Permission,
+         0660,
+         0,
+         kDialout,
+         kUser,
+         {kUser},
+         join},
+        {"user in a supplementary group: a holder refused",
+         TOpenError::Permission,
+         0660,
+         0,
+         kDialout,
+         kUser,
+         {kUser, 27, kDialout},
+         busy},
+        {"group only reads", TOpenError::Permission, 0640, 0, kDialout, kUser, {kUser}, ""},
+        {"root-only device", TOpenError::Permission, 0600, 0, 0, kUser, {kUser}, ""},
+        {"group root grants", TOpenError::Permission, 0660, 0, 0, kUser, {kUser}, ""},
+        {"everybody may: a holder refused",
+         TOpenError::Permission,
+         0666,
+         0,
+         0,
+         kUser,
+         {kUser},
+         busy},
+        {"root is refused only by a holder", TOpenError::Permission, 0600, 0, 0, 0, {0}, busy},
+        {"owner's own bits deny",
+         TOpenError::Permission,
+         0060,
+         kUser,
+         kDialout,
+         kUser,
+         {kUser},
+         ""},
+        {"owner may: a holder refused",
+         TOpenError::Permission,
+         0600,
+         kUser,
+         kDialout,
+         kUser,
+         {kUser},
+         busy},
+        {"not a permission error", TOpenError::Other, 0660, 0, kDialout, kUser, {kUser}, ""},
+    };
+    for (const Row& r : rows) {
+        const TPortAccess access{r.mode, r.owner, r.group, "dialout", r.user, r.userGroups};
+        EXPECT_EQ(OpenFailureHint(r.error, access, path), r.hint) << r.what;
+    }
     EXPECT_EQ(DevicePath("ttyUSB0"), "/dev/ttyUSB0");
     EXPECT_EQ(DevicePath("/tmp/box"), "/tmp/box");
 }

@@ -225,6 +225,36 @@ TEST(SerialLink, LateReplyAfterTheTimeOutCarriesOnToTheEnd) {
     EXPECT_EQ(rig.setting.GetValue(Field::LT), Sample(21));
 }
 
+// The reply time-out is 2000 ms, and a box that answers within it must be heard. A coarse
+// timer would round its deadline by up to 5 % to share wake-ups: with this Qt, a 2000 ms one
+// started 100 to 250 ms into a second fires about 100 ms early, one started 250 to 400 ms in
+// about 100 ms late. The box sends the model reply at such a point and the read starts right
+// after it, so the test does not depend on luck. The 80 ms on either side of the 2000 ms leave
+// room for a loaded machine.
+TEST(SerialLink, RepliesJustInsideTheTimeOutAreTaken) {
+    LinkRig rig(sim::BoxEmulator(2, 105), {.PhaseFrame = 2, .PhaseMs = 175});
+    ASSERT_TRUE(rig.Connect());
+    Preload(rig.server, 0);
+    rig.server.SetFaults({.DelayMs = 1920});  // every reply of the read
+    const std::size_t mark = rig.server.FrameCount();
+    rig.link.ReadBtnClick();
+    ASSERT_TRUE(RunUntil([&] { return !rig.view.panelVisible; }, 40s));
+    EXPECT_EQ(rig.view.timeoutMessages, 0);
+    EXPECT_EQ(rig.link.State().SequenceStep, 21);
+    EXPECT_EQ(rig.FramesFrom(mark), ReadFrames('A', true));
+    EXPECT_EQ(rig.setting.GetValue(Field::LT), Sample(21));
+}
+
+TEST(SerialLink, AReplyJustPastTheTimeOutIsReported) {
+    LinkRig rig(sim::BoxEmulator(),
+                {.OnlyFrame = 3, .DelayMs = 2080, .PhaseFrame = 2, .PhaseMs = 325});
+    ASSERT_TRUE(rig.Connect());
+    rig.link.ReadBtnClick();
+    ASSERT_TRUE(RunUntil([&] { return !rig.view.panelVisible; }, 5s));
+    EXPECT_EQ(rig.view.timeoutMessages, 1);
+    EXPECT_EQ(rig.link.State().SequenceStep, 0);  // reported before the reply came
+}
+
 TEST(SerialLink, TwoRepliesAtOnceRunOneStep) {
     LinkRig rig(sim::BoxEmulator(), {.OnlyFrame = 3, .DoubleReply = true});
     ASSERT_TRUE(rig.Connect());
@@ -266,7 +296,10 @@ TEST(SerialLink, HangUpDuringAReadClosesThePortAndSaysSoOnce) {
     ASSERT_TRUE(rig.Connect());
     rig.link.ReadBtnClick();
     ASSERT_TRUE(RunUntil([&] { return !rig.link.IsOpen(); }, 10s));
-    RunFor(500ms);  // a flood of errors would show up here
+    // A flood of errors, or the reply time-out of the read the loss ended, would show up here.
+    RunFor(2500ms);
+    EXPECT_EQ(rig.view.timeoutMessages, 0);
+    EXPECT_FALSE(rig.timer.IsActive());
     ASSERT_EQ(rig.connection.errors.size(), 1u);
     EXPECT_NE(rig.connection.errors[0].find("lost"), std::string::npos) << rig.connection.errors[0];
     EXPECT_EQ(rig.connection.shownClosed, 1);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace trevok::sim {
@@ -56,6 +57,13 @@ public:
             got.append(buf, static_cast<std::size_t>(n));
         }
         return got;
+    }
+    // When the next byte arrives (without reading it); nothing within `limit`.
+    std::optional<std::chrono::steady_clock::time_point> NextByteAt(
+        std::chrono::milliseconds limit = 3000ms) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(limit.count())) <= 0) return std::nullopt;
+        return std::chrono::steady_clock::now();
     }
     bool hungUp = false;
 
@@ -149,6 +157,24 @@ TEST(PtyBoxServer, FaultsCanHitOneFrameOnlyOrSilenceTheBox) {
     c.Send(q);
     EXPECT_EQ(c.Receive(300ms), "");
     EXPECT_TRUE(server.WaitForFrames(5, 1s));  // recorded although unanswered
+}
+
+TEST(PtyBoxServer, PhaseSendsOneReplyAtAPointOfTheSecond) {
+    PtyBoxServer server(BoxEmulator(),
+                        {.OnlyFrame = 1, .TruncateTo = 5, .PhaseFrame = 2, .PhaseMs = 600});
+    server.Start();
+    Client c(server.SlavePath());
+    const std::string q = "S00OPMR000\r\n";
+    c.Send(q);
+    EXPECT_EQ(c.Receive(), "S00OP");  // the other faults keep to their frame
+    c.Send(q);
+    const auto at = c.NextByteAt();
+    ASSERT_TRUE(at);
+    const auto into =
+        std::chrono::duration_cast<std::chrono::milliseconds>(at->time_since_epoch()) % 1000;
+    EXPECT_GE(into.count(), 600);
+    EXPECT_LT(into.count(), 750);  // late only by wake-ups, which a loaded machine stretches
+    EXPECT_EQ(c.Receive(), "S00OPMR002\r\n");
 }
 
 TEST(PtyBoxServer, HangUpReachesTheClient) {

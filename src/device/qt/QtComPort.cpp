@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,17 +22,56 @@ std::string DevicePath(const std::string& portName) {
     return "/dev/" + portName;
 }
 
-std::string PermissionHint(const std::string& devicePath) {
+namespace {
+
+bool GrantsReadWrite(const TPortAccess& a) {
+    if (a.UserUid == 0) return true;
+    // The first class the user falls in decides, as in the kernel's check.
+    unsigned bits = a.Mode & 07;
+    if (a.UserUid == a.OwnerUid)
+        bits = (a.Mode >> 6) & 07;
+    else if (std::find(a.UserGroups.begin(), a.UserGroups.end(), a.GroupGid) != a.UserGroups.end())
+        bits = (a.Mode >> 3) & 07;
+    return (bits & 06) == 06;
+}
+
+}  // namespace
+
+std::string OpenFailureHint(TOpenError error, const TPortAccess& a, const std::string& devicePath) {
+    if (error != TOpenError::Permission) return {};
+    if (GrantsReadWrite(a))
+        return "Another program holds " + devicePath + "; close it there, then connect again.";
+    const bool groupGrants = (a.Mode & 060) == 060;
+    const bool inGroup =
+        std::find(a.UserGroups.begin(), a.UserGroups.end(), a.GroupGid) != a.UserGroups.end();
+    // The owner's bits decide for the owner; no group can change that.
+    if (!groupGrants || a.GroupGid == 0 || inGroup || a.UserUid == a.OwnerUid) return {};
+    return "Add your user to the group '" + a.GroupName + "' that owns " + devicePath +
+           ", then log in again.";
+}
+
+std::optional<TPortAccess> ExaminePort(const std::string& devicePath) {
     struct stat st {};
-    if (stat(devicePath.c_str(), &st) != 0) return {};
-    std::string group = std::to_string(st.st_gid);
+    if (stat(devicePath.c_str(), &st) != 0) return std::nullopt;
+    TPortAccess a;
+    a.Mode = st.st_mode & 07777;
+    a.OwnerUid = st.st_uid;
+    a.GroupGid = st.st_gid;
+    a.GroupName = std::to_string(st.st_gid);
     std::vector<char> buffer(4096);
     struct group entry {};
     struct group* found = nullptr;
     if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        group = found->gr_name;
-    return "Add your user to the group '" + group + "' that owns " + devicePath +
-           ", then log in again.";
+        a.GroupName = found->gr_name;
+    a.UserUid = geteuid();
+    a.UserGroups.push_back(getegid());
+    const int count = getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> groups(static_cast<std::size_t>(count));
+        const int got = getgroups(count, groups.data());
+        for (int i = 0; i < got; ++i) a.UserGroups.push_back(groups[static_cast<std::size_t>(i)]);
+    }
+    return a;
 }
 
 TQtComPort::TQtComPort() : port_(std::make_unique<QSerialPort>()) {
@@ -62,8 +102,15 @@ void TQtComPort::Open(const std::string& name) {
     port_->setReadBufferSize(kReadBufferSize);
     if (!port_->open(QIODevice::ReadWrite)) {
         std::string text = ErrorText();
-        if (port_->error() == QSerialPort::PermissionError) {
-            const std::string hint = PermissionHint(DevicePath(name));
+        // The serial module reports a lock directory it cannot write as a permission error
+        // too; neither a group nor another program has to do with that.
+        const bool permission =
+            port_->error() == QSerialPort::PermissionError &&
+            port_->errorString() != QSerialPort::tr("Permission error while creating lock file");
+        const std::string path = DevicePath(name);
+        if (const auto access = ExaminePort(path)) {
+            const std::string hint = OpenFailureHint(
+                permission ? TOpenError::Permission : TOpenError::Other, *access, path);
             if (!hint.empty()) text += ". " + hint;
         }
         port_->clearError();

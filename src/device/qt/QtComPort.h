@@ -5,15 +5,38 @@
 #include <QSerialPort>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "device/DeviceSeams.h"
 
 namespace trevok {
 
-// The sentence that tells a user how to get access to a device, naming the group that
-// owns it; empty when the device cannot be examined.
-std::string PermissionHint(const std::string& devicePath);
+// A device node and the user who failed to open it.
+struct TPortAccess {
+    unsigned Mode = 0;  // permission bits of the node
+    unsigned OwnerUid = 0;
+    unsigned GroupGid = 0;
+    std::string GroupName;
+    unsigned UserUid = 0;              // effective
+    std::vector<unsigned> UserGroups;  // effective and supplementary
+};
+
+// What the platform said when the open failed.
+enum class TOpenError {
+    Permission,  // refused: by the node's mode, or by a program holding the port
+    Other,
+};
+
+// The sentence that follows the platform's text; empty when nothing would help. A refusal
+// although the node grants the user read and write comes from a program that holds the
+// port. Otherwise only a group can help, and only one that grants read and write, is not
+// root and does not have the user yet.
+std::string OpenFailureHint(TOpenError error, const TPortAccess& access,
+                            const std::string& devicePath);
+// The node at devicePath and the calling process; nothing when the node cannot be examined.
+std::optional<TPortAccess> ExaminePort(const std::string& devicePath);
 // "/dev/ttyUSB0" for "ttyUSB0"; paths are kept as they are.
 std::string DevicePath(const std::string& portName);
 

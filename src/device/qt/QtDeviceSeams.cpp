@@ -14,6 +14,7 @@ void TSleepPause::SleepMs(int ms) {
 TQtReplyTimer::TQtReplyTimer(std::function<void()> onTimeout, int intervalMs)
     : onTimeout_(std::move(onTimeout)) {
     timer_.setSingleShot(false);
+    timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(intervalMs);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
         GuardSlot([this] {

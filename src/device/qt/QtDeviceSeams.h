@@ -14,6 +14,7 @@ public:
 };
 
 // Timer1: repeating, 2000 ms; the handler runs through GuardSlot on the timer's thread.
+// Precise: a coarse timer may fire up to 5 % early, cutting off a box that answers in time.
 class TQtReplyTimer final : public IReplyTimer {
 public:
     static constexpr int kIntervalMs = 2000;
