@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -11,6 +12,8 @@
 #include "device/qt/SlotGuard.h"
 #include "files/AppPaths.h"
 #include "files/SettingFile.h"
+#include "i18n/ExtraCaptions.h"
+#include "i18n/SystemSettings.h"
 #include "i18n/VersionSuffix.h"
 #include "ui/DiagramWindow.h"
 #include "ui/ErrorBox.h"
@@ -29,6 +32,12 @@ std::vector<Field> CentredEdits() {
     fields.push_back(Field::WPH);
     fields.push_back(Field::WPV);
     return fields;
+}
+
+QString OtherPortPrompt(const TLanguage& language) {
+    TExtraCaptions captions;
+    captions.Load(language);
+    return QString::fromStdU16String(captions.Text(TExtraCaption::OtherPortPrompt));
 }
 
 // Edits without the digit-only key filter: TLY1Edit takes every character.
@@ -94,6 +103,7 @@ TForm1::TForm1(const std::string& languageDirectory)
         GuardSlot([&] {
             link_->PortLost(text);
             portList_.PortClosed();
+            if (events_.lineLost) events_.lineLost(connectedPort_, QString::fromStdString(text));
         });
     });
 
@@ -112,7 +122,15 @@ TForm1::TForm1(const std::string& languageDirectory)
     // A typed name of a missing file is taken; the load then reports it.
     openDlg_->setFileMode(QFileDialog::AnyFile);
 
+    portList_.SetRememberedPort(
+        QString::fromStdString(ReadRememberedPort(language_.SystemFilePath())));
     portList_.Fill(TPortList::SystemPorts());
+    portList_.Follow(
+        &TPortList::SystemPorts, [this] { return link_ && link_->IsOpen(); },
+        [this] {
+            return QInputDialog::getText(this, windowTitle(), OtherPortPrompt(language_),
+                                         QLineEdit::Normal, QStringLiteral("/dev/"));
+        });
     WireControls();
     GuardSlot([this] { FormCreate(); });
 
@@ -158,6 +176,7 @@ void TForm1::ApplyCaptions() {
     }
     setWindowTitle(QString::fromStdU16String(
         MakeWindowTitle(CaptionAt(captions_, 0).toStdU16String(), versionSuffix_)));
+    if (events_.captionsApplied) events_.captionsApplied();
 }
 
 void TForm1::UIComboBoxChange(int index) {
@@ -285,7 +304,17 @@ void TForm1::CNTBTNClick() {
             if (!form.link_->IsOpen()) form.portList_.PortClosed();
         }
     } stopUnlessOpen{*this};
+    const bool wasOpen = link_->IsOpen();
     link_->CNTBTNClick();
+    if (!wasOpen && link_->IsOpen()) {
+        connectedPort_ = portList_.SelectedPath();
+        // Remembered only once a line opened, and never the in-process simulator.
+        if (!portList_.SimulatorSelected())
+            WriteRememberedPort(language_.SystemFilePath(), connectedPort_.toStdString());
+        if (events_.connected) events_.connected(connectedPort_);
+    } else if (wasOpen && !link_->IsOpen() && events_.closed) {
+        events_.closed();
+    }
 }
 
 void TForm1::TntButton1Click() {
@@ -293,13 +322,21 @@ void TForm1::TntButton1Click() {
     if (saveDlg_->exec() != QDialog::Accepted || saveDlg_->selectedFiles().isEmpty()) return;
     lastSaveName_ = saveDlg_->selectedFiles().constFirst();
     SaveSettingFile(lastSaveName_.toStdString(), setting_);
+    if (events_.settingFileUsed) events_.settingFileUsed(lastSaveName_);
 }
 
 void TForm1::TntButton2Click() {
     openDlg_->selectFile(lastOpenName_);
     if (openDlg_->exec() != QDialog::Accepted || openDlg_->selectedFiles().isEmpty()) return;
-    lastOpenName_ = openDlg_->selectedFiles().constFirst();
-    LoadSettingFile(lastOpenName_.toStdString(), setting_);
+    LoadSettingFrom(openDlg_->selectedFiles().constFirst());
+}
+
+void TForm1::LoadSettingFrom(const QString& path) {
+    lastOpenName_ = path;
+    GuardSlot([&] {
+        LoadSettingFile(path.toStdString(), setting_);
+        if (events_.settingFileUsed) events_.settingFileUsed(path);
+    });
 }
 
 }  // namespace trevok::ui

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "device/DeviceLink.h"
@@ -23,6 +24,18 @@ class TQtReplyTimer;
 namespace trevok::ui {
 
 class TForm2;
+
+// What the window around the client area (menus, status line) hears of it.
+struct TForm1Events {
+    std::function<void()> captionsApplied;
+    std::function<void(const QString& path)> settingFileUsed;  // saved or loaded
+    std::function<void(const QString& port)> connected;        // open; identification waits
+    std::function<void()> closed;
+    std::function<void(const QString& port, const QString& why)> lineLost;
+    std::function<void(const QString& port, int outputMode, int width, int height, int model,
+                       bool singleOutput)>
+        identified;
+};
 
 // The main window: places the controls, forwards their events to the core and
 // shows what the core decides.
@@ -49,6 +62,10 @@ public:
 
     // Captions and font face of the chosen language on every captioned control, and the title.
     void ApplyCaptions();
+
+    void SetEvents(TForm1Events events) { events_ = std::move(events); }
+    // Loads a setting file as Load Setting does after its dialog; errors go to the error box.
+    void LoadSettingFrom(const QString& path);
 
 protected:
     bool event(QEvent* event) override;
@@ -85,6 +102,8 @@ private:
     QString lastSaveName_;
     QString lastOpenName_ = QStringLiteral("QLX");
     std::unique_ptr<TForm2> form2_;
+    TForm1Events events_;
+    QString connectedPort_;
 };
 
 }  // namespace trevok::ui

@@ -1,41 +1,215 @@
 #include "ui/PortList.h"
 
+#include <sys/stat.h>
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QSerialPortInfo>
 
 #include "sim/PtyBoxServer.h"
 
 namespace trevok::ui {
 
-TPortList::TPortList(QComboBox* box) : box_(box) {}
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+const QString kSimulatorPath = QStringLiteral("sim:");
+const QString kOtherPath = QStringLiteral("other:");
+
+bool Exists(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && stat(path.toLocal8Bit().constData(), &st) == 0;
+}
+
+bool IsAdapter(const QString& path) {
+    return path.contains(QLatin1String("ttyUSB")) || path.contains(QLatin1String("ttyACM"));
+}
+
+}  // namespace
+
+TPortList::TPortList(QComboBox* box) : box_(box) {
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, [this] { RefreshIfChanged(); });
+}
+
 TPortList::~TPortList() = default;
 
-QStringList TPortList::SystemPorts() {
-    QStringList paths;
+std::vector<TPortInfo> TPortList::SystemPorts() {
+    std::vector<TPortInfo> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        paths << info.systemLocation();
-    return paths;
+        ports.push_back({info.systemLocation(), info.description(), info.serialNumber()});
+    return ports;
+}
+
+QString TPortList::EntryText(const TPortInfo& port) {
+    QString text = port.path;
+    if (!port.description.isEmpty()) text += QStringLiteral("  ") + port.description;
+    if (!port.serial.isEmpty()) text += QStringLiteral(" (") + port.serial + QLatin1Char(')');
+    return text;
 }
 
 void TPortList::Fill(const QStringList& devicePaths) {
-    box_->clear();
-    box_->addItems(devicePaths);
-    box_->addItem(SimulatorEntry());
-    int preselect = box_->count() - 1;
-    for (int i = 0; i < devicePaths.size(); ++i) {
-        if (devicePaths[i].contains(QLatin1String("ttyUSB")) ||
-            devicePaths[i].contains(QLatin1String("ttyACM"))) {
-            preselect = i;
-            break;
-        }
-    }
+    std::vector<TPortInfo> ports;
+    for (const QString& p : devicePaths) ports.push_back({p, {}, {}});
+    Fill(ports);
+}
+
+void TPortList::Fill(const std::vector<TPortInfo>& ports) {
+    Rebuild(ports, QString());
+    int preselect = remembered_.isEmpty() ? -1 : box_->findData(remembered_, kPathRole);
+    for (int i = 0; preselect < 0 && i < SimulatorIndex(); ++i)
+        if (IsAdapter(PathAt(i))) preselect = i;
+    if (preselect < 0) preselect = SimulatorIndex();
     box_->setCurrentIndex(preselect);
+    lastRealIndex_ = preselect;
+}
+
+// Entries put in by hand (tests, older callers) carry their path as their text only.
+QString TPortList::PathAt(int index) const {
+    const QVariant data = box_->itemData(index, kPathRole);
+    return data.isValid() ? data.toString() : box_->itemText(index);
+}
+
+void TPortList::Rebuild(const std::vector<TPortInfo>& ports, const QString& keep) {
+    const QSignalBlocker block(box_);
+    box_->clear();
+    QStringList listed;
+    for (const TPortInfo& p : ports) {
+        box_->addItem(EntryText(p), p.path);
+        listed << p.path;
+    }
+    // Paths the system does not list (a pseudo-terminal, a by-id link) stay while they exist.
+    QStringList extra = given_;
+    if (!remembered_.isEmpty()) extra << remembered_;
+    for (const QString& path : extra) {
+        if (listed.contains(path) || !Exists(path)) continue;
+        box_->addItem(path, path);
+        listed << path;
+    }
+    box_->addItem(SimulatorEntry(), kSimulatorPath);
+    box_->addItem(otherCaption_, kOtherPath);
+    // The popup may be wider than the narrow box, so adapter names can be read.
+    box_->view()->setMinimumWidth(box_->view()->sizeHintForColumn(0) + 24);
+    if (!keep.isEmpty()) {
+        const int at = box_->findData(keep, kPathRole);
+        box_->setCurrentIndex(at >= 0 ? at : -1);
+    }
+}
+
+void TPortList::Follow(std::function<std::vector<TPortInfo>()> enumerate,
+                       std::function<bool()> portIsOpen, std::function<QString()> askPath) {
+    enumerate_ = std::move(enumerate);
+    portIsOpen_ = std::move(portIsOpen);
+    askPath_ = std::move(askPath);
+    stamp_ = DeviceFoldersStamp();
+    box_->installEventFilter(this);
+    connect(box_, &QComboBox::activated, this, [this](int index) { OnActivated(index); });
+    timer_.start();
+}
+
+void TPortList::Refresh() {
+    if (!enumerate_ || (portIsOpen_ && portIsOpen_())) return;
+    const int current = box_->currentIndex();
+    const QString keep = current >= 0 ? PathAt(current) : QString();
+    Rebuild(enumerate_(), keep);
+    if (box_->currentIndex() < 0) box_->setCurrentIndex(SimulatorIndex());
+    if (box_->currentIndex() != OtherIndex()) lastRealIndex_ = box_->currentIndex();
+}
+
+// Creating or removing a device node changes the modification time of its folder: one stat
+// per folder a second instead of walking every tty of the system. Pseudo-terminals do not
+// touch their folder, so the paths listed by hand are looked at one by one.
+QString TPortList::DeviceFoldersStamp() const {
+    QString stamp;
+    auto add = [&stamp](const QString& path, bool withTime) {
+        struct stat st {};
+        if (stat(path.toLocal8Bit().constData(), &st) != 0)
+            stamp += QStringLiteral("- ");
+        else if (withTime)
+            stamp += QString::number(st.st_mtim.tv_sec) + QLatin1Char('.') +
+                     QString::number(st.st_mtim.tv_nsec) + QLatin1Char(' ');
+        else
+            stamp += QStringLiteral("+ ");
+    };
+    for (const QString& folder : watched_) add(folder, true);
+    for (const QString& path : given_) add(path, false);
+    if (!remembered_.isEmpty()) add(remembered_, false);
+    return stamp;
+}
+
+void TPortList::RefreshIfChanged() {
+    if (portIsOpen_ && portIsOpen_()) return;
+    const QString stamp = DeviceFoldersStamp();
+    if (stamp == stamp_) return;
+    stamp_ = stamp;
+    Refresh();
+}
+
+bool TPortList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == box_) {
+        const bool opensPopup = event->type() == QEvent::MouseButtonPress ||
+                                (event->type() == QEvent::KeyPress &&
+                                 static_cast<QKeyEvent*>(event)->key() != Qt::Key_Tab &&
+                                 static_cast<QKeyEvent*>(event)->key() != Qt::Key_Backtab);
+        if (opensPopup) Refresh();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TPortList::OnActivated(int index) {
+    if (index != OtherIndex()) {
+        lastRealIndex_ = index;
+        return;
+    }
+    const QString path = askPath_ ? askPath_().trimmed() : QString();
+    if (path.isEmpty()) {
+        box_->setCurrentIndex(lastRealIndex_ >= 0 && lastRealIndex_ < OtherIndex()
+                                  ? lastRealIndex_
+                                  : SimulatorIndex());
+        return;
+    }
+    AddGivenPort(path);
+}
+
+void TPortList::AddGivenPort(const QString& path) {
+    if (!given_.contains(path)) given_ << path;
+    std::vector<TPortInfo> ports = enumerate_ ? enumerate_() : std::vector<TPortInfo>{};
+    Rebuild(ports, QString());
+    int at = box_->findData(path, kPathRole);
+    if (at < 0) {
+        // Not there (yet): list it anyway, so Connect can name what is wrong with it.
+        box_->insertItem(SimulatorIndex(), path, path);
+        at = box_->findData(path, kPathRole);
+    }
+    box_->setCurrentIndex(at);
+    lastRealIndex_ = at;
+}
+
+void TPortList::SetOtherPortCaption(const QString& caption) {
+    otherCaption_ = caption;
+    if (OtherIndex() >= 0) box_->setItemText(OtherIndex(), caption);
+}
+
+int TPortList::SimulatorIndex() const { return box_->findData(kSimulatorPath, kPathRole); }
+int TPortList::OtherIndex() const { return box_->findData(kOtherPath, kPathRole); }
+
+bool TPortList::SimulatorSelected() const {
+    return box_->currentIndex() >= 0 && box_->currentIndex() == SimulatorIndex();
+}
+
+QString TPortList::SelectedPath() const {
+    const int i = box_->currentIndex();
+    if (i < 0 || i == OtherIndex()) return {};
+    if (i == SimulatorIndex()) return SimulatorEntry();
+    return PathAt(i);
 }
 
 std::string TPortList::PortToOpen() {
     const int i = box_->currentIndex();
-    if (i < 0) return {};
-    // The last entry is the simulator; a real port could carry the same text.
-    if (i != box_->count() - 1) return box_->itemText(i).toStdString();
+    if (i < 0 || i == OtherIndex()) return {};
+    if (i != SimulatorIndex()) return PathAt(i).toStdString();
     if (!simulator_) {
         auto server = std::make_unique<sim::PtyBoxServer>(simulatorBox_);
         server->Start();

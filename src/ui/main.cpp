@@ -12,6 +12,7 @@
 #include "trevok_version.h"
 #include "ui/DiagramWindow.h"
 #include "ui/ErrorBox.h"
+#include "ui/MainFrame.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -70,9 +71,9 @@ int main(int argc, char** argv) {
     if (!trevok::EnsureDirectory(configDir, folderError))
         ShowErrorBox(QString::fromStdString(folderError));
     try {
-        TForm1 form1(configDir);
-        ReportFirstPaintIfAsked(form1);
-        form1.show();
+        TMainFrame frame(configDir);
+        ReportFirstPaintIfAsked(frame);
+        frame.show();
         QApplication::exec();
     } catch (...) {
         ShowErrorBox(CurrentExceptionMessage());

@@ -61,7 +61,7 @@ TEST(EndToEnd, ConnectReadWriteAndRealTimeWithTheSimulator) {
     rig.form->PortList().SetSimulatorBox(box);
 
     // Connect: identification lowers the maxima to the box's resolution.
-    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->count() - 1);
+    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(rig.form->Link().IsOpen());
     sim::PtyBoxServer* server = rig.form->PortList().Simulator();
@@ -128,7 +128,7 @@ TEST(EndToEnd, LanguageSwitchWhileConnectedAndWaiting) {
     const TMainControls& c = rig.C();
     sim::TFaults silent;
     silent.SilentAfter = 2;  // identification answered, the read not
-    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->count() - 1);
+    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(rig.form->Link().IsOpen());
     sim::PtyBoxServer* server = rig.form->PortList().Simulator();

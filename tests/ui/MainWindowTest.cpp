@@ -62,7 +62,8 @@ TEST(MainWindow, StartState) {
     EXPECT_EQ(c.CNTBTN->text(), "Connect");
     EXPECT_EQ(c.CNTBTN->HelpContext(), 12);
     EXPECT_TRUE(rig.form->Form2().isHidden());
-    EXPECT_EQ(c.ComComboBox1->itemText(c.ComComboBox1->count() - 1), "Simulator");
+    EXPECT_EQ(c.ComComboBox1->itemText(c.ComComboBox1->count() - 2), "Simulator");
+    EXPECT_EQ(c.ComComboBox1->itemText(c.ComComboBox1->count() - 1), "Other port...");
     EXPECT_GE(c.ComComboBox1->currentIndex(), 0);
 
     // Fixed frame: no resizing, no maximise button.

@@ -1,0 +1,66 @@
+#include "i18n/ExtraCaptions.h"
+
+#include "i18n/ProfileIni.h"
+#include "i18n/Utf.h"
+
+namespace trevok {
+
+namespace {
+constexpr std::size_t kCaptionUnits = 1024;
+}
+
+const std::vector<std::u16string>& EnglishExtraCaptions() {
+    static const std::vector<std::u16string> kTexts = {
+        u"&File",
+        u"&Recent Setting Files",
+        u"&Quit",
+        u"&Box",
+        u"&View",
+        u"&Help",
+        u"&Keyboard Shortcuts",
+        u"&Language Files",
+        u"&About",
+        u"Other port...",
+        u"Path of the serial port (a device, a /dev/serial/by-id link, a pseudo-terminal):",
+        u"No answer from the box yet - is it switched on and on this port?",
+        u"%1: output resolution %2 (%3 x %4), model %5 with %6",
+        u"one output",
+        u"four outputs",
+        u"The line to %1 was lost: %2",
+        u"Not connected",
+        u"Connected to %1, asking the box who it is...",
+        u"&Clear Menu",
+        u"UI.INI and SYSTEM.INI are in this folder:\n%1",
+        u"Keys of the window:\n"
+        u"Ctrl+O  Load Setting\nCtrl+S  Save Setting\nCtrl+Q  Quit\nF1  this list\n"
+        u"Tab / Shift+Tab  next / previous control\n"
+        u"Alt + underlined letter  open a menu",
+        u"%1 %2\nAlignment tool of the Trevok box.\nBuilt with Qt %3, running on Qt %4.",
+        u"Load Profile",
+        u"Save Profile",
+    };
+    return kTexts;
+}
+
+TExtraCaptions::TExtraCaptions() : texts_(EnglishExtraCaptions()) {}
+
+void TExtraCaptions::Load(const TLanguage& language) {
+    texts_ = EnglishExtraCaptions();
+    const auto& names = language.LanguageNames();
+    const std::int32_t index = language.LanguageIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= names.size()) return;
+    // A key that is missing reads as this marker; no caption is a lone U+FFFF.
+    const std::u16string missing(1, u'\uFFFF');
+    for (int i = 0; i < kExtraCaptionCount; ++i) {
+        const std::u16string key = u"Str" + Utf8ToUtf16(std::to_string(kFirstExtraCaption + i));
+        std::u16string text = GetProfileString(names[static_cast<std::size_t>(index)], key, missing,
+                                               kCaptionUnits, language.LanguageFilePath());
+        if (text != missing) texts_[static_cast<std::size_t>(i)] = std::move(text);
+    }
+}
+
+const std::u16string& TExtraCaptions::Text(TExtraCaption id) const {
+    return texts_.at(static_cast<std::size_t>(static_cast<int>(id) - kFirstExtraCaption));
+}
+
+}  // namespace trevok

@@ -1,0 +1,60 @@
+#pragma once
+// Texts of what the window offers beyond its classic controls (menus, the status line, the
+// port dialog). They come from the language's section of UI.INI under the keys after the
+// classic Str0..Str35, with built-in English defaults, so a translated section can carry
+// them; the UI.INI written on the first start stays the classic one.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "i18n/Language.h"
+
+namespace trevok {
+
+enum class TExtraCaption : int {
+    MenuFile = 36,
+    RecentFiles,
+    Quit,
+    MenuBox,
+    MenuView,
+    MenuHelp,
+    KeyboardShortcuts,
+    LanguageFiles,
+    About,
+    OtherPort,
+    OtherPortPrompt,
+    NoAnswerYet,
+    Identified,
+    OneOutput,
+    FourOutputs,
+    LineLost,
+    NotConnected,
+    WaitingForBox,
+    ClearRecent,
+    LanguageFilesText,
+    ShortcutsText,
+    AboutText,
+    LoadProfile,
+    SaveProfile,
+    End  // one past the last
+};
+
+inline constexpr int kFirstExtraCaption = static_cast<int>(TExtraCaption::MenuFile);
+inline constexpr int kExtraCaptionCount = static_cast<int>(TExtraCaption::End) - kFirstExtraCaption;
+
+// The English text of each, in key order (Str36 first).
+const std::vector<std::u16string>& EnglishExtraCaptions();
+
+// The texts of the language `language` has loaded (its LanguageIndex), read from UI.INI.
+class TExtraCaptions {
+public:
+    TExtraCaptions();
+    // Reads the loaded language's keys; missing ones keep English, empty ones are empty.
+    void Load(const TLanguage& language);
+    const std::u16string& Text(TExtraCaption id) const;
+
+private:
+    std::vector<std::u16string> texts_;
+};
+
+}  // namespace trevok

@@ -1,0 +1,23 @@
+#include "i18n/SystemSettings.h"
+
+#include "i18n/ProfileIni.h"
+#include "i18n/Utf.h"
+
+namespace trevok {
+
+namespace {
+constexpr std::u16string_view kSection = u"SYSTEM";
+constexpr std::u16string_view kPortKey = u"Port";
+constexpr std::size_t kPathUnits = 4096;
+}  // namespace
+
+std::string ReadRememberedPort(const std::string& systemFilePath) {
+    return Utf16ToUtf8(GetProfileString(kSection, kPortKey, u"", kPathUnits, systemFilePath));
+}
+
+bool WriteRememberedPort(const std::string& systemFilePath, const std::string& port) {
+    if (port.empty() || ReadRememberedPort(systemFilePath) == port) return true;
+    return WriteProfileString(kSection, kPortKey, Utf8ToUtf16(port), systemFilePath);
+}
+
+}  // namespace trevok

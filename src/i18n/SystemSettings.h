@@ -1,0 +1,12 @@
+#pragma once
+// What SYSTEM.INI remembers beside the language: the last port that connected.
+#include <string>
+
+namespace trevok {
+
+// [SYSTEM] Port of the file; "" when there is none.
+std::string ReadRememberedPort(const std::string& systemFilePath);
+// Written only after a successful connect, so the first-start file stays as it is.
+bool WriteRememberedPort(const std::string& systemFilePath, const std::string& port);
+
+}  // namespace trevok

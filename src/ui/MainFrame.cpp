@@ -1,0 +1,259 @@
+#include "ui/MainFrame.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include "i18n/ProfileIni.h"
+#include "i18n/Utf.h"
+#include "trevok_version.h"
+#include "ui/DiagramWindow.h"
+#include "ui/MainWindow.h"
+
+namespace trevok::ui {
+
+namespace {
+
+constexpr int kRecentCount = 8;
+constexpr std::u16string_view kRecentSection = u"RECENT";
+
+std::u16string RecentKey(int n) { return u"File" + Utf8ToUtf16(std::to_string(n + 1)); }
+
+}  // namespace
+
+TMainFrame::TMainFrame(const std::string& configDirectory)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint),
+      form1_(new TForm1(configDirectory)) {
+    setObjectName(QStringLiteral("MainFrame"));
+    std::string dir = configDirectory.empty() ? std::string() : configDirectory;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    recentFilePath_ = dir + "RECENT.INI";
+
+    // The client area keeps its fixed 762 x 336; the frame grows by the bars only.
+    setCentralWidget(form1_);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowTitle(form1_->windowTitle());
+    connect(form1_, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("StatusLine"));
+    status_->setTextFormat(Qt::PlainText);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(status_, 1);
+    noAnswer_.setSingleShot(true);
+    noAnswer_.setTimerType(Qt::PreciseTimer);
+    connect(&noAnswer_, &QTimer::timeout, this,
+            [this] { status_->setText(Text(TExtraCaption::NoAnswerYet)); });
+
+    for (int i = 0; i < kRecentCount; ++i) {
+        const std::u16string path =
+            GetProfileString(kRecentSection, RecentKey(i), u"", 4096, recentFilePath_);
+        if (!path.empty()) recent_ << QString::fromStdU16String(path);
+    }
+    BuildMenus();
+
+    TForm1Events events;
+    events.captionsApplied = [this] { ApplyCaptions(); };
+    events.settingFileUsed = [this](const QString& path) { RememberFile(path); };
+    events.connected = [this](const QString& port) { ShowWaitingForBox(port); };
+    events.closed = [this] { ShowNotConnected(); };
+    events.lineLost = [this](const QString& port, const QString& why) { ShowLineLost(port, why); };
+    events.identified = [this](const QString& port, int mode, int w, int h, int model,
+                               bool single) { ShowIdentified(port, mode, w, h, model, single); };
+    form1_->SetEvents(std::move(events));
+    ApplyCaptions();
+    ShowNotConnected();
+}
+
+TMainFrame::~TMainFrame() {
+    // The client area goes first, while the frame's menus it may still reach exist.
+    form1_->SetEvents({});
+    delete form1_;
+}
+
+QString TMainFrame::Text(TExtraCaption id) const {
+    return QString::fromStdU16String(captions_.Text(id));
+}
+
+// A menu item that stands for a button: same click, same enabled state.
+QAction* TMainFrame::Mirror(QMenu* menu, QAbstractButton* button) {
+    QAction* action = menu->addAction(QString());
+    connect(action, &QAction::triggered, button, [button] {
+        if (button->isEnabled()) button->click();
+    });
+    action->setEnabled(button->isEnabled());
+    button->installEventFilter(this);
+    mirrored_.emplace_back(action, button);
+    return action;
+}
+
+void TMainFrame::BuildMenus() {
+    const TMainControls& c = form1_->Controls();
+    fileMenu_ = menuBar()->addMenu(QString());
+    fileMenu_->setObjectName(QStringLiteral("FileMenu"));
+    loadAction_ = Mirror(fileMenu_, c.TntButton2);
+    loadAction_->setShortcut(QKeySequence::Open);
+    saveAction_ = Mirror(fileMenu_, c.TntButton1);
+    saveAction_->setShortcut(QKeySequence::Save);
+    recentMenu_ = fileMenu_->addMenu(QString());
+    recentMenu_->setObjectName(QStringLiteral("RecentMenu"));
+    fileMenu_->addSeparator();
+    quitAction_ = fileMenu_->addAction(QString(), this, &QWidget::close);
+    quitAction_->setShortcut(QKeySequence::Quit);
+    quitAction_->setShortcutContext(Qt::ApplicationShortcut);
+    RebuildRecentMenu();
+
+    boxMenu_ = menuBar()->addMenu(QString());
+    boxMenu_->setObjectName(QStringLiteral("BoxMenu"));
+    Mirror(boxMenu_, c.CNTBTN);
+    boxMenu_->addSeparator();
+    Mirror(boxMenu_, c.ReadBtn);
+    Mirror(boxMenu_, c.WriteBtn);
+    Mirror(boxMenu_, c.ResetBtn);
+    boxMenu_->addSeparator();
+    loadProfileAction_ = Mirror(boxMenu_, c.TntButton5);
+    saveProfileAction_ = Mirror(boxMenu_, c.TntButton6);
+    // The Connect item says Close while connected, as the button does.
+    connect(boxMenu_, &QMenu::aboutToShow, this, [this] { ApplyCaptions(); });
+
+    viewMenu_ = menuBar()->addMenu(QString());
+    viewMenu_->setObjectName(QStringLiteral("ViewMenu"));
+    diagramAction_ = viewMenu_->addAction(QString());
+    diagramAction_->setCheckable(true);
+    diagramAction_->setChecked(c.ImgOn->isChecked());
+    connect(diagramAction_, &QAction::toggled, c.ImgOn, &QCheckBox::setChecked);
+    connect(c.ImgOn, &QCheckBox::toggled, diagramAction_, &QAction::setChecked);
+
+    helpMenu_ = menuBar()->addMenu(QString());
+    helpMenu_->setObjectName(QStringLiteral("HelpMenu"));
+    shortcutsAction_ = helpMenu_->addAction(QString(), this, &TMainFrame::ShowShortcuts);
+    shortcutsAction_->setShortcut(QKeySequence::HelpContents);
+    languageFilesAction_ = helpMenu_->addAction(QString(), this, &TMainFrame::ShowLanguageFiles);
+    helpMenu_->addSeparator();
+    aboutAction_ = helpMenu_->addAction(QString(), this, &TMainFrame::ShowAbout);
+}
+
+void TMainFrame::ApplyCaptions() {
+    captions_.Load(form1_->Language());
+    const TMainControls& c = form1_->Controls();
+    fileMenu_->setTitle(Text(TExtraCaption::MenuFile));
+    recentMenu_->setTitle(Text(TExtraCaption::RecentFiles));
+    quitAction_->setText(Text(TExtraCaption::Quit));
+    boxMenu_->setTitle(Text(TExtraCaption::MenuBox));
+    viewMenu_->setTitle(Text(TExtraCaption::MenuView));
+    helpMenu_->setTitle(Text(TExtraCaption::MenuHelp));
+    shortcutsAction_->setText(Text(TExtraCaption::KeyboardShortcuts));
+    languageFilesAction_->setText(Text(TExtraCaption::LanguageFiles));
+    aboutAction_->setText(Text(TExtraCaption::About));
+    if (clearRecentAction_) clearRecentAction_->setText(Text(TExtraCaption::ClearRecent));
+    // Items that stand for a button say what the button says, in the same language.
+    for (auto& [action, button] : mirrored_) action->setText(button->text());
+    loadProfileAction_->setText(Text(TExtraCaption::LoadProfile));
+    saveProfileAction_->setText(Text(TExtraCaption::SaveProfile));
+    diagramAction_->setText(c.ImgOn->text());
+    form1_->PortList().SetOtherPortCaption(Text(TExtraCaption::OtherPort));
+}
+
+bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        for (auto& [action, button] : mirrored_)
+            if (button == watched) action->setEnabled(button->isEnabled());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainFrame::closeEvent(QCloseEvent* event) {
+    form1_->Form2().hide();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainFrame::RememberFile(const QString& path) {
+    recent_.removeAll(path);
+    recent_.prepend(path);
+    while (recent_.size() > kRecentCount) recent_.removeLast();
+    for (int i = 0; i < kRecentCount; ++i)
+        WriteProfileString(kRecentSection, RecentKey(i),
+                           i < recent_.size() ? recent_[i].toStdU16String() : u"", recentFilePath_);
+    RebuildRecentMenu();
+}
+
+void TMainFrame::RebuildRecentMenu() {
+    recentMenu_->clear();
+    for (const QString& path : recent_) {
+        recentMenu_->addAction(path, this, [this, path] { form1_->LoadSettingFrom(path); });
+    }
+    recentMenu_->addSeparator();
+    clearRecentAction_ = recentMenu_->addAction(Text(TExtraCaption::ClearRecent), this, [this] {
+        recent_.clear();
+        for (int i = 0; i < kRecentCount; ++i)
+            WriteProfileString(kRecentSection, RecentKey(i), u"", recentFilePath_);
+        RebuildRecentMenu();
+    });
+    clearRecentAction_->setEnabled(!recent_.isEmpty());
+    recentMenu_->setEnabled(!recent_.isEmpty());
+}
+
+void TMainFrame::ShowNotConnected() {
+    noAnswer_.stop();
+    status_->setText(Text(TExtraCaption::NotConnected));
+}
+
+void TMainFrame::ShowWaitingForBox(const QString& port) {
+    status_->setText(Text(TExtraCaption::WaitingForBox).arg(port));
+    noAnswer_.start(kNoAnswerHintMs);
+}
+
+void TMainFrame::ShowIdentified(const QString& port, int outputMode, int width, int height,
+                                int model, bool singleOutput) {
+    noAnswer_.stop();
+    status_->setText(
+        Text(TExtraCaption::Identified)
+            .arg(port, QString::number(outputMode), QString::number(width), QString::number(height),
+                 QString::number(model),
+                 Text(singleOutput ? TExtraCaption::OneOutput : TExtraCaption::FourOutputs)));
+}
+
+void TMainFrame::ShowLineLost(const QString& port, const QString& why) {
+    noAnswer_.stop();
+    status_->setText(Text(TExtraCaption::LineLost).arg(port, why));
+}
+
+void TMainFrame::ShowLanguageFiles() {
+    const QString folder = QString::fromStdString(form1_->Language().LanguageFilePath())
+                               .section(QLatin1Char('/'), 0, -2);
+    QMessageBox box(QMessageBox::Information, windowTitle(),
+                    Text(TExtraCaption::LanguageFilesText).arg(folder), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("LanguageFilesBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+}
+
+void TMainFrame::ShowShortcuts() {
+    QMessageBox box(QMessageBox::Information, windowTitle(), Text(TExtraCaption::ShortcutsText),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("ShortcutsBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void TMainFrame::ShowAbout() {
+    const QString text =
+        Text(TExtraCaption::AboutText)
+            .arg(QStringLiteral("trevok-align"), QStringLiteral(TREVOK_VERSION_STRING),
+                 QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()));
+    QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("AboutBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace trevok::ui

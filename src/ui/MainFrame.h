@@ -1,0 +1,87 @@
+#pragma once
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "i18n/ExtraCaptions.h"
+
+class QAction;
+class QAbstractButton;
+
+namespace trevok::ui {
+
+class TForm1;
+
+// The top-level window of the program: TForm1's client area, unchanged in size and
+// layout, with a menu bar above it and a status line below. Every menu item does what a
+// button of the client area does, by clicking that button, so the frames on the wire and
+// the files written are the button's own.
+class TMainFrame : public QMainWindow {
+public:
+    // configDirectory: where UI.INI, SYSTEM.INI and the recent-files list lie.
+    explicit TMainFrame(const std::string& configDirectory);
+    ~TMainFrame() override;
+
+    TForm1& Form1() { return *form1_; }
+    QLabel& StatusLine() { return *status_; }
+    QMenu& FileMenu() { return *fileMenu_; }
+    QMenu& BoxMenu() { return *boxMenu_; }
+    QMenu& ViewMenu() { return *viewMenu_; }
+    QMenu& HelpMenu() { return *helpMenu_; }
+    QMenu& RecentMenu() { return *recentMenu_; }
+    const TExtraCaptions& Captions() const { return captions_; }
+
+    // The status line's states (the window's own words come from UI.INI).
+    void ShowNotConnected();
+    void ShowWaitingForBox(const QString& port);
+    void ShowIdentified(const QString& port, int outputMode, int width, int height, int model,
+                        bool singleOutput);
+    void ShowLineLost(const QString& port, const QString& why);
+
+    // How long identification may wait before the status line asks whether the box is on.
+    static constexpr int kNoAnswerHintMs = 3000;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void ApplyCaptions();
+    QAction* Mirror(QMenu* menu, QAbstractButton* button);
+    void RememberFile(const QString& path);
+    void RebuildRecentMenu();
+    void ShowLanguageFiles();
+    void ShowShortcuts();
+    void ShowAbout();
+    QString Text(TExtraCaption id) const;
+
+    TForm1* form1_;  // the central widget
+    std::string recentFilePath_;
+    TExtraCaptions captions_;
+    QLabel* status_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QMenu* boxMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QAction* loadAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* clearRecentAction_ = nullptr;
+    QAction* diagramAction_ = nullptr;
+    QAction* shortcutsAction_ = nullptr;
+    QAction* languageFilesAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* loadProfileAction_ = nullptr;
+    QAction* saveProfileAction_ = nullptr;
+    std::vector<std::pair<QAction*, QAbstractButton*>> mirrored_;
+    QStringList recent_;
+    QTimer noAnswer_;
+};
+
+}  // namespace trevok::ui
