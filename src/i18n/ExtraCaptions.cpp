@@ -49,12 +49,15 @@ void TExtraCaptions::Load(const TLanguage& language) {
     const auto& names = language.LanguageNames();
     const std::int32_t index = language.LanguageIndex();
     if (index < 0 || static_cast<std::size_t>(index) >= names.size()) return;
+    // One read of the file for all keys; the window asks at start and at every switch.
+    TProfileFile file;
+    if (LoadProfileFile(language.LanguageFilePath(), file) == TProfileLoadStatus::Missing) return;
     // A key that is missing reads as this marker; no caption is a lone U+FFFF.
     const std::u16string missing(1, u'\uFFFF');
     for (int i = 0; i < kExtraCaptionCount; ++i) {
         const std::u16string key = u"Str" + Utf8ToUtf16(std::to_string(kFirstExtraCaption + i));
-        std::u16string text = GetProfileString(names[static_cast<std::size_t>(index)], key, missing,
-                                               kCaptionUnits, language.LanguageFilePath());
+        std::u16string text =
+            file.GetString(names[static_cast<std::size_t>(index)], key, missing, kCaptionUnits);
         if (text != missing) texts_[static_cast<std::size_t>(i)] = std::move(text);
     }
 }

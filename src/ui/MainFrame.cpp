@@ -171,7 +171,7 @@ bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainFrame::closeEvent(QCloseEvent* event) {
-    form1_->Form2().hide();
+    form1_->HideDiagram();
     QMainWindow::closeEvent(event);
 }
 

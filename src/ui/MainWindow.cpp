@@ -107,6 +107,47 @@ TForm1::TForm1(const std::string& languageDirectory)
         });
     });
 
+    portList_.SetRememberedPort(
+        QString::fromStdString(ReadRememberedPort(language_.SystemFilePath())));
+    portList_.Fill(std::vector<TPortInfo>{});
+    startPorts_ = std::async(std::launch::async, [this] {
+        std::vector<TPortInfo> ports = TPortList::SystemPorts();
+        QMetaObject::invokeMethod(
+            &portList_, [this, ports] { portList_.FillFromSystem(ports); }, Qt::QueuedConnection);
+    });
+    portList_.Follow(
+        &TPortList::SystemPorts, [this] { return link_ && link_->IsOpen(); },
+        [this] {
+            return QInputDialog::getText(this, windowTitle(), OtherPortPrompt(language_),
+                                         QLineEdit::Normal, QStringLiteral("/dev/"));
+        });
+    WireControls();
+    GuardSlot([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    // Nothing may reach the core while the controls are torn down.
+    for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
+    if (port_) {
+        port_->SetReceivedHandler({});
+        port_->SetLostHandler({});
+    }
+}
+
+// The file dialogs are made when first needed: making them reads the dialog history and
+// starts a folder watcher, a third of the start-up time.
+QFileDialog& TForm1::SaveDlg() {
+    EnsureDialogs();
+    return *saveDlg_;
+}
+
+QFileDialog& TForm1::OpenDlg() {
+    EnsureDialogs();
+    return *openDlg_;
+}
+
+void TForm1::EnsureDialogs() {
+    if (saveDlg_) return;
     saveDlg_ = new QFileDialog(this);
     saveDlg_->setObjectName(QStringLiteral("SaveDlg"));
     saveDlg_->setAcceptMode(QFileDialog::AcceptSave);
@@ -121,31 +162,21 @@ TForm1::TForm1(const std::string& languageDirectory)
     openDlg_->setNameFilter(filter);
     // A typed name of a missing file is taken; the load then reports it.
     openDlg_->setFileMode(QFileDialog::AnyFile);
-
-    portList_.SetRememberedPort(
-        QString::fromStdString(ReadRememberedPort(language_.SystemFilePath())));
-    portList_.Fill(TPortList::SystemPorts());
-    portList_.Follow(
-        &TPortList::SystemPorts, [this] { return link_ && link_->IsOpen(); },
-        [this] {
-            return QInputDialog::getText(this, windowTitle(), OtherPortPrompt(language_),
-                                         QLineEdit::Normal, QStringLiteral("/dev/"));
-        });
-    WireControls();
-    GuardSlot([this] { FormCreate(); });
-
-    form2_ = std::make_unique<TForm2>(setting_);
-    editorView_.SetDiagram(form2_.get());
-    form2_->SetCloseHandler([this] { c_.ImgOn->setChecked(false); });
 }
 
-TForm1::~TForm1() {
-    // Nothing may reach the core while the controls are torn down.
-    for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
-    if (port_) {
-        port_->SetReceivedHandler({});
-        port_->SetLostHandler({});
+// The diagram window is made when first wanted; until then it would be hidden, and a hidden
+// diagram draws nothing, so nobody can tell.
+TForm2& TForm1::Form2() {
+    if (!form2_) {
+        form2_ = std::make_unique<TForm2>(setting_);
+        editorView_.SetDiagram(form2_.get());
+        form2_->SetCloseHandler([this] { c_.ImgOn->setChecked(false); });
     }
+    return *form2_;
+}
+
+void TForm1::HideDiagram() {
+    if (form2_) form2_->hide();
 }
 
 const IReplyTimer& TForm1::Timer1() const { return *timer_; }
@@ -279,20 +310,20 @@ bool TForm1::event(QEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (form2_) form2_->hide();
+    HideDiagram();
     QWidget::closeEvent(event);
 }
 
 void TForm1::ImgOnClick() {
-    if (!form2_) return;
     if (c_.ImgOn->isChecked()) {
+        TForm2& form2 = Form2();
         // A window minimised before it was hidden would come back minimised.
-        form2_->setWindowState(form2_->windowState() & ~Qt::WindowMinimized);
-        form2_->show();
-        form2_->raise();
-        form2_->RedrawDiagram();
+        form2.setWindowState(form2.windowState() & ~Qt::WindowMinimized);
+        form2.show();
+        form2.raise();
+        form2.RedrawDiagram();
     } else {
-        form2_->hide();
+        HideDiagram();
     }
 }
 
@@ -318,6 +349,7 @@ void TForm1::CNTBTNClick() {
 }
 
 void TForm1::TntButton1Click() {
+    EnsureDialogs();
     if (!lastSaveName_.isEmpty()) saveDlg_->selectFile(lastSaveName_);
     if (saveDlg_->exec() != QDialog::Accepted || saveDlg_->selectedFiles().isEmpty()) return;
     lastSaveName_ = saveDlg_->selectedFiles().constFirst();
@@ -326,6 +358,7 @@ void TForm1::TntButton1Click() {
 }
 
 void TForm1::TntButton2Click() {
+    EnsureDialogs();
     openDlg_->selectFile(lastOpenName_);
     if (openDlg_->exec() != QDialog::Accepted || openDlg_->selectedFiles().isEmpty()) return;
     LoadSettingFrom(openDlg_->selectedFiles().constFirst());

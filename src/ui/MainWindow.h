@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <future>
 #include <memory>
+#include <vector>
 
 #include "device/DeviceLink.h"
 #include "device/RealTimeSender.h"
@@ -50,14 +52,15 @@ public:
     explicit TForm1(const std::string& languageDirectory = {});
     ~TForm1() override;
 
-    TForm2& Form2() { return *form2_; }
+    TForm2& Form2();
+    void HideDiagram();
     TAlignSetting& Setting() { return setting_; }
     TDeviceLink& Link() { return *link_; }
     TLanguage& Language() { return language_; }
     const TMainControls& Controls() const { return c_; }
     TPortList& PortList() { return portList_; }
-    QFileDialog& SaveDlg() { return *saveDlg_; }
-    QFileDialog& OpenDlg() { return *openDlg_; }
+    QFileDialog& SaveDlg();
+    QFileDialog& OpenDlg();
     const IReplyTimer& Timer1() const;
 
     // Captions and font face of the chosen language on every captioned control, and the title.
@@ -74,6 +77,7 @@ protected:
 
 private:
     void FormCreate();
+    void EnsureDialogs();
     void WireControls();
     void WireEdit(Field f);
     void UIComboBoxChange(int index);
@@ -88,6 +92,9 @@ private:
     QStringList captions_;
     TMainControls c_;
     TPortList portList_;
+    // Listing the system's ports takes as long as building the window: it runs beside it and
+    // fills the list when done. Declared after portList_, so it is joined before that goes.
+    std::future<void> startPorts_;
     std::unique_ptr<TQtComPort> port_;
     std::unique_ptr<TSleepPause> pause_;
     std::unique_ptr<TQtReplyTimer> timer_;

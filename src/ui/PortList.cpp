@@ -64,6 +64,17 @@ void TPortList::Fill(const std::vector<TPortInfo>& ports) {
     if (preselect < 0) preselect = SimulatorIndex();
     box_->setCurrentIndex(preselect);
     lastRealIndex_ = preselect;
+    preselected_ = PathAt(preselect);
+}
+
+void TPortList::FillFromSystem(const std::vector<TPortInfo>& ports) {
+    const int current = box_->currentIndex();
+    if (current >= 0 && PathAt(current) == preselected_) {
+        Fill(ports);
+        return;
+    }
+    Rebuild(ports, current >= 0 ? PathAt(current) : QString());
+    if (box_->currentIndex() < 0) box_->setCurrentIndex(SimulatorIndex());
 }
 
 // Entries put in by hand (tests, older callers) carry their path as their text only.

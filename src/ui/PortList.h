@@ -40,6 +40,9 @@ public:
     // the first USB or ACM adapter, else the simulator is preselected.
     void Fill(const QStringList& devicePaths);
     void Fill(const std::vector<TPortInfo>& ports);
+    // The system's answer to a listing started with the window: the preselection rules apply
+    // again unless the selection was changed meanwhile, which then stays.
+    void FillFromSystem(const std::vector<TPortInfo>& ports);
     // The serial ports the system reports.
     static std::vector<TPortInfo> SystemPorts();
     static QString EntryText(const TPortInfo& port);
@@ -100,6 +103,7 @@ private:
     QString stamp_;
     QStringList watched_ = {QStringLiteral("/dev"), QStringLiteral("/dev/serial/by-id")};
     int lastRealIndex_ = -1;
+    QString preselected_;
     QTimer timer_;
 };
 
