@@ -26,9 +26,9 @@ TCliSession::TCliSession(const CliOptions& options, IComPort& port, IPause& paus
       view_(options.port, drawProgress,
             TConsoleView::Events{
                 [this] {
-                    // Only the end steps of a read (21) and a write or reset (130) finish it.
-                    const std::int32_t step = link_.State().SequenceStep;
-                    if (step == 21 || step == 130)
+                    // Only the end steps of a read and a write or reset finish it.
+                    const std::int32_t step = link_.Step();
+                    if (step == kLastReadStep || step == kLastWriteStep)
                         Finish(Outcome::Ended);
                     else  // deferred, so that the error that stopped it is the one reported
                         QTimer::singleShot(0, &context_, [this, step] {
@@ -74,12 +74,12 @@ void TCliSession::Finish(Outcome o, const std::string& message) {
 }
 
 void TCliSession::OnFrameReceived() {
-    const std::int32_t step = link_.State().SequenceStep;
+    const std::int32_t step = link_.Step();
     const std::int32_t value = ParseReplyValue(link_.State().ReplyBuffer.data(), step);
     link_.RunSequenceStep();
     ++replies_;
-    if (step == 300) outputMode_ = value;
-    if (step == 301) model_ = value;
+    if (step == kOutputModeStep) outputMode_ = value;
+    if (step == kModelStep) model_ = value;
     if (loop_) loop_->quit();  // let the waiter look at what changed
 }
 
