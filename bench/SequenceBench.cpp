@@ -1,6 +1,6 @@
 // A full read and a full write against the emulated box on a pseudo-terminal, through
-// TQtComPort and TDeviceLink, timed from the button to the end step. The floor is the sum
-// of the pauses the sequence must make; the ratio shows what the line and the program add.
+// TQtComPort and TDeviceLink, timed from the button to the reported outcome. The floor is the
+// sum of the pauses the sequence must make; the ratio shows what the line and the program add.
 #include <QEventLoop>
 #include <algorithm>
 #include <chrono>
@@ -18,23 +18,23 @@ constexpr int kRuns = 5;
 constexpr double kReadFloorMs = 21 * 30 + 500;  // 21 frames sent by steps, then the end pause
 constexpr double kWriteFloorMs = 23 * 30 + 500;
 
-// Runs one operation and returns its wall time in ms, or a negative number when it stalls.
+// Runs one operation and returns its wall time in ms, or a negative number when it stalls or
+// does not end done.
 double TimeOne(LinkRig& rig, bool write) {
-    const std::int32_t endStep = write ? 130 : 21;
     QEventLoop loop;
     Clock::time_point end{};
-    rig.port.SetReceivedHandler([&] {
-        rig.link.ComPort1RxChar();
-        if (rig.link.State().SequenceStep == endStep && !rig.view.panelVisible) {
-            end = Clock::now();
-            loop.quit();
-        }
+    bool done = false;
+    rig.link.SetOutcomeHandler([&](const trevok::TOperationOutcome& o) {
+        end = Clock::now();
+        done = o.Kind == trevok::TOutcomeKind::Done;
+        loop.quit();
     });
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     const auto start = Clock::now();
     write ? rig.link.WriteBtnClick() : rig.link.ReadBtnClick();
     loop.exec();
-    if (end == Clock::time_point{}) return -1;
+    rig.link.SetOutcomeHandler({});
+    if (!done) return -1;
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 

@@ -2,11 +2,18 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 
 #include "cli/FrameDescription.h"
 #include "files/SettingFile.h"
 
 namespace trevok::cli {
+
+namespace {
+
+std::string Ms(int ms) { return std::to_string(ms) + " ms"; }
+
+}  // namespace
 
 int ReportFailure(int code, const std::string& message, bool json, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "trevok-cli: %s\n", message.c_str());
@@ -18,33 +25,39 @@ int ReportFailure(int code, const std::string& message, bool json, std::FILE* ou
     return code;
 }
 
+const TCliSession::TCommand TCliSession::kCommands[] = {
+    {Command::Identify, false, &TCliSession::Identify},
+    {Command::Read, false, &TCliSession::Read},
+    {Command::Write, true, &TCliSession::Write},
+    {Command::Reset, false, &TCliSession::Reset},
+    {Command::Verify, true, &TCliSession::Verify},
+    {Command::ProfileLoad, false, &TCliSession::Profile},
+    {Command::ProfileSave, false, &TCliSession::Profile},
+};
+
 TCliSession::TCliSession(const CliOptions& options, IComPort& port, IPause& pause,
                          IReplyTimer& timer, std::FILE* out, std::FILE* err, bool drawProgress)
     : options_(options),
       out_(out),
       err_(err),
-      view_(options.port, drawProgress,
-            TConsoleView::Events{
-                [this] {
-                    // Only the end steps of a read (21) and a write or reset (130) finish it.
-                    const std::int32_t step = link_.State().SequenceStep;
-                    if (step == 21 || step == 130)
-                        Finish(Outcome::Ended);
-                    else  // deferred, so that the error that stopped it is the one reported
-                        QTimer::singleShot(0, &context_, [this, step] {
-                            Finish(Outcome::Failed,
-                                   "the operation stopped at step " + std::to_string(step));
-                        });
-                },
-                [this] { Finish(Outcome::TimedOut); },
-                [this](const std::string& m) { Finish(Outcome::Failed, m); },
-            },
-            err),
+      view_(options.port, drawProgress, err),
       port_(port, options.trace
                       ? TTraceComPort::Sink([this](const std::string& l) { TraceLine(l); })
                       : TTraceComPort::Sink()),
       link_(setting_, port_, pause, timer, view_, view_, view_) {
-    link_.SetFrameReceivedDispatcher([this] { OnFrameReceived(); });
+    link_.SetFrameReceivedDispatcher([this] {
+        link_.RunSequenceStep();
+        ++replies_;
+        Wake();
+    });
+    link_.SetOutcomeHandler([this](const TOperationOutcome& o) {
+        outcome_ = o;
+        Wake();
+    });
+    link_.SetIdentityHandler([this](const TBoxIdentity& id) {
+        identity_ = id;
+        Wake();
+    });
 }
 
 TCliSession::~TCliSession() = default;
@@ -66,42 +79,36 @@ int TCliSession::Fail(int code, const std::string& message) {
     return ReportFailure(code, message, options_.json, out_, err_);
 }
 
-void TCliSession::Finish(Outcome o, const std::string& message) {
-    if (outcome_ != Outcome::Running) return;
-    outcome_ = o;
-    failure_ = message;
-    if (loop_) loop_->quit();
+int TCliSession::FailLostLine(const std::string& why) {
+    return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " +
+                               (why.empty() ? "the line went away" : why));
 }
 
-void TCliSession::OnFrameReceived() {
-    const std::int32_t step = link_.State().SequenceStep;
-    const std::int32_t value = ParseReplyValue(link_.State().ReplyBuffer.data(), step);
-    link_.RunSequenceStep();
-    ++replies_;
-    if (step == 300) outputMode_ = value;
-    if (step == 301) model_ = value;
-    if (loop_) loop_->quit();  // let the waiter look at what changed
+void TCliSession::Wake() {
+    if (loop_) loop_->quit();
 }
 
 void TCliSession::OnBytesArrived() {
     try {
         link_.ComPort1RxChar();
     } catch (const std::exception& e) {
-        Finish(Outcome::Failed, e.what());
+        if (!failure_) failure_ = e.what();
+        Wake();
     }
 }
 
 void TCliSession::OnLineLost(const std::string& platformText) {
-    // Settled first: closing hides the wait panel, which must not read as a finished operation.
-    Finish(Outcome::Failed, platformText.empty() ? "the line went away" : platformText);
-    link_.PortLost(platformText);
+    if (!failure_) failure_ = platformText;
+    link_.PortLost(platformText);  // reports a running operation as failed
+    Wake();
 }
 
 void TCliSession::OnReplyTimeout() {
     try {
         link_.Timer1Timer();
     } catch (const std::exception& e) {
-        Finish(Outcome::Failed, e.what());
+        if (!failure_) failure_ = e.what();
+        Wake();
     }
 }
 
@@ -142,13 +149,7 @@ int TCliSession::ReadFileValues(const std::string& path, Values& values, std::st
     return kExitDone;
 }
 
-Values TCliSession::CurrentValues() const {
-    Values v{};
-    for (Field f : kAllFields) v[static_cast<std::size_t>(ToIndex(f))] = setting_.GetValue(f);
-    return v;
-}
-
-int TCliSession::Connect(Identity& id) {
+int TCliSession::Connect() {
     try {
         link_.CNTBTNClick();
     } catch (const std::exception& e) {
@@ -157,144 +158,134 @@ int TCliSession::Connect(Identity& id) {
     if (!link_.IsOpen()) return Fail(kExitPort, "cannot open port " + options_.port);
 
     // The window waits for these answers without a time-out; a command must not hang.
-    outcome_ = Outcome::Running;
     idleExpired_ = false;
-    while (!model_ && outcome_ == Outcome::Running && !idleExpired_) Wait(kAnswerWaitMs);
-    if (outcome_ == Outcome::Failed)
-        return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " + failure_);
-    if (!model_)
+    while (!(identity_ && identity_->Complete()) && !failure_ && !idleExpired_)
+        Wait(kReplyTimeoutMs);
+    if (failure_) return FailLostLine(*failure_);
+    if (!identity_ || !identity_->Complete())
         return Fail(kExitTimeout, std::string("the box did not answer the ") +
-                                      (outputMode_ ? "model" : "output resolution") +
-                                      " query within " + std::to_string(kAnswerWaitMs) + " ms");
-    id.outputMode = *outputMode_;
-    id.width = setting_.MaxX;
-    id.height = setting_.MaxY;
-    id.model = *model_;
-    id.singleOutput = link_.State().SingleOutputModel;
+                                      (identity_ ? "model" : "output resolution") +
+                                      " query within " + Ms(kReplyTimeoutMs));
     return kExitDone;
 }
 
-int TCliSession::RunSequence(void (TDeviceLink::*start)(), const char* what) {
-    outcome_ = Outcome::Running;
+int TCliSession::RunOperation(void (TDeviceLink::*start)(), const char* what) {
+    if (!link_.IsOpen())
+        return Fail(kExitPort,
+                    std::string("cannot ") + what + ": port " + options_.port + " is not open");
+    outcome_.reset();
     try {
         link_.TntRadioButton1Click(options_.index - 1);
         (link_.*start)();
     } catch (const std::exception& e) {
         return Fail(kExitPort, std::string("cannot ") + what + ": " + e.what());
     }
-    if (outcome_ == Outcome::Running && !view_.IsStatusPanelVisible())
-        return Fail(kExitPort,
-                    std::string("cannot ") + what + ": port " + options_.port + " is not open");
-    while (outcome_ == Outcome::Running) Wait(0);
-    switch (outcome_) {
-        case Outcome::Ended: return kExitDone;
-        case Outcome::TimedOut:
+    while (!outcome_ && !failure_) Wait(0);
+    if (!outcome_) return FailLostLine(*failure_);
+    switch (outcome_->Kind) {
+        case TOutcomeKind::Done: return kExitDone;
+        case TOutcomeKind::TimedOut:
             return Fail(kExitTimeout,
                         std::string("the box did not answer in time while trying to ") + what +
-                            " (no reply within 2000 ms to " + DescribeCommand(port_.LastSent()) +
-                            ")");
-        default:
-            return Fail(kExitPort,
-                        "lost the line to the box on " + options_.port + ": " + failure_);
+                            " (no reply within " + Ms(kReplyTimeoutMs) + " to " +
+                            DescribeCommand(port_.LastSent()) + ")");
+        case TOutcomeKind::LineFailed: return FailLostLine(outcome_->Message);
+        case TOutcomeKind::Superseded: break;
     }
+    return Fail(kExitPort, std::string("cannot ") + what + ": another operation cut into it");
 }
 
 int TCliSession::WaitForAnswer(const char* what) {
-    outcome_ = Outcome::Running;
     const int before = replies_;
-    while (replies_ == before && outcome_ == Outcome::Running) {
-        Wait(kAnswerWaitMs);
-        if (idleExpired_) break;
-    }
-    if (outcome_ == Outcome::Failed)
-        return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " + failure_);
+    idleExpired_ = false;
+    while (replies_ == before && !failure_ && !idleExpired_) Wait(kReplyTimeoutMs);
+    if (failure_) return FailLostLine(*failure_);
     if (replies_ == before)
         return Fail(kExitTimeout, std::string("the box did not answer the ") + what + " within " +
-                                      std::to_string(kAnswerWaitMs) + " ms");
+                                      Ms(kReplyTimeoutMs));
+    return kExitDone;
+}
+
+int TCliSession::Identify() {
+    Identity id;
+    id.outputMode = identity_->OutputMode.value_or(0);
+    id.width = identity_->Resolution.width;
+    id.height = identity_->Resolution.height;
+    id.model = *identity_->Model;
+    id.singleOutput = identity_->SingleOutput;
+    Print(options_.json ? IdentityJson(id) : IdentityText(id));
+    return kExitDone;
+}
+
+int TCliSession::Read() {
+    if (int rc = RunOperation(&TDeviceLink::ReadBtnClick, "read"); rc != kExitDone) return rc;
+    if (!options_.file.empty()) {
+        try {
+            SaveSettingFile(options_.file, setting_);
+        } catch (const std::exception& e) {
+            return Fail(kExitFile, e.what());
+        }
+    }
+    const Values& v = outcome_->Values;
+    Print(options_.json ? ValuesJson(v, options_.index, options_.file) : ValuesTable(v));
+    return kExitDone;
+}
+
+int TCliSession::Write() {
+    ApplySettingValues(std::vector<std::int32_t>(fileValues_.begin(), fileValues_.end()), setting_);
+    if (int rc = RunOperation(&TDeviceLink::WriteBtnClick, "write"); rc != kExitDone) return rc;
+    Print(options_.json
+              ? ValuesJson(outcome_->Values, options_.index, options_.file)
+              : "Wrote " + options_.file + " to index " + std::to_string(options_.index) + ".\n");
+    return kExitDone;
+}
+
+int TCliSession::Reset() {
+    if (int rc = RunOperation(&TDeviceLink::ResetBtnClick, "reset"); rc != kExitDone) return rc;
+    const Values& v = outcome_->Values;
+    Print(options_.json
+              ? ValuesJson(v, options_.index, "")
+              : "Reset index " + std::to_string(options_.index) + " to:\n" + ValuesTable(v));
+    return kExitDone;
+}
+
+int TCliSession::Verify() {
+    if (int rc = RunOperation(&TDeviceLink::ReadBtnClick, "read"); rc != kExitDone) return rc;
+    const auto diff = Compare(fileValues_, outcome_->Values, identity_->SingleOutput);
+    Print(options_.json ? DifferencesJson(diff, options_.index, options_.file)
+                        : DifferencesText(diff, options_.index));
+    return diff.empty() ? kExitDone : kExitDifferent;
+}
+
+int TCliSession::Profile() {
+    const bool load = options_.command == Command::ProfileLoad;
+    try {
+        link_.ProfileIndexClick(options_.profile - 1);
+        load ? link_.TntButton5Click() : link_.TntButton6Click();
+    } catch (const std::exception& e) {
+        return Fail(kExitPort, std::string("cannot send the profile command: ") + e.what());
+    }
+    if (int rc = WaitForAnswer(load ? "profile load" : "profile save"); rc != kExitDone) return rc;
+    const std::string p = std::to_string(options_.profile);
+    Print(options_.json ? std::string("{\"profile\": ") + p + ", \"action\": \"" +
+                              (load ? "load" : "save") + "\"}\n"
+                        : std::string(load ? "Box loaded" : "Box saved") + " profile " + p + ".\n");
     return kExitDone;
 }
 
 int TCliSession::Run() {
-    Values fileValues{};
-    const bool takesFile =
-        options_.command == Command::Write || options_.command == Command::Verify;
-    if (takesFile) {
+    const auto* command =
+        std::find_if(std::begin(kCommands), std::end(kCommands),
+                     [this](const TCommand& c) { return c.command == options_.command; });
+    if (command == std::end(kCommands)) return Fail(kExitUsage, "this command needs no port");
+    if (command->takesFile) {
         std::string error;
-        if (int rc = ReadFileValues(options_.file, fileValues, error); rc != kExitDone)
+        if (int rc = ReadFileValues(options_.file, fileValues_, error); rc != kExitDone)
             return Fail(rc, error);
     }
+    if (int rc = Connect(); rc != kExitDone) return rc;
 
-    Identity id;
-    if (int rc = Connect(id); rc != kExitDone) return rc;
-
-    int rc = kExitDone;
-    switch (options_.command) {
-        case Command::Identify: Print(options_.json ? IdentityJson(id) : IdentityText(id)); break;
-        case Command::Read:
-            rc = RunSequence(&TDeviceLink::ReadBtnClick, "read");
-            if (rc != kExitDone) break;
-            if (!options_.file.empty()) {
-                try {
-                    SaveSettingFile(options_.file, setting_);
-                } catch (const std::exception& e) {
-                    rc = Fail(kExitFile, e.what());
-                    break;
-                }
-            }
-            Print(options_.json ? ValuesJson(CurrentValues(), options_.index, options_.file)
-                                : ValuesTable(CurrentValues()));
-            break;
-        case Command::Write:
-            ApplySettingValues(std::vector<std::int32_t>(fileValues.begin(), fileValues.end()),
-                               setting_);
-            rc = RunSequence(&TDeviceLink::WriteBtnClick, "write");
-            if (rc == kExitDone && !options_.json)
-                Print("Wrote " + options_.file + " to index " + std::to_string(options_.index) +
-                      ".\n");
-            if (rc == kExitDone && options_.json)
-                Print(ValuesJson(CurrentValues(), options_.index, options_.file));
-            break;
-        case Command::Reset:
-            rc = RunSequence(&TDeviceLink::ResetBtnClick, "reset");
-            if (rc != kExitDone) break;
-            Print(options_.json ? ValuesJson(CurrentValues(), options_.index, "")
-                                : "Reset index " + std::to_string(options_.index) + " to:\n" +
-                                      ValuesTable(CurrentValues()));
-            break;
-        case Command::Verify: {
-            rc = RunSequence(&TDeviceLink::ReadBtnClick, "read");
-            if (rc != kExitDone) break;
-            const auto diff = Compare(fileValues, CurrentValues(), link_.State().SingleOutputModel);
-            Print(options_.json ? DifferencesJson(diff, options_.index, options_.file)
-                                : DifferencesText(diff, options_.index));
-            if (!diff.empty()) rc = kExitDifferent;
-            break;
-        }
-        case Command::ProfileLoad:
-        case Command::ProfileSave: {
-            const bool load = options_.command == Command::ProfileLoad;
-            try {
-                link_.ProfileIndexClick(options_.profile - 1);
-                if (load)
-                    link_.TntButton5Click();
-                else
-                    link_.TntButton6Click();
-            } catch (const std::exception& e) {
-                rc = Fail(kExitPort, std::string("cannot send the profile command: ") + e.what());
-                break;
-            }
-            rc = WaitForAnswer(load ? "profile load" : "profile save");
-            if (rc != kExitDone) break;
-            const std::string p = std::to_string(options_.profile);
-            Print(options_.json
-                      ? std::string("{\"profile\": ") + p + ", \"action\": \"" +
-                            (load ? "load" : "save") + "\"}\n"
-                      : std::string(load ? "Box loaded" : "Box saved") + " profile " + p + ".\n");
-            break;
-        }
-        case Command::Show: break;
-    }
-
+    const int rc = (this->*command->run)();
     if (link_.IsOpen()) {
         try {
             link_.CNTBTNClick();

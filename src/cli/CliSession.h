@@ -11,8 +11,6 @@
 #include "device/DeviceLink.h"
 #include "setting/AlignSetting.h"
 
-#include <QObject>
-
 class QEventLoop;
 
 namespace trevok::cli {
@@ -30,13 +28,11 @@ enum ExitCode : int {
 // on out, so that a script reading out always gets one JSON object. Returns code.
 int ReportFailure(int code, const std::string& message, bool json, std::FILE* out, std::FILE* err);
 
-// A wait with no time-out of its own (identification, profile answers) gives up
-// after this long without a reply.
-inline constexpr int kAnswerWaitMs = 2000;
-
 // Runs one command against the box through the same device link as the window:
 // connect and identify, then the sequencer's own steps, in a Qt event loop that runs
-// until the operation ends, times out or the line goes away.
+// until the link reports the operation's outcome or the line goes away. Waits that have
+// no time-out of their own (identification, profile answers) give up after the reply
+// time-out without a reply.
 class TCliSession {
 public:
     TCliSession(const CliOptions& options, IComPort& port, IPause& pause, IReplyTimer& timer,
@@ -55,22 +51,36 @@ public:
     static int ReadFileValues(const std::string& path, Values& values, std::string& error);
 
 private:
-    enum class Outcome { Running, Ended, TimedOut, Failed };
+    // A command that runs once the box is identified.
+    struct TCommand {
+        Command command;
+        bool takesFile;  // write and verify: the file is read before the box is touched
+        int (TCliSession::*run)();
+    };
+    static const TCommand kCommands[];
+
+    int Identify();
+    int Read();
+    int Write();
+    int Reset();
+    int Verify();
+    int Profile();
 
     int Fail(int code, const std::string& message);
-    void Finish(Outcome o, const std::string& message = {});
-    void OnFrameReceived();
-    // Runs the event loop until the outcome is settled or, with idleMs > 0, until no
-    // reply has come for that long.
+    // The line failed; why is what it said ("" when it said nothing).
+    int FailLostLine(const std::string& why);
+    // Ends the running wait so that the waiter looks at what changed.
+    void Wake();
+    // Runs the event loop until Wake() or, with idleMs > 0, until nothing has happened
+    // for that long.
     void Wait(int idleMs);
-    int Connect(Identity& id);
-    int RunSequence(void (TDeviceLink::*start)(), const char* what);
+    int Connect();
+    // Selects the index, starts the operation and waits for its outcome.
+    int RunOperation(void (TDeviceLink::*start)(), const char* what);
     int WaitForAnswer(const char* what);
-    Values CurrentValues() const;
     void Print(const std::string& text);
     void TraceLine(const std::string& line);
 
-    QObject context_;  // owns deferred calls, so none outlives the session
     CliOptions options_;
     std::FILE* out_;
     std::FILE* err_;
@@ -79,13 +89,14 @@ private:
     TTraceComPort port_;
     TDeviceLink link_;
 
-    Outcome outcome_ = Outcome::Running;
-    std::string failure_;
-    int failureCode_ = kExitDone;
+    Values fileValues_{};
+    std::optional<TBoxIdentity> identity_;
+    std::optional<TOperationOutcome> outcome_;
+    // Set when the line fails outside what an outcome reports (identification, a lost line).
+    std::optional<std::string> failure_;
     QEventLoop* loop_ = nullptr;
     int replies_ = 0;
     bool idleExpired_ = false;
-    std::optional<int> outputMode_, model_;
 };
 
 }  // namespace trevok::cli

@@ -15,11 +15,8 @@ std::string RenderProgress(int min, int max, int pos, int width) {
     return bar + std::to_string(percent) + "%";
 }
 
-TConsoleView::TConsoleView(std::string portName, bool drawProgress, Events events, std::FILE* out)
-    : portName_(std::move(portName)),
-      drawProgress_(drawProgress),
-      events_(std::move(events)),
-      out_(out) {}
+TConsoleView::TConsoleView(std::string portName, bool drawProgress, std::FILE* out)
+    : portName_(std::move(portName)), drawProgress_(drawProgress), out_(out) {}
 
 void TConsoleView::ShowStatusPanel() {
     panelVisible_ = true;
@@ -27,21 +24,14 @@ void TConsoleView::ShowStatusPanel() {
 }
 
 void TConsoleView::HideStatusPanel() {
-    const bool wasVisible = panelVisible_;
     panelVisible_ = false;
     ClearBar();
-    if (wasVisible && events_.operationEnded) events_.operationEnded();
 }
 
-void TConsoleView::ShowTimeoutMessage() {
-    ClearBar();
-    if (events_.timedOut) events_.timedOut();
-}
+void TConsoleView::ShowTimeoutMessage() { ClearBar(); }
 
-void TConsoleView::ShowError(const std::string& message) {
-    ClearBar();
-    if (events_.error) events_.error(message);
-}
+// The loss itself reaches the session from the port; the message here would say it twice.
+void TConsoleView::ShowError(const std::string&) { ClearBar(); }
 
 void TConsoleView::ClearBar() {
     if (!barOnScreen_) return;

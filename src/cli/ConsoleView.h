@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,18 +12,12 @@ namespace trevok::cli {
 // A bar of `width` cells for position pos in [min, max], with the percentage.
 std::string RenderProgress(int min, int max, int pos, int width);
 
-// The window's side of the device link, for a console: the wait panel is the busy
-// flag of an operation, the progress bar is drawn on stderr when it is a terminal,
-// and the time-out message and errors end the operation instead of opening a box.
+// The window's side of the device link, for a console: the progress bar is drawn on stderr
+// while the wait panel would be shown, when stderr is a terminal. The time-out message and
+// errors only take the bar away; the session learns how an operation ended from its outcome.
 class TConsoleView final : public ISequencerView, public IControlStates, public IConnectionView {
 public:
-    struct Events {
-        std::function<void()> operationEnded;           // the wait panel was hidden
-        std::function<void()> timedOut;                 // the reply time-out fired
-        std::function<void(const std::string&)> error;  // the link reports an error
-    };
-
-    TConsoleView(std::string portName, bool drawProgress, Events events, std::FILE* out = stderr);
+    TConsoleView(std::string portName, bool drawProgress, std::FILE* out = stderr);
 
     // ISequencerView
     void ShowStatusPanel() override;
@@ -49,10 +42,8 @@ public:
 
     // IConnectionView
     std::string SelectedPortName() const override { return portName_; }
-    void ShowConnectButton(bool open) override { open_ = open; }
+    void ShowConnectButton(bool) override {}
     void ShowError(const std::string& message) override;
-
-    bool ConnectShown() const { return open_; }
 
     // Takes the bar off the terminal line so that other text can be printed; it comes
     // back at the next redraw.
@@ -64,11 +55,9 @@ private:
 
     std::string portName_;
     bool drawProgress_;
-    Events events_;
     std::FILE* out_;
     bool panelVisible_ = false;
     bool barOnScreen_ = false;
-    bool open_ = false;
     int min_ = 0, max_ = 100, pos_ = 0;
 };
 

@@ -29,7 +29,6 @@ void TTraceComPort::Write(const TCommandFrame& frame) {
 
 std::size_t TTraceComPort::Read(std::uint8_t* dst, std::size_t maxBytes) {
     const std::size_t n = inner_.Read(dst, maxBytes);
-    if (n >= kFrameSize) ++reads_;
     if (!sink_ || n == 0) return n;
     const std::string stamp = Stamp();
     // One line per 12 bytes: the sequencer uses only the first reply of a read, the

@@ -22,8 +22,6 @@ public:
     std::size_t BytesWaiting() override { return inner_.BytesWaiting(); }
     std::size_t Read(std::uint8_t* dst, std::size_t maxBytes) override;
 
-    // Counts whole reads of at least one reply; lets the caller see that the box answered.
-    int ReadsSeen() const { return reads_; }
     const TCommandFrame& LastSent() const { return lastSent_; }
 
 private:
@@ -33,7 +31,6 @@ private:
     Sink sink_;
     std::chrono::steady_clock::time_point start_;
     TCommandFrame lastSent_{};
-    int reads_ = 0;
 };
 
 }  // namespace trevok::cli

@@ -19,8 +19,7 @@ void TBoxConnection::Open() {
         throw;
     }
     connection_.ShowConnectButton(true);
-    port_.Write(link_.Frames.OutputModeQueryFrame);
-    link_.SequenceStep = 300;
+    sequencer_.StartIdentification();
 }
 
 // The step, the time-out and the maxima stay as they are: a running time-out still

@@ -3,7 +3,7 @@
 
 #include "device/BoxIdentification.h"
 #include "device/DeviceSeams.h"
-#include "device/LinkState.h"
+#include "device/TransferSequencer.h"
 
 namespace trevok {
 
@@ -20,9 +20,9 @@ public:
 // Opens and closes the serial line behind the connect button and starts the identification.
 class TBoxConnection {
 public:
-    TBoxConnection(TLinkState& link, IComPort& port, ISequencerView& view,
+    TBoxConnection(TTransferSequencer& sequencer, IComPort& port, ISequencerView& view,
                    TBoxIdentification& identification, IConnectionView& connection)
-        : link_(link),
+        : sequencer_(sequencer),
           port_(port),
           view_(view),
           identification_(identification),
@@ -37,7 +37,7 @@ private:
     void Open();
     void Close();
 
-    TLinkState& link_;
+    TTransferSequencer& sequencer_;
     IComPort& port_;
     ISequencerView& view_;
     TBoxIdentification& identification_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "device/SequenceSteps.h"
+
 namespace trevok {
 
 namespace {
@@ -109,7 +111,7 @@ TCommandFrame& TFrameTemplates::Profile(char action) {
 
 std::int32_t ParseReplyValue(const std::uint8_t* r, std::int32_t step) {
     const auto d = [r](int pos) { return static_cast<std::int32_t>(r[pos]) - 48; };
-    if (step >= 0 && step <= 15) return d(6) * 1000 + d(7) * 100 + d(8) * 10 + d(9);
+    if (IsCornerReadStep(step)) return d(6) * 1000 + d(7) * 100 + d(8) * 10 + d(9);
     return d(7) * 100 + d(8) * 10 + d(9);
 }
 

@@ -49,7 +49,7 @@ struct TFrameTemplates {
 void PutFourDigits(TCommandFrame& frame, std::int32_t value);   // positions 6..9
 void PutThreeDigits(TCommandFrame& frame, std::int32_t value);  // positions 7..9
 
-// The value of a reply: four digits at 6..9 during the corner reads (steps 0 to 15),
+// The value of a reply: four digits at 6..9 during the corner reads,
 // three digits at 7..9 otherwise. Bytes are not validated: a non-digit contributes
 // its code minus 48 times its weight.
 std::int32_t ParseReplyValue(const std::uint8_t* reply, std::int32_t sequenceStep);

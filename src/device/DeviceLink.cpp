@@ -8,14 +8,18 @@ TDeviceLink::TDeviceLink(TAlignSetting& setting, IComPort& port, IPause& pause, 
     : port_(port),
       identification_(setting, state_, controls),
       sequencer_(setting, state_, port, pause, timer, view, identification_),
-      connection_(state_, port, view, identification_, connection) {}
+      connection_(sequencer_, port, view, identification_, connection) {}
 
 void TDeviceLink::PortLost(const std::string& platformText) {
+    // The platform may report a dead line more than once; the first report closes it.
+    if (!port_.IsOpen()) return;
     // Unlike the Close button, a loss also ends the operation that waited on the line: its
     // time-out would only report the same loss a second time, two seconds later. Stopped
     // before the report, which may be a modal box that lets the timer run.
-    if (port_.IsOpen()) sequencer_.Abandon();
+    sequencer_.Abandon();
     connection_.PortLost(platformText);
+    // Last, so that whoever is told finds the line closed.
+    sequencer_.ReportLineFailed(platformText);
 }
 
 }  // namespace trevok

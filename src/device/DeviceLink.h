@@ -7,12 +7,16 @@
 #include "device/BoxIdentification.h"
 #include "device/DeviceSeams.h"
 #include "device/LinkState.h"
+#include "device/Outcome.h"
 #include "device/OutputResolutions.h"
+#include "device/SequenceSteps.h"
 #include "device/TransferSequencer.h"
 #include "setting/AlignSetting.h"
 #include "setting/EditorSeams.h"
 
 namespace trevok {
+
+struct TStepFixture;
 
 // The device link as the window and the command-line tool use it: link state,
 // transfer sequencer, connection and identification behind one object.
@@ -26,6 +30,16 @@ public:
     TLinkState& State() { return state_; }
     const TLinkState& State() const { return state_; }
     bool IsOpen() const { return port_.IsOpen(); }
+    std::int32_t Step() const { return sequencer_.Step(); }
+
+    // How each read, write and reset ended, once per operation (see TOperationOutcome).
+    void SetOutcomeHandler(TTransferSequencer::OutcomeHandler handler) {
+        sequencer_.SetOutcomeHandler(std::move(handler));
+    }
+    // What the box answered to the identification queries of a connect.
+    void SetIdentityHandler(TTransferSequencer::IdentityHandler handler) {
+        sequencer_.SetIdentityHandler(std::move(handler));
+    }
 
     // How the receive trigger runs a step: the window sends its private event 1147
     // synchronously and routes it to RunSequenceStep(); default calls RunSequenceStep() directly.
@@ -40,16 +54,22 @@ public:
     void TntButton5Click() { sequencer_.TntButton5Click(); }  // profile load
     void TntButton6Click() { sequencer_.TntButton6Click(); }  // profile save
     void Timer1Timer() { sequencer_.Timer1Timer(); }          // reply time-out
+    // The memory index by the radio button's tag (0 to 9): the setting's index letter and the
+    // frame templates, in one call.
     void TntRadioButton1Click(int tag) { sequencer_.TntRadioButton1Click(tag); }
     void ProfileIndexClick(int tag) { sequencer_.ProfileIndexClick(tag); }
     void CNTBTNClick() { connection_.CNTBTNClick(); }
     void ApplyOutputMode(std::int32_t number) { identification_.ApplyOutputMode(number); }
     void ApplyModel(std::int32_t number) { identification_.ApplyModel(number); }
-    // A lost line (hang-up): end the running operation, close as the Close button does and
-    // report once via ShowError.
+    // Real-time sends: the box's answers to them must run no step.
+    void EnterIdleStep() { sequencer_.EnterIdleStep(); }
+    // A lost line (hang-up): end the running operation, close as the Close button does,
+    // report once via ShowError, then report the operation as failed.
     void PortLost(const std::string& platformText);
 
 private:
+    friend struct TStepFixture;
+
     TLinkState state_;
     IComPort& port_;
     TBoxIdentification identification_;

@@ -37,7 +37,10 @@ public:
     virtual void SleepMs(int ms) = 0;
 };
 
-// Timer1, the 2000 ms reply time-out; fires TTransferSequencer::Timer1Timer.
+// How long a read, write or reset waits for each reply of the box.
+inline constexpr int kReplyTimeoutMs = 2000;
+
+// Timer1, the reply time-out of kReplyTimeoutMs; fires TTransferSequencer::Timer1Timer.
 class IReplyTimer {
 public:
     virtual ~IReplyTimer() = default;

@@ -6,14 +6,12 @@
 
 namespace trevok {
 
-// Program-wide state of the device link.
+// Program-wide state of the device link. The sequence step is not here: the transfer
+// sequencer owns it.
 struct TLinkState {
-    static constexpr std::int32_t kIdleStep = 200;
     static constexpr std::size_t kReplyBufferSize = 512;
 
     TFrameTemplates Frames;
-    // 0..21 read, 100..130 write, 200 idle, 300/301 identification.
-    std::int32_t SequenceStep = 0;
     // Model 105: only output TV1 is read and written.
     bool SingleOutputModel = false;
     std::array<std::uint8_t, kReplyBufferSize> ReplyBuffer{};

@@ -1,5 +1,7 @@
 #include "device/RealTimeSender.h"
 
+#include "device/FieldFrames.h"
+
 namespace trevok {
 
 namespace {
@@ -14,32 +16,21 @@ bool TRealTimeSender::RealTimeConditionHolds() {
 }
 
 void TRealTimeSender::RealTimeSend(Field f) {
-    // The box's answers to these frames must run no sequencer step.
-    link_.SequenceStep = TLinkState::kIdleStep;
-    TFrameTemplates& t = link_.Frames;
+    link_.EnterIdleStep();
+    TFrameTemplates& t = link_.State().Frames;
     const std::int32_t v = setting_.GetValue(f);
 
     if (IsCorner(f)) {
-        const int n = OutputOf(f);
-        if (setting_.ShiftMode[static_cast<std::size_t>(n - 1)]) {
+        if (setting_.ShiftMode[static_cast<std::size_t>(OutputOf(f) - 1)]) {
             port_.Write(IsTopLeft(f) ? t.HoldOffFrame : t.HoldOnFrame);
             pause_.SleepMs(kHoldPauseMs);
         }
         // The index letter is already in place, written by the index selection.
-        port_.Write(t.CornerWrite(CornerLetter(f), OutputLetter(n), v));
+        port_.Write(WriteFrameFor(t, f, v));
         pause_.SleepMs(kCornerPauseMs);
         return;
     }
-
-    switch (f) {
-        case Field::WRH: port_.Write(t.WarpWrite('H', 'R', v)); break;
-        case Field::WRV: port_.Write(t.WarpWrite('V', 'R', v)); break;
-        case Field::WPH: port_.Write(t.WarpWrite('H', 'P', v)); break;
-        case Field::WPV: port_.Write(t.WarpWrite('V', 'P', v)); break;
-        case Field::LR: port_.Write(t.LoopWrite('R', v)); break;
-        case Field::LT: port_.Write(t.LoopWrite('T', v)); break;
-        default: return;
-    }
+    port_.Write(WriteFrameFor(t, f, v));
     pause_.SleepMs(kWarpLoopPauseMs);
 }
 

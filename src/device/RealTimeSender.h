@@ -1,17 +1,18 @@
 #pragma once
 #include <functional>
 
+#include "device/DeviceLink.h"
 #include "device/DeviceSeams.h"
-#include "device/LinkState.h"
 #include "setting/AlignSetting.h"
 #include "setting/EditorSeams.h"
 
 namespace trevok {
 
-// Sends each change of a value to the box at once while real-time mode is on.
+// Sends each change of a value to the box at once while real-time mode is on, through the
+// link's frame templates; the link's sequencer is asked to let the replies run no step.
 class TRealTimeSender final : public IRealTimeLink {
 public:
-    TRealTimeSender(TAlignSetting& setting, TLinkState& link, IComPort& port, IPause& pause,
+    TRealTimeSender(TAlignSetting& setting, TDeviceLink& link, IComPort& port, IPause& pause,
                     ISequencerView& view, std::function<bool()> realTimeModeTicked)
         : setting_(setting),
           link_(link),
@@ -25,7 +26,7 @@ public:
 
 private:
     TAlignSetting& setting_;
-    TLinkState& link_;
+    TDeviceLink& link_;
     IComPort& port_;
     IPause& pause_;
     ISequencerView& view_;

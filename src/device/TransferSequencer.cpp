@@ -1,57 +1,12 @@
 #include "device/TransferSequencer.h"
 
 #include <algorithm>
-#include <optional>
+
+#include "device/FieldFrames.h"
 
 namespace trevok {
 
 namespace {
-
-constexpr std::int32_t kReadFirst = 0;
-constexpr std::int32_t kReadLast = 21;
-constexpr std::int32_t kLastCornerRead = 15;
-constexpr std::int32_t kWriteFirst = 100;
-constexpr std::int32_t kWriteLast = 130;
-constexpr std::int32_t kIdentifyOutputMode = 300;
-constexpr std::int32_t kIdentifyModel = 301;
-
-bool IsReadStep(std::int32_t s) { return s >= kReadFirst && s <= kReadLast; }
-bool IsWriteStep(std::int32_t s) { return s >= kWriteFirst && s <= kWriteLast; }
-
-// One write step: the field whose value goes out (none for the hold-off frame) and the step after
-// it.
-struct TWriteStep {
-    std::int32_t step;
-    std::optional<Field> field;
-    std::int32_t next;
-};
-
-// The step numbers skip 104, 106, 110, 112, 116, 118 and 122; the progress bar jumps there.
-constexpr TWriteStep kWriteSteps[] = {
-    {100, Field::TLX1, 101}, {101, Field::TLY1, 102},  {102, Field::TRX1, 103},
-    {103, Field::TRY1, 105}, {105, Field::TLX2, 107},  {107, Field::TLY2, 108},
-    {108, Field::TRX2, 109}, {109, Field::TRY2, 111},  {111, Field::TLX3, 113},
-    {113, Field::TLY3, 114}, {114, Field::TRX3, 115},  {115, Field::TRY3, 117},
-    {117, Field::TLX4, 119}, {119, Field::TLY4, 120},  {120, Field::TRX4, 121},
-    {121, Field::TRY4, 123}, {123, Field::WRH, 124},   {124, Field::WRV, 125},
-    {125, Field::WPH, 126},  {126, std::nullopt, 127}, {127, Field::WPV, 128},
-    {128, Field::LR, 129},   {129, Field::LT, 130},
-};
-constexpr std::int32_t kSingleOutputSkipFrom = 103;
-constexpr std::int32_t kSingleOutputSkipTo = 123;
-
-// Patches the template that carries field f with its current value.
-const TCommandFrame& WriteFrame(TFrameTemplates& t, Field f, std::int32_t v) {
-    if (IsCorner(f)) return t.CornerWrite(CornerLetter(f), OutputLetter(OutputOf(f)), v);
-    switch (f) {
-        case Field::WRH: return t.WarpWrite('H', 'R', v);
-        case Field::WRV: return t.WarpWrite('V', 'R', v);
-        case Field::WPH: return t.WarpWrite('H', 'P', v);
-        case Field::WPV: return t.WarpWrite('V', 'P', v);
-        case Field::LR: return t.LoopWrite('R', v);
-        default: return t.LoopWrite('T', v);
-    }
-}
 
 // Keeps a flag set for the length of a scope, also when it is left by an exception.
 class TFlagScope {
@@ -105,7 +60,7 @@ void TTransferSequencer::ComPort1RxChar() {
 }
 
 void TTransferSequencer::RunSequenceStep() {
-    const std::int32_t step = link_.SequenceStep;
+    const std::int32_t step = step_;
     link_.ReplyValue = ParseReplyValue(link_.ReplyBuffer.data(), step);
     view_.SetProgressPosition(step);
     try {
@@ -113,10 +68,13 @@ void TTransferSequencer::RunSequenceStep() {
             RunReadStep(step);
         else if (IsWriteStep(step))
             RunWriteStep(step);
-        else if (step == kIdentifyOutputMode || step == kIdentifyModel)
+        else if (step == kOutputModeStep || step == kModelStep)
             RunIdentificationStep(step);
-    } catch (const PortError&) {
-        if (IsReadStep(step) || IsWriteStep(step)) Abandon();
+    } catch (const PortError& e) {
+        if (IsReadStep(step) || IsWriteStep(step)) {
+            Abandon();
+            ReportLineFailed(e.what());
+        }
         throw;
     }
 }
@@ -124,46 +82,19 @@ void TTransferSequencer::RunSequenceStep() {
 void TTransferSequencer::RunReadStep(std::int32_t step) {
     // The bar's range clamps the value; its change handling runs as for the user.
     setting_.SetValue(FieldAt(step), link_.ReplyValue);
-    TFrameTemplates& t = link_.Frames;
-    const bool skipOtherOutputs = step == 3 && link_.SingleOutputModel;
-    if (step < kLastCornerRead && !skipOtherOutputs) {
-        const Field next = FieldAt(step + 1);
-        SendFrame(t.CornerRead(CornerLetter(next), OutputLetter(OutputOf(next))));
-        link_.SequenceStep = step + 1;
+    if (step == kLastReadStep) {
+        EndOfOperation();
         return;
     }
-    switch (step) {
-        case 3:
-        case kLastCornerRead:
-            SendFrame(t.WarpRead('H', 'R', true));
-            link_.SequenceStep = 16;
-            break;
-        case 16:
-            SendFrame(t.WarpRead('V', 'R', false));
-            link_.SequenceStep = 17;
-            break;
-        case 17:
-            SendFrame(t.WarpRead('H', 'P', false));
-            link_.SequenceStep = 18;
-            break;
-        case 18:
-            SendFrame(t.WarpRead('V', 'P', false));
-            link_.SequenceStep = 19;
-            break;
-        case 19:
-            SendFrame(t.LoopRead('R'));
-            link_.SequenceStep = 20;
-            break;
-        case 20:
-            SendFrame(t.LoopRead('T'));
-            link_.SequenceStep = 21;
-            break;
-        default: EndOfOperation(); break;
-    }
+    const std::int32_t next = step == kSingleOutputReadSkipFrom && link_.SingleOutputModel
+                                  ? kSingleOutputReadSkipTo
+                                  : step + 1;
+    SendFrame(ReadFrameFor(link_.Frames, FieldAt(next)));
+    step_ = next;
 }
 
 void TTransferSequencer::RunWriteStep(std::int32_t step) {
-    if (step == kWriteLast) {
+    if (step == kLastWriteStep) {
         EndOfOperation();
         return;
     }
@@ -173,31 +104,52 @@ void TTransferSequencer::RunWriteStep(std::int32_t step) {
     TFrameTemplates& t = link_.Frames;
     // Each value is taken when its step runs, so a bar moved during the write goes out as it is
     // now.
-    SendFrame(entry->field ? WriteFrame(t, *entry->field, setting_.GetValue(*entry->field))
+    SendFrame(entry->field ? WriteFrameFor(t, *entry->field, setting_.GetValue(*entry->field))
                            : t.HoldOffFrame);
-    link_.SequenceStep = (step == kSingleOutputSkipFrom && link_.SingleOutputModel)
-                             ? kSingleOutputSkipTo
-                             : entry->next;
+    step_ = (step == kSingleOutputWriteSkipFrom && link_.SingleOutputModel)
+                ? kSingleOutputWriteSkipTo
+                : entry->next;
 }
 
 void TTransferSequencer::RunIdentificationStep(std::int32_t step) {
-    if (step == kIdentifyModel) {
-        identification_.ApplyModel(link_.ReplyValue);
+    const std::int32_t number = link_.ReplyValue;
+    if (step == kModelStep) {
+        identification_.ApplyModel(number);
+        // Later replies in this step apply their number again, but the box has answered.
+        if (identity_) {
+            TBoxIdentity answered = *identity_;
+            identity_.reset();
+            answered.Model = number;
+            answered.SingleOutput = link_.SingleOutputModel;
+            if (identityHandler_) identityHandler_(answered);
+        }
         return;
     }
-    identification_.ApplyOutputMode(link_.ReplyValue);
+    identification_.ApplyOutputMode(number);
     // Lowered maxima may have sent real-time frames that set the idle step; the model
     // query goes on regardless. Their replies are already waiting and would be read in
     // one go with the model reply, which only the first of them would count; drop them.
-    if (link_.SequenceStep != kIdentifyOutputMode) port_.ClearBuffers();
-    link_.SequenceStep = kIdentifyModel;
+    if (step_ != kOutputModeStep) port_.ClearBuffers();
+    step_ = kModelStep;
     SendFrame(link_.Frames.ModelQueryFrame);
+    if (identity_) {
+        identity_->OutputMode = number;
+        identity_->Resolution = ResolutionForNumber(number);
+        if (identityHandler_) identityHandler_(*identity_);
+    }
+}
+
+void TTransferSequencer::StartIdentification() {
+    port_.Write(link_.Frames.OutputModeQueryFrame);
+    step_ = kOutputModeStep;
+    identity_ = TBoxIdentity{};
 }
 
 void TTransferSequencer::EndOfOperation() {
     pause_.SleepMs(kEndPauseMs);
     view_.HideStatusPanel();
     timer_.Stop();
+    Report(TOutcomeKind::Done);
 }
 
 void TTransferSequencer::Abandon() {
@@ -205,67 +157,99 @@ void TTransferSequencer::Abandon() {
     view_.HideStatusPanel();
 }
 
-void TTransferSequencer::ReadBtnClick() {
-    if (!port_.IsOpen()) return;
-    port_.ClearBuffers();
-    link_.SequenceStep = kReadFirst;
-    view_.SetProgressMin(0);
-    view_.SetProgressPosition(0);
-    view_.SetProgressMax(kReadProgressMax);
-    view_.ShowStatusPanel();
-    timer_.Start();
-    TFrameTemplates& t = link_.Frames;
-    t.StartCornerReads();
-    WriteStarterFrame(t.CornerRead('X', 'A'));
+std::optional<TOperationOutcome> TTransferSequencer::TakeOutcome(TOutcomeKind kind,
+                                                                 const std::string& message) {
+    if (!running_) return std::nullopt;
+    TOperationOutcome o{*running_, kind, runningIndex_, message, {}};
+    for (Field f : kAllFields)
+        o.Values[static_cast<std::size_t>(ToIndex(f))] = setting_.GetValue(f);
+    running_.reset();
+    return o;
 }
 
-// The first frame of a read, write or reset, without a pause. If it cannot be written, the
-// operation (and one it cut into) is over: it must not time out later.
-void TTransferSequencer::WriteStarterFrame(const TCommandFrame& frame) {
+void TTransferSequencer::Deliver(const std::optional<TOperationOutcome>& outcome) {
+    if (outcome && outcomeHandler_) outcomeHandler_(*outcome);
+}
+
+void TTransferSequencer::Report(TOutcomeKind kind, const std::string& message) {
+    Deliver(TakeOutcome(kind, message));
+}
+
+void TTransferSequencer::ReportLineFailed(const std::string& message) {
+    Report(TOutcomeKind::LineFailed, message);
+}
+
+void TTransferSequencer::Start(TOperation op, const std::function<void()>& body) {
+    port_.ClearBuffers();
+    // The operation cut into is over now; it is told once this one is on its way.
+    const std::optional<TOperationOutcome> superseded = TakeOutcome(TOutcomeKind::Superseded);
+    running_ = op;
+    runningIndex_ = setting_.IndexLetter - 'A' + 1;
     try {
-        port_.Write(frame);
-    } catch (const PortError&) {
+        body();
+    } catch (const PortError& e) {
+        // The first frame could not be written: this operation (and one it cut into) is over
+        // and must not time out later.
         Abandon();
+        Deliver(superseded);
+        ReportLineFailed(e.what());
         throw;
     }
+    Deliver(superseded);
+}
+
+void TTransferSequencer::ReadBtnClick() {
+    if (!port_.IsOpen()) return;
+    Start(TOperation::Read, [this] {
+        step_ = kFirstReadStep;
+        view_.SetProgressMin(kFirstReadStep);
+        view_.SetProgressPosition(kFirstReadStep);
+        view_.SetProgressMax(kReadProgressMax);
+        view_.ShowStatusPanel();
+        timer_.Start();
+        link_.Frames.StartCornerReads();
+        port_.Write(ReadFrameFor(link_.Frames, FieldAt(kFirstReadStep)));
+    });
 }
 
 void TTransferSequencer::WriteBtnClick() {
     if (!port_.IsOpen()) return;
-    port_.ClearBuffers();
-    link_.SequenceStep = kWriteFirst;
-    view_.ShowStatusPanel();
-    timer_.Start();
-    WriteStarterFrame(link_.Frames.HoldOnFrame);
-    view_.SetProgressPosition(kWriteFirst);
-    view_.SetProgressMax(kWriteProgressMax);
-    view_.SetProgressMin(kWriteFirst);
+    Start(TOperation::Write, [this] {
+        step_ = kFirstWriteStep;
+        view_.ShowStatusPanel();
+        timer_.Start();
+        port_.Write(link_.Frames.HoldOnFrame);
+        view_.SetProgressPosition(kFirstWriteStep);
+        view_.SetProgressMax(kWriteProgressMax);
+        view_.SetProgressMin(kFirstWriteStep);
+    });
 }
 
 void TTransferSequencer::ResetBtnClick() {
     setting_.ResetValues();
     if (!port_.IsOpen()) return;
-    port_.ClearBuffers();
-    link_.SequenceStep = kWriteFirst;
-    WriteStarterFrame(link_.Frames.HoldOnFrame);
-    view_.SetProgressPosition(kWriteFirst);
-    view_.SetProgressMax(kResetProgressMax);
-    view_.SetProgressMin(kWriteFirst);
-    timer_.Start();
-    view_.ShowStatusPanel();
+    Start(TOperation::Reset, [this] {
+        step_ = kFirstWriteStep;
+        port_.Write(link_.Frames.HoldOnFrame);
+        view_.SetProgressPosition(kFirstWriteStep);
+        view_.SetProgressMax(kResetProgressMax);
+        view_.SetProgressMin(kFirstWriteStep);
+        timer_.Start();
+        view_.ShowStatusPanel();
+    });
 }
 
 void TTransferSequencer::TntButton5Click() {
     if (!port_.IsOpen()) return;
     port_.ClearBuffers();
-    link_.SequenceStep = TLinkState::kIdleStep;
+    step_ = kIdleStep;
     port_.Write(link_.Frames.Profile('L'));
 }
 
 void TTransferSequencer::TntButton6Click() {
     if (!port_.IsOpen()) return;
     port_.ClearBuffers();
-    link_.SequenceStep = TLinkState::kIdleStep;
+    step_ = kIdleStep;
     port_.Write(link_.Frames.Profile('X'));
 }
 
@@ -274,11 +258,15 @@ void TTransferSequencer::Timer1Timer() {
     // active when it fires.
     if (!timer_.IsActive()) return;
     timer_.Stop();
+    // Taken before the message: a late reply may carry the operation to its end meanwhile,
+    // which must not report it a second time.
+    const std::optional<TOperationOutcome> timedOut = TakeOutcome(TOutcomeKind::TimedOut);
     {
         TFlagScope shown(timeoutMessageShown_);
         view_.ShowTimeoutMessage();  // modal; a late reply may run its step meanwhile
     }
     view_.HideStatusPanel();
+    Deliver(timedOut);
 }
 
 void TTransferSequencer::TntRadioButton1Click(int tag) {

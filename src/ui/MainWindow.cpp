@@ -83,9 +83,8 @@ TForm1::TForm1(const std::string& languageDirectory)
         std::make_unique<TQtReplyTimer>([this] { GuardSlot([this] { link_->Timer1Timer(); }); });
     link_ = std::make_unique<TDeviceLink>(setting_, *port_, *pause_, *timer_, sequencerView_,
                                           editorView_, connectionView_);
-    sender_ =
-        std::make_unique<TRealTimeSender>(setting_, link_->State(), *port_, *pause_, sequencerView_,
-                                          [this] { return c_.RealTimeMode->isChecked(); });
+    sender_ = std::make_unique<TRealTimeSender>(setting_, *link_, *port_, *pause_, sequencerView_,
+                                                [this] { return c_.RealTimeMode->isChecked(); });
     editors_ = std::make_unique<TAlignEditors>(setting_, editorView_, *sender_);
     editors_->Install();
     // A new maximum reaches the bar before any clamping notification moves it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceLinkRig.h"
+#include "support/StepFixture.h"
 
 using namespace trevok;
 using namespace trevok::testing;
@@ -99,7 +100,7 @@ TEST(BoxConnection, RealTimeSendDuringOutputModeStepDoesNotStopTheModelQuery) {
     // A lowered maximum runs the top-right handler, which in real-time mode sets the idle
     // step and sends a frame; the box answers it while the step still runs.
     r.setting.SetHandler(Field::TRX2, [&] {
-        r.link.State().SequenceStep = 200;
+        r.link.EnterIdleStep();
         r.port.Receive(Reply("S00UAB0800"));
     });
     r.Answer("S00OPMR003");
@@ -118,7 +119,7 @@ TEST(BoxConnection, RealTimeSendDuringOutputModeStepDoesNotStopTheModelQuery) {
 
 TEST(BoxConnection, OpenFailureChangesNothing) {
     DeviceLinkRig r;
-    r.link.State().SequenceStep = 21;
+    TStepFixture::PlaceAt(r.link, 21);
     r.port.failOpenWith = "No such file or directory";
     r.connection.selected = "";
     try {

@@ -80,26 +80,6 @@ private:
     EventLog& order_;
 };
 
-class RecordingControls : public IControlStates {
-public:
-    void SetEnabled(std::string_view name, bool enabled) override {
-        calls.emplace_back(std::string(name), enabled);
-    }
-    std::vector<std::pair<std::string, bool>> calls;
-};
-
-class FakeConnectionView : public IConnectionView {
-public:
-    std::string SelectedPortName() const override { return selected; }
-    void ShowConnectButton(bool open) override {
-        buttonShows.push_back(open ? "Close" : "Connect");
-    }
-    void ShowError(const std::string& message) override { errors.push_back(message); }
-    std::string selected = "/dev/ttyS0";
-    std::vector<std::string> buttonShows;
-    std::vector<std::string> errors;
-};
-
 struct DeviceLinkRig {
     EventLog log;
     EventLog order;
@@ -111,8 +91,11 @@ struct DeviceLinkRig {
     RecordingControls controls;
     FakeConnectionView connection;
     TDeviceLink link{setting, port, pause, timer, view, controls, connection};
+    OutcomeRecorder reports;
 
-    std::int32_t Step() { return link.State().SequenceStep; }
+    DeviceLinkRig() { reports.Attach(link); }
+
+    std::int32_t Step() { return link.Step(); }
     // The box answers with one 12-byte frame and the port reports it.
     void Answer(const std::string& ten) {
         port.Receive(Reply(ten));

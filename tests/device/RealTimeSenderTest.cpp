@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FakeDevice.h"
+#include "support/StepFixture.h"
 
 using namespace trevok;
 using namespace trevok::testing;
@@ -11,10 +12,13 @@ namespace {
 struct Rig {
     EventLog log;
     TAlignSetting setting;
-    TLinkState link;
     FakeComPort port{log};
     RecordingPause pause{log};
     FakeSequencerView view{log};
+    FakeReplyTimer timer;
+    RecordingControls controls;
+    FakeConnectionView connection;
+    TDeviceLink link{setting, port, pause, timer, view, controls, connection};
     bool realTime = true;
     TRealTimeSender sender{setting, link, port, pause, view, [this] { return realTime; }};
 };
@@ -35,7 +39,7 @@ TEST(RealTimeSender, ConditionNeedsOpenPortTickedModeAndHiddenPanel) {
 TEST(RealTimeSender, WarpAndLoopFramesWithTenMillisecondPauses) {
     Rig r;
     r.port.open = true;
-    r.link.SequenceStep = 17;
+    TStepFixture::PlaceAt(r.link, 17);
     struct Case {
         char index;
         Field f;
@@ -49,11 +53,11 @@ TEST(RealTimeSender, WarpAndLoopFramesWithTenMillisecondPauses) {
                           {'A', Field::WRV, 25, "S00VRA+025"}};
     for (const Case& c : cases) {
         r.log.clear();
-        r.link.Frames.SelectIndex(c.index);
+        r.link.TntRadioButton1Click(c.index - 'A');
         r.setting.SetValue(c.f, c.v);
         r.sender.RealTimeSend(c.f);
         EXPECT_EQ(r.log, (EventLog{c.wire, "pause 10"}));
-        EXPECT_EQ(r.link.SequenceStep, 200);
+        EXPECT_EQ(r.link.Step(), 200);
     }
 }
 

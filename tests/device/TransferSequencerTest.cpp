@@ -122,7 +122,7 @@ TEST(TransferSequencer, FullWriteThenReadShowsStaleTemplateContent) {
 TEST(TransferSequencer, RealTimeChangesShareTheTemplatesWithTheSequences) {
     DeviceLinkRig r;
     r.port.open = true;
-    TRealTimeSender sender(r.setting, r.link.State(), r.port, r.pause, r.view, [] { return true; });
+    TRealTimeSender sender(r.setting, r.link, r.port, r.pause, r.view, [] { return true; });
     r.link.TntRadioButton1Click(2);  // index C
     r.setting.SetValue(Field::WRH, 150);
     sender.RealTimeSend(Field::WRH);

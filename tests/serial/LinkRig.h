@@ -74,6 +74,7 @@ public:
         App();
         server.Start();
         connection.portName = server.SlavePath();
+        reports.Attach(link);
         port.SetReceivedHandler([this] { link.ComPort1RxChar(); });
         port.SetLostHandler([this](const std::string& text) { link.PortLost(text); });
         timer.SetTimeoutHandler([this] { link.Timer1Timer(); });
@@ -86,15 +87,17 @@ public:
         return RunUntil([&] { return controls.calls >= before + 27; }, std::chrono::seconds(10));
     }
 
-    bool RunRead() {
-        link.ReadBtnClick();
-        return RunUntil([&] { return link.State().SequenceStep == 21 && !view.panelVisible; },
-                        std::chrono::seconds(15));
-    }
+    bool RunRead() { return RunToOutcome(&TDeviceLink::ReadBtnClick); }
     bool RunWrite(bool reset = false) {
-        reset ? link.ResetBtnClick() : link.WriteBtnClick();
-        return RunUntil([&] { return link.State().SequenceStep == 130 && !view.panelVisible; },
-                        std::chrono::seconds(15));
+        return RunToOutcome(reset ? &TDeviceLink::ResetBtnClick : &TDeviceLink::WriteBtnClick);
+    }
+    // Starts an operation and waits for its outcome; true when it is done.
+    bool RunToOutcome(void (TDeviceLink::*start)()) {
+        const std::size_t before = reports.outcomes.size();
+        (link.*start)();
+        return RunUntil([&] { return reports.outcomes.size() > before; },
+                        std::chrono::seconds(15)) &&
+               reports.outcomes.back().Kind == TOutcomeKind::Done;
     }
 
     // The visible ten characters of the frames the box received from frame `from` on
@@ -118,6 +121,7 @@ public:
     RigConnectionView connection;
     TAlignSetting setting;
     TDeviceLink link;
+    OutcomeRecorder reports;
 };
 
 }  // namespace trevok::testing

@@ -153,7 +153,7 @@ TEST(SerialLink, IdentificationSetsTheMaximaAndTheModel) {
         EXPECT_EQ(rig.setting.GetValue(Field::TRX1), row.maxX) << row.mode;
         EXPECT_EQ(rig.link.State().SingleOutputModel, row.single) << row.mode;
         EXPECT_EQ(rig.controls.enabled["TLX3Bar"], !row.single) << row.mode;
-        EXPECT_EQ(rig.link.State().SequenceStep, 301);
+        EXPECT_EQ(rig.link.Step(), 301);
     }
 }
 
@@ -161,7 +161,7 @@ TEST(SerialLink, RealTimeFramesDuringIdentificationDoNotHideTheModelReply) {
     // Real-time mode on: the lowered maxima move the top-right corners, and each move is
     // sent at once, while the output-mode step still runs.
     LinkRig rig(sim::BoxEmulator(1, 105));
-    TRealTimeSender sender(rig.setting, rig.link.State(), rig.port, rig.pause, rig.view,
+    TRealTimeSender sender(rig.setting, rig.link, rig.port, rig.pause, rig.view,
                            [] { return true; });
     for (Field f : {Field::TRX1, Field::TRX2, Field::TRX3, Field::TRX4})
         rig.setting.SetHandler(f, [&sender, f] {
@@ -194,7 +194,7 @@ TEST(SerialLink, ProfileSaveAndLoadReachTheBox) {
 
     EXPECT_EQ(rig.FramesFrom(mark), (std::vector<std::string>{"S00PFX+002", "S00PFL+002"}));
     EXPECT_EQ(rig.server.WithBox([](sim::BoxEmulator& box) { return box.Value(0, 0); }), Sample(0));
-    EXPECT_EQ(rig.link.State().SequenceStep, 200);
+    EXPECT_EQ(rig.link.Step(), 200);
     EXPECT_FALSE(rig.view.panelVisible);
 }
 
@@ -204,7 +204,7 @@ TEST(SerialLink, NoReplyTimesOutOnceAndKeepsTheStep) {
     rig.link.WriteBtnClick();
     ASSERT_TRUE(RunUntil([&] { return rig.view.timeoutMessages > 0; }, 4s));
     EXPECT_FALSE(rig.view.panelVisible);
-    EXPECT_EQ(rig.link.State().SequenceStep, 100);
+    EXPECT_EQ(rig.link.Step(), 100);
     RunFor(2500ms);
     EXPECT_EQ(rig.view.timeoutMessages, 1);
     EXPECT_EQ(rig.FramesFrom(2), (std::vector<std::string>{"S00MMB+001"}));
@@ -217,8 +217,8 @@ TEST(SerialLink, LateReplyAfterTheTimeOutCarriesOnToTheEnd) {
     Preload(rig.server, 0);
     rig.link.ReadBtnClick();
     ASSERT_TRUE(RunUntil([&] { return rig.view.timeoutMessages > 0; }, 4s));
-    EXPECT_EQ(rig.link.State().SequenceStep, 0);
-    ASSERT_TRUE(RunUntil([&] { return rig.link.State().SequenceStep == 21; }, 5s));
+    EXPECT_EQ(rig.link.Step(), 0);
+    ASSERT_TRUE(RunUntil([&] { return rig.link.Step() == 21; }, 5s));
     RunFor(2500ms);
     EXPECT_EQ(rig.view.timeoutMessages, 1);
     EXPECT_EQ(rig.FramesFrom(2), ReadFrames('A', false));
@@ -240,7 +240,7 @@ TEST(SerialLink, RepliesJustInsideTheTimeOutAreTaken) {
     rig.link.ReadBtnClick();
     ASSERT_TRUE(RunUntil([&] { return !rig.view.panelVisible; }, 40s));
     EXPECT_EQ(rig.view.timeoutMessages, 0);
-    EXPECT_EQ(rig.link.State().SequenceStep, 21);
+    EXPECT_EQ(rig.link.Step(), 21);
     EXPECT_EQ(rig.FramesFrom(mark), ReadFrames('A', true));
     EXPECT_EQ(rig.setting.GetValue(Field::LT), Sample(21));
 }
@@ -252,7 +252,7 @@ TEST(SerialLink, AReplyJustPastTheTimeOutIsReported) {
     rig.link.ReadBtnClick();
     ASSERT_TRUE(RunUntil([&] { return !rig.view.panelVisible; }, 5s));
     EXPECT_EQ(rig.view.timeoutMessages, 1);
-    EXPECT_EQ(rig.link.State().SequenceStep, 0);  // reported before the reply came
+    EXPECT_EQ(rig.link.Step(), 0);  // reported before the reply came
 }
 
 TEST(SerialLink, TwoRepliesAtOnceRunOneStep) {
@@ -272,7 +272,7 @@ TEST(SerialLink, SixHundredBytesAtOnceRead512AndLeaveTheRestWaiting) {
     rig.link.ReadBtnClick();
     ASSERT_TRUE(RunUntil([&] { return rig.server.FrameCount() >= 4; }, 10s));
     RunFor(200ms);
-    EXPECT_EQ(rig.link.State().SequenceStep, 1);
+    EXPECT_EQ(rig.link.Step(), 1);
     EXPECT_EQ(rig.setting.GetValue(Field::TLX1), Sample(0));
     EXPECT_EQ(rig.port.BytesWaiting(), 88u);
     EXPECT_EQ(rig.server.FrameCount(), 4u);
@@ -284,7 +284,7 @@ TEST(SerialLink, ElevenBytesRunNothing) {
     Preload(rig.server, 0);
     rig.link.ReadBtnClick();
     RunFor(500ms);
-    EXPECT_EQ(rig.link.State().SequenceStep, 0);
+    EXPECT_EQ(rig.link.Step(), 0);
     EXPECT_EQ(rig.port.BytesWaiting(), 11u);
     EXPECT_EQ(rig.server.FrameCount(), 3u);
     EXPECT_EQ(rig.setting.GetValue(Field::TLX1), 0);

@@ -31,15 +31,14 @@ TEST_F(CornerEditors, BarMoveUpdatesEditBarAndDiagramAndSendsNothingOffline) {
 }
 
 TEST_F(CornerEditors, RealTimeSendsOneCornerFrameAfterTheRedraw) {
-    setting.IndexLetter = 'C';
-    link.Frames.SelectIndex('C');
-    link.SequenceStep = 17;
+    link.TntRadioButton1Click(2);  // index C
+    TStepFixture::PlaceAt(link, 17);
     GoRealTime();
     setting.SetValue(Field::TRX2, 1000);
     setting.SetValue(Field::TLY4, 5);
     EXPECT_EQ(log,
               (EventLog{"redraw", "S00UCB1000", "pause 60", "redraw", "S00YCD0005", "pause 60"}));
-    EXPECT_EQ(link.SequenceStep, TLinkState::kIdleStep);
+    EXPECT_EQ(link.Step(), kIdleStep);
 }
 
 TEST_F(CornerEditors, ShiftModeCouplesTopRightOnTheWire) {

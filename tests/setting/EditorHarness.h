@@ -1,11 +1,12 @@
 #pragma once
 // The editors wired to the real real-time sender over the device fakes, so a
 // test sees frames and pauses in the order they reach the wire.
-#include "device/LinkState.h"
+#include "device/DeviceLink.h"
 #include "device/RealTimeSender.h"
 #include "setting/AlignEditors.h"
 #include "setting/FakeEditorView.h"
 #include "support/FakeDevice.h"
+#include "support/StepFixture.h"
 
 namespace trevok::testing {
 
@@ -14,8 +15,11 @@ struct EditorHarness {
     FakeComPort port{log};
     RecordingPause pause{log};
     FakeSequencerView sequencerView{log};
-    TLinkState link;
     TAlignSetting setting;
+    FakeReplyTimer timer;
+    RecordingControls controls;
+    FakeConnectionView connection;
+    TDeviceLink link{setting, port, pause, timer, sequencerView, controls, connection};
     bool realTimeTicked = false;
     TRealTimeSender sender{setting, link,          port,
                            pause,   sequencerView, [this] { return realTimeTicked; }};

@@ -6,9 +6,14 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "device/BoxConnection.h"
 #include "device/DeviceSeams.h"
+#include "device/Outcome.h"
+#include "setting/EditorSeams.h"
 
 namespace trevok::testing {
 
@@ -106,6 +111,38 @@ public:
 
 private:
     EventLog& log_;
+};
+
+class RecordingControls : public IControlStates {
+public:
+    void SetEnabled(std::string_view name, bool enabled) override {
+        calls.emplace_back(std::string(name), enabled);
+    }
+    std::vector<std::pair<std::string, bool>> calls;
+};
+
+class FakeConnectionView : public IConnectionView {
+public:
+    std::string SelectedPortName() const override { return selected; }
+    void ShowConnectButton(bool open) override {
+        buttonShows.push_back(open ? "Close" : "Connect");
+    }
+    void ShowError(const std::string& message) override { errors.push_back(message); }
+    std::string selected = "/dev/ttyS0";
+    std::vector<std::string> buttonShows;
+    std::vector<std::string> errors;
+};
+
+// Keeps every outcome and identity report of a device link, in order.
+struct OutcomeRecorder {
+    std::vector<TOperationOutcome> outcomes;
+    std::vector<TBoxIdentity> identities;
+
+    template <class Link>
+    void Attach(Link& link) {
+        link.SetOutcomeHandler([this](const TOperationOutcome& o) { outcomes.push_back(o); });
+        link.SetIdentityHandler([this](const TBoxIdentity& i) { identities.push_back(i); });
+    }
 };
 
 // A frame as the box would send it: ten visible characters plus CR LF.

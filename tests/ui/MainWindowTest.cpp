@@ -5,6 +5,7 @@
 
 #include "UiTestSupport.h"
 #include "i18n/VersionSuffix.h"
+#include "support/StepFixture.h"
 #include "trevok_version.h"
 #include "ui/DiagramWindow.h"
 #include "ui/ErrorBox.h"
@@ -419,7 +420,7 @@ TEST(MainWindow, ReturnAndEscapeLeaveTheTextAndGoOnToTheParent) {
 TEST(MainWindow, FrameReceivedEventRunsOneStepBeforeSendReturns) {
     WindowRig rig;
     TLinkState& state = rig.form->Link().State();
-    state.SequenceStep = 21;  // last read step: stores loop time, sends nothing
+    TStepFixture::PlaceAt(rig.form->Link(), 21);  // last read step: stores loop time, sends nothing
     const std::string reply = "S00MLTR120\r\n";
     std::copy(reply.begin(), reply.end(), state.ReplyBuffer.begin());
     rig.C().StatusPanel->show();
@@ -429,7 +430,7 @@ TEST(MainWindow, FrameReceivedEventRunsOneStepBeforeSendReturns) {
     EXPECT_EQ(rig.form->Setting().GetValue(Field::LT), 120);
     EXPECT_EQ(EditOf(rig, Field::LT)->text(), "120");
     EXPECT_TRUE(rig.C().StatusPanel->isHidden());
-    EXPECT_EQ(state.SequenceStep, 21);
+    EXPECT_EQ(rig.form->Link().Step(), 21);
 }
 
 TEST(MainWindow, TimeoutMessageIsCentredOnTheScreen) {
