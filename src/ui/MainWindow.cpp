@@ -98,6 +98,11 @@ TForm1::TForm1(const std::string& languageDirectory)
         QCoreApplication::sendEvent(this, &frameReceived);
     });
     port_->SetReceivedHandler([this] { GuardSlot([this] { link_->ComPort1RxChar(); }); });
+    link_->SetIdentityHandler([this](const TBoxIdentity& id) {
+        if (id.Complete() && events_.identified)
+            events_.identified(connectedPort_, *id.OutputMode, id.Resolution.width,
+                               id.Resolution.height, *id.Model, id.SingleOutput);
+    });
     port_->SetLostHandler([this](const std::string& text) {
         GuardSlot([&] {
             link_->PortLost(text);

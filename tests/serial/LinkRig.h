@@ -55,6 +55,34 @@ public:
     int calls = 0;
 };
 
+// The port as the link sees it, with the time each frame write began and returned: the
+// pause between frames is the program's to keep, so it is measured where the program is.
+class TimedWrites : public IComPort {
+public:
+    explicit TimedWrites(IComPort& inner) : inner_(inner) {}
+    bool IsOpen() const override { return inner_.IsOpen(); }
+    void Open(const std::string& name) override { inner_.Open(name); }
+    void Close() override { inner_.Close(); }
+    void ClearBuffers() override { inner_.ClearBuffers(); }
+    void Write(const TCommandFrame& frame) override {
+        const auto begun = std::chrono::steady_clock::now();
+        inner_.Write(frame);
+        writes.push_back({begun, std::chrono::steady_clock::now()});
+    }
+    std::size_t BytesWaiting() override { return inner_.BytesWaiting(); }
+    std::size_t Read(std::uint8_t* dst, std::size_t maxBytes) override {
+        return inner_.Read(dst, maxBytes);
+    }
+
+    struct Span {
+        std::chrono::steady_clock::time_point begun, returned;
+    };
+    std::vector<Span> writes;
+
+private:
+    IComPort& inner_;
+};
+
 class RigConnectionView : public IConnectionView {
 public:
     std::string SelectedPortName() const override { return portName; }
@@ -70,7 +98,7 @@ public:
     explicit LinkRig(sim::BoxEmulator box = sim::BoxEmulator(), sim::TFaults faults = {})
         : server(std::move(box), faults),
           view(log),
-          link(setting, port, pause, timer, view, controls, connection) {
+          link(setting, timedPort, pause, timer, view, controls, connection) {
         App();
         server.Start();
         connection.portName = server.SlavePath();
@@ -113,6 +141,7 @@ public:
 
     sim::PtyBoxServer server;
     TQtComPort port;
+    TimedWrites timedPort{port};
     TSleepPause pause;
     TQtReplyTimer timer;
     EventLog log;

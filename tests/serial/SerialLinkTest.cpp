@@ -67,15 +67,15 @@ void Preload(sim::PtyBoxServer& server, int index) {
     });
 }
 
-// Frames sent by the sequencer's steps are each followed by a 30 ms pause; all of them must
-// reach the box one by one, not in a batch (batched frames arrive within a millisecond).
-// The wide tolerance absorbs thread wake-up jitter on a loaded machine.
-void ExpectSeparateFrames(const std::vector<sim::TRecordedFrame>& record, std::size_t from) {
-    for (std::size_t i = from + 1; i + 1 < record.size(); ++i) {
-        const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(
-            record[i + 1].Arrival - record[i].Arrival);
-        EXPECT_GE(gap, 15ms) << "frames " << i << " and " << i + 1 << " arrived " << gap.count()
-                             << " us apart";
+// Every frame a step sends waits for the 30 ms pause after the frame before it, counted from
+// the end of that frame's write (the write returns once the frame is on the line). Measured
+// on the program's side: the box's thread may be woken late on a loaded machine.
+void ExpectPausedFrames(const std::vector<TimedWrites::Span>& writes, std::size_t from) {
+    for (std::size_t i = from + 1; i + 1 < writes.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(writes[i + 1].begun -
+                                                                               writes[i].returned);
+        EXPECT_GE(gap, 30ms) << "frames " << i << " and " << i + 1 << " were written "
+                             << gap.count() << " us apart";
     }
 }
 
@@ -87,11 +87,12 @@ TEST(SerialLink, FullReadWriteAndResetByteForByte) {
     rig.link.TntRadioButton1Click(1);
 
     std::size_t mark = rig.server.FrameCount();
+    std::size_t writesMark = rig.timedPort.writes.size();
     ASSERT_TRUE(rig.RunRead());
     EXPECT_EQ(rig.FramesFrom(mark), ReadFrames('B', false));
     for (int i = 0; i < kFieldCount; ++i)
         EXPECT_EQ(rig.setting.GetValue(FieldAt(i)), Sample(i)) << FieldName(FieldAt(i));
-    ExpectSeparateFrames(rig.server.Record(), mark);
+    ExpectPausedFrames(rig.timedPort.writes, writesMark);
     EXPECT_EQ(rig.view.timeoutMessages, 0);
 
     for (int i = 0; i < kFieldCount; ++i) {
@@ -100,9 +101,10 @@ TEST(SerialLink, FullReadWriteAndResetByteForByte) {
                                     (rig.setting.Maximum(f) - rig.setting.Minimum(f)) / (i + 2));
     }
     mark = rig.server.FrameCount();
+    writesMark = rig.timedPort.writes.size();
     ASSERT_TRUE(rig.RunWrite());
     EXPECT_EQ(rig.FramesFrom(mark), WriteFrames('B', false, rig.setting));
-    ExpectSeparateFrames(rig.server.Record(), mark);
+    ExpectPausedFrames(rig.timedPort.writes, writesMark);
     rig.server.WithBox([&](sim::BoxEmulator& box) {
         for (int i = 0; i < 20; ++i)
             EXPECT_EQ(box.Value(1, i), rig.setting.GetValue(FieldAt(i))) << i;

@@ -199,3 +199,31 @@ TEST(MainFrame, RecentSettingFilesAreKeptAndLoadAgain) {
 
 }  // namespace
 }  // namespace trevok::ui::testing
+
+namespace trevok::ui::testing {
+namespace {
+
+TEST(MainFrame, StatusLineNamesTheBoxThatAnsweredAndALostLine) {
+    sim::TFaults hangUp;
+    hangUp.HangUpAfter = 3;  // the two identification queries, then the first frame of a read
+    sim::PtyBoxServer box(sim::BoxEmulator(/*outputMode=*/1, /*model=*/105), hangUp);
+    box.Start();
+    const QString pty = QString::fromStdString(box.SlavePath());
+    FrameRig rig;
+    const TMainControls& c = rig.C();
+    rig.frame->Form1().PortList().AddGivenPort(pty);
+    c.CNTBTN->click();
+    ASSERT_TRUE(rig.frame->Form1().Link().IsOpen());
+    const QString named = pty + ": output resolution 1 (1280 x 720), model 105 with one output";
+    EXPECT_TRUE(WaitUntil([&] { return rig.Status() == named; }, 8000))
+        << rig.Status().toStdString();
+
+    MessageBoxCatcher lost;
+    c.ReadBtn->click();
+    EXPECT_TRUE(WaitUntil([&] { return !rig.frame->Form1().Link().IsOpen(); }, 8000));
+    EXPECT_TRUE(rig.Status().startsWith("The line to " + pty + " was lost"))
+        << rig.Status().toStdString();
+}
+
+}  // namespace
+}  // namespace trevok::ui::testing
