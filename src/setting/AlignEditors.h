@@ -1,8 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "setting/AlignSetting.h"
 #include "setting/EditorSeams.h"
@@ -52,16 +50,5 @@ private:
     IEditorView& view_;
     IRealTimeLink& link_;
 };
-
-enum class KeyFilterAction { Accept, Drop, SelectAllAndDrop };
-
-// Key filter of the number edits (TLX1EditKeyPress, LTEditKeyPress): digits and
-// backspace pass, a blank selects the whole text and is dropped, all else is dropped.
-KeyFilterAction EditKeyFilter(char32_t typed);
-
-// The whole text as a signed 32-bit integer: leading blanks, an optional sign,
-// decimal digits, or hexadecimal digits behind "$" or "0x". Anything else, an
-// empty text, trailing characters or a value beyond 32 bits gives nullopt.
-std::optional<std::int32_t> ParseEditInteger(std::string_view text);
 
 }  // namespace trevok

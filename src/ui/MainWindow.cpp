@@ -12,6 +12,7 @@
 #include "files/AppPaths.h"
 #include "files/SettingFile.h"
 #include "i18n/VersionSuffix.h"
+#include "setting/EditParsing.h"
 #include "ui/DiagramWindow.h"
 #include "ui/ErrorBox.h"
 
