@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "setting/ControlNames.h"
 #include "setting/EditParsing.h"
 
 namespace trevok {
@@ -57,10 +58,6 @@ void TAlignEditors::SendIfRealTime(Field f) {
 bool TAlignEditors::HasEdit(Field f) {
     return IsCorner(f) || f == Field::WPH || f == Field::WPV || f == Field::LT;
 }
-
-std::string TAlignEditors::BarName(Field f) { return std::string(FieldName(f)) + "Bar"; }
-std::string TAlignEditors::EditName(Field f) { return std::string(FieldName(f)) + "Edit"; }
-std::string TAlignEditors::LabelName(Field f) { return std::string(FieldName(f)) + "Val"; }
 
 void TAlignEditors::TopLeftChange(Field t) {
     view_.ShowBar(t, setting_.GetValue(t));
@@ -141,15 +138,16 @@ void TAlignEditors::ShiftModeClick(int output, bool checked) {
                                    setting_.GetValue(CornerField(output, 1))};
     const Field rx = CornerField(output, 2);
     const Field ry = CornerField(output, 3);
-    view_.SetEnabled(BarName(rx), !checked);
-    view_.SetEnabled(BarName(ry), !checked);
-    view_.SetEnabled(EditName(rx), !checked);
-    view_.SetEnabled(EditName(ry), !checked);
+    view_.SetEnabled(control::CornerBar(rx), !checked);
+    view_.SetEnabled(control::CornerBar(ry), !checked);
+    view_.SetEnabled(control::CornerEdit(rx), !checked);
+    view_.SetEnabled(control::CornerEdit(ry), !checked);
 }
 
 void TAlignEditors::RealTimeModeClick(bool ticked) {
-    for (int i = 0; i < kCornerFieldCount; ++i) view_.SetEnabled(EditName(FieldAt(i)), !ticked);
-    for (const char* name : {"WPHEdit", "WPVEdit", "ResetBtn", "ReadBtn", "WriteBtn"})
+    for (std::string_view name : control::kCornerEdits) view_.SetEnabled(name, !ticked);
+    for (std::string_view name : {control::WPHEdit, control::WPVEdit, control::ResetBtn,
+                                  control::ReadBtn, control::WriteBtn})
         view_.SetEnabled(name, !ticked);
 }
 

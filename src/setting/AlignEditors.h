@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "setting/AlignSetting.h"
 #include "setting/EditorSeams.h"
@@ -28,10 +27,6 @@ public:
     // ResetBtn, ReadBtn and WriteBtn, in that order.
     void RealTimeModeClick(bool ticked);
 
-    // Object names of a field's controls: "TLX1Bar", "TLX1Edit", "WRHVal", ...
-    static std::string BarName(Field f);
-    static std::string EditName(Field f);
-    static std::string LabelName(Field f);
     // True for the fields shown in an edit (corners, WPH, WPV, LT), false for the labels.
     static bool HasEdit(Field f);
 

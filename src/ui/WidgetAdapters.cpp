@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <stdexcept>
 
 #include "ui/DiagramWindow.h"
 #include "ui/ErrorBox.h"
@@ -16,7 +17,10 @@ QString CaptionAt(const QStringList& captions, int i) {
 void TControlStates::SetEnabled(std::string_view controlName, bool enabled) {
     const QString name =
         QString::fromUtf8(controlName.data(), static_cast<qsizetype>(controlName.size()));
-    if (auto* w = form_->findChild<QWidget*>(name)) w->setEnabled(enabled);
+    auto* w = form_->findChild<QWidget*>(name);
+    if (!w)
+        throw std::invalid_argument("The window has no control named " + std::string(controlName));
+    w->setEnabled(enabled);
 }
 
 TEditorView::TEditorView(QWidget* form, const TMainControls& controls)

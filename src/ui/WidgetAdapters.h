@@ -27,7 +27,8 @@ private:
     QLineEdit* edit_;
 };
 
-// Enables controls by object name, looked up under the main window.
+// Enables controls by object name, looked up under the main window. A name it cannot
+// find throws, naming it: a misspelt name would otherwise change nothing, silently.
 class TControlStates : public IControlStates {
 public:
     explicit TControlStates(QWidget* form) : form_(form) {}
