@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "ui/DiagramWindow.h"
-#include "ui/ErrorBox.h"
 
 namespace trevok::ui {
 
@@ -67,8 +66,7 @@ void TSequencerView::SetProgressPosition(int v) {
 
 void TSequencerView::ShowTimeoutMessage() {
     // No parent: centred on the screen.
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), CaptionAt(captions_, 35),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, title_, CaptionAt(captions_, 35), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("TimeoutBox"));
     box.setTextFormat(Qt::PlainText);  // the caption as written, never markup
     box.exec();
@@ -81,7 +79,7 @@ void TConnectionView::ShowConnectButton(bool open) {
 }
 
 void TConnectionView::ShowError(const std::string& message) {
-    ShowErrorBox(QString::fromStdString(message));
+    errorBox_.Show(QString::fromStdString(message));
 }
 
 }  // namespace trevok::ui

@@ -13,8 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include "device/qt/SlotGuard.h"
-
 namespace trevok {
 
 std::string DevicePath(const std::string& portName) {
@@ -74,12 +72,13 @@ std::optional<TPortAccess> ExaminePort(const std::string& devicePath) {
     return a;
 }
 
-TQtComPort::TQtComPort() : port_(std::make_unique<QSerialPort>()) {
+TQtComPort::TQtComPort(TSlotGuard guard)
+    : guard_(std::move(guard)), port_(std::make_unique<QSerialPort>()) {
     QObject::connect(port_.get(), &QSerialPort::readyRead, port_.get(),
-                     [this] { GuardSlot([this] { OnReadyRead(); }); });
+                     [this] { guard_.GuardSlot([this] { OnReadyRead(); }); });
     QObject::connect(
         port_.get(), &QSerialPort::errorOccurred, port_.get(),
-        [this](QSerialPort::SerialPortError e) { GuardSlot([this, e] { OnError(e); }); });
+        [this](QSerialPort::SerialPortError e) { guard_.GuardSlot([this, e] { OnError(e); }); });
 }
 
 TQtComPort::~TQtComPort() {
@@ -202,7 +201,7 @@ void TQtComPort::AnnounceLater() {
     receivedDuringWrite_ = false;
     const unsigned generation = generation_;
     QTimer::singleShot(0, port_.get(), [this, generation] {
-        GuardSlot([this, generation] {
+        guard_.GuardSlot([this, generation] {
             if (generation == generation_ && port_->isOpen() && port_->bytesAvailable() > 0)
                 OnReadyRead();
         });
@@ -252,7 +251,7 @@ void TQtComPort::OnError(QSerialPort::SerialPortError error) {
     const std::string text = ErrorText();
     const unsigned generation = generation_;
     QTimer::singleShot(0, port_.get(), [this, generation, text] {
-        GuardSlot([this, generation, &text] {
+        guard_.GuardSlot([this, generation, &text] {
             if (generation != generation_) return;
             // The handler closes the line its own way (the connect button's close);
             // whatever it does, the port ends up closed.
