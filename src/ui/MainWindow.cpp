@@ -102,8 +102,7 @@ TForm1::TForm1(const std::string& languageDirectory)
     saveDlg_ = new QFileDialog(this);
     saveDlg_->setObjectName(QStringLiteral("SaveDlg"));
     saveDlg_->setAcceptMode(QFileDialog::AcceptSave);
-    // Both cases: files named on other systems often carry a lower-case suffix.
-    const QString filter = QStringLiteral("Trevok Align Tool File (*.QLX *.qlx)");
+    const QString filter = SettingFileFilter();
     saveDlg_->setNameFilter(filter);
     saveDlg_->setDefaultSuffix(QStringLiteral("QLX"));
     saveDlg_->setOption(QFileDialog::DontConfirmOverwrite);
