@@ -23,13 +23,13 @@ std::string DevicePath(const std::string& portName) {
 namespace {
 
 bool GrantsReadWrite(const TPortAccess& a) {
-    if (a.UserUid == 0) return true;
+    if (a.userUid == 0) return true;
     // The first class the user falls in decides, as in the kernel's check.
-    unsigned bits = a.Mode & 07;
-    if (a.UserUid == a.OwnerUid)
-        bits = (a.Mode >> 6) & 07;
-    else if (std::find(a.UserGroups.begin(), a.UserGroups.end(), a.GroupGid) != a.UserGroups.end())
-        bits = (a.Mode >> 3) & 07;
+    unsigned bits = a.mode & 07;
+    if (a.userUid == a.ownerUid)
+        bits = (a.mode >> 6) & 07;
+    else if (std::find(a.userGroups.begin(), a.userGroups.end(), a.groupGid) != a.userGroups.end())
+        bits = (a.mode >> 3) & 07;
     return (bits & 06) == 06;
 }
 
@@ -39,12 +39,12 @@ std::string OpenFailureHint(TOpenError error, const TPortAccess& a, const std::s
     if (error != TOpenError::Permission) return {};
     if (GrantsReadWrite(a))
         return "Another program holds " + devicePath + "; close it there, then connect again.";
-    const bool groupGrants = (a.Mode & 060) == 060;
+    const bool groupGrants = (a.mode & 060) == 060;
     const bool inGroup =
-        std::find(a.UserGroups.begin(), a.UserGroups.end(), a.GroupGid) != a.UserGroups.end();
+        std::find(a.userGroups.begin(), a.userGroups.end(), a.groupGid) != a.userGroups.end();
     // The owner's bits decide for the owner; no group can change that.
-    if (!groupGrants || a.GroupGid == 0 || inGroup || a.UserUid == a.OwnerUid) return {};
-    return "Add your user to the group '" + a.GroupName + "' that owns " + devicePath +
+    if (!groupGrants || a.groupGid == 0 || inGroup || a.userUid == a.ownerUid) return {};
+    return "Add your user to the group '" + a.groupName + "' that owns " + devicePath +
            ", then log in again.";
 }
 
@@ -52,22 +52,22 @@ std::optional<TPortAccess> ExaminePort(const std::string& devicePath) {
     struct stat st {};
     if (stat(devicePath.c_str(), &st) != 0) return std::nullopt;
     TPortAccess a;
-    a.Mode = st.st_mode & 07777;
-    a.OwnerUid = st.st_uid;
-    a.GroupGid = st.st_gid;
-    a.GroupName = std::to_string(st.st_gid);
+    a.mode = st.st_mode & 07777;
+    a.ownerUid = st.st_uid;
+    a.groupGid = st.st_gid;
+    a.groupName = std::to_string(st.st_gid);
     std::vector<char> buffer(4096);
     struct group entry {};
     struct group* found = nullptr;
     if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        a.GroupName = found->gr_name;
-    a.UserUid = geteuid();
-    a.UserGroups.push_back(getegid());
+        a.groupName = found->gr_name;
+    a.userUid = geteuid();
+    a.userGroups.push_back(getegid());
     const int count = getgroups(0, nullptr);
     if (count > 0) {
         std::vector<gid_t> groups(static_cast<std::size_t>(count));
         const int got = getgroups(count, groups.data());
-        for (int i = 0; i < got; ++i) a.UserGroups.push_back(groups[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < got; ++i) a.userGroups.push_back(groups[static_cast<std::size_t>(i)]);
     }
     return a;
 }

@@ -17,12 +17,12 @@ namespace trevok {
 
 // A device node and the user who failed to open it.
 struct TPortAccess {
-    unsigned Mode = 0;  // permission bits of the node
-    unsigned OwnerUid = 0;
-    unsigned GroupGid = 0;
-    std::string GroupName;
-    unsigned UserUid = 0;              // effective
-    std::vector<unsigned> UserGroups;  // effective and supplementary
+    unsigned mode = 0;  // permission bits of the node
+    unsigned ownerUid = 0;
+    unsigned groupGid = 0;
+    std::string groupName;
+    unsigned userUid = 0;              // effective
+    std::vector<unsigned> userGroups;  // effective and supplementary
 };
 
 // What the platform said when the open failed.
