@@ -254,9 +254,15 @@ void TQtComPort::OnError(QSerialPort::SerialPortError error) {
         guard_.GuardSlot([this, generation, &text] {
             if (generation != generation_) return;
             // The handler closes the line its own way (the connect button's close);
-            // whatever it does, the port ends up closed.
+            // whatever it does, throwing included, the port ends up closed.
+            struct TCloseAfterwards {
+                TQtComPort& self;
+                unsigned generation;
+                ~TCloseAfterwards() {
+                    if (generation == self.generation_) self.Close();
+                }
+            } closeAfterwards{*this, generation};
             if (lost_) lost_(text);
-            if (generation == generation_) Close();
         });
     });
 }
