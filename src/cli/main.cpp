@@ -40,7 +40,7 @@ int RunOnPort(CliOptions o) {
     QCoreApplication app(argc, argv);
 
     // An error that a slot caught is one clear line, not a box.
-    SetErrorReporter(
+    const TSlotGuard guard(
         [](const std::string& m) { std::fprintf(stderr, "trevok-cli: %s\n", m.c_str()); });
 
     std::unique_ptr<sim::PtyBoxServer> box;
@@ -56,9 +56,9 @@ int RunOnPort(CliOptions o) {
         o.port = box->SlavePath();
     }
 
-    TQtComPort port;
+    TQtComPort port(guard);
     TSleepPause pause;
-    TQtReplyTimer timer;
+    TQtReplyTimer timer(guard);
     TCliSession session(o, port, pause, timer, stdout, stderr, isatty(STDERR_FILENO) == 1);
     port.SetReceivedHandler([&session] { session.OnBytesArrived(); });
     port.SetLostHandler([&session](const std::string& text) { session.OnLineLost(text); });

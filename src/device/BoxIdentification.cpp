@@ -1,15 +1,21 @@
 #include "device/BoxIdentification.h"
 
 #include "device/OutputResolutions.h"
+#include "setting/ControlNames.h"
 
 namespace trevok {
 
-const std::array<std::string_view, 27> kMultiOutputControls = {
-    "TLX2Edit", "TLY2Edit",     "TRX2Edit", "TRY2Edit",     "TLX2Bar",  "TLY2Bar",      "TRX2Bar",
-    "TRY2Bar",  "TV2ShiftMode", "TLX3Edit", "TLY3Edit",     "TRX3Edit", "TRY3Edit",     "TLX3Bar",
-    "TLY3Bar",  "TRX3Bar",      "TRY3Bar",  "TV3ShiftMode", "TLX4Edit", "TLY4Edit",     "TRX4Edit",
-    "TRY4Edit", "TLX4Bar",      "TLY4Bar",  "TRX4Bar",      "TRY4Bar",  "TV4ShiftMode",
-};
+// Outputs TV2 to TV4 in turn: the four edits, the four bars, the shift-mode box.
+constinit const std::array<std::string_view, 27> kMultiOutputControls = [] {
+    std::array<std::string_view, 27> names{};
+    std::size_t i = 0;
+    for (int n = 2; n <= kOutputCount; ++n) {
+        for (int slot = 0; slot < 4; ++slot) names[i++] = control::CornerEdit(CornerField(n, slot));
+        for (int slot = 0; slot < 4; ++slot) names[i++] = control::CornerBar(CornerField(n, slot));
+        names[i++] = control::ShiftMode(n);
+    }
+    return names;
+}();
 
 void TBoxIdentification::ApplyOutputMode(std::int32_t number) {
     const TResolution r = ResolutionForNumber(number);

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "files/AtomicFile.h"
-#include "i18n/ProfileIni.h"
+#include "i18n/ProfileIo.h"
 #include "i18n/Utf.h"
 
 namespace trevok {

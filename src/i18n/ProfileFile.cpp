@@ -1,8 +1,9 @@
+#include "i18n/ProfileFile.h"
+
 #include <algorithm>
 #include <limits>
 #include <unordered_set>
 
-#include "i18n/ProfileIni.h"
 #include "i18n/Utf.h"
 
 namespace trevok {

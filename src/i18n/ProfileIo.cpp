@@ -1,6 +1,7 @@
+#include "i18n/ProfileIo.h"
+
 #include "files/AtomicFile.h"
 #include "files/RegularFile.h"
-#include "i18n/ProfileIni.h"
 
 namespace trevok {
 namespace fs = std::filesystem;

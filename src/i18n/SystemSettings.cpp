@@ -1,6 +1,7 @@
 #include "i18n/SystemSettings.h"
 
-#include "i18n/ProfileIni.h"
+#include "i18n/ProfileFile.h"
+#include "i18n/ProfileIo.h"
 #include "i18n/Utf.h"
 
 namespace trevok {

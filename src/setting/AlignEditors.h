@@ -1,8 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "setting/AlignSetting.h"
 #include "setting/EditorSeams.h"
@@ -30,10 +27,6 @@ public:
     // ResetBtn, ReadBtn and WriteBtn, in that order.
     void RealTimeModeClick(bool ticked);
 
-    // Object names of a field's controls: "TLX1Bar", "TLX1Edit", "WRHVal", ...
-    static std::string BarName(Field f);
-    static std::string EditName(Field f);
-    static std::string LabelName(Field f);
     // True for the fields shown in an edit (corners, WPH, WPV, LT), false for the labels.
     static bool HasEdit(Field f);
 
@@ -52,16 +45,5 @@ private:
     IEditorView& view_;
     IRealTimeLink& link_;
 };
-
-enum class KeyFilterAction { Accept, Drop, SelectAllAndDrop };
-
-// Key filter of the number edits (TLX1EditKeyPress, LTEditKeyPress): digits and
-// backspace pass, a blank selects the whole text and is dropped, all else is dropped.
-KeyFilterAction EditKeyFilter(char32_t typed);
-
-// The whole text as a signed 32-bit integer: leading blanks, an optional sign,
-// decimal digits, or hexadecimal digits behind "$" or "0x". Anything else, an
-// empty text, trailing characters or a value beyond 32 bits gives nullopt.
-std::optional<std::int32_t> ParseEditInteger(std::string_view text);
 
 }  // namespace trevok

@@ -1,7 +1,7 @@
+#include "setting/EditParsing.h"
+
 #include <cstdint>
 #include <limits>
-
-#include "setting/AlignEditors.h"
 
 namespace trevok {
 

@@ -16,8 +16,8 @@ public:
     virtual void SetText(const std::string& text) = 0;
 };
 
-// Enables or disables a control of the main window, named by its object name
-// ("TLX2Edit", "TV3ShiftMode", "ReadBtn", ...).
+// Enables or disables a control of the main window, named by its object name, one of
+// setting/ControlNames.h. A name the window does not have is an error.
 class IControlStates {
 public:
     virtual ~IControlStates() = default;

@@ -8,6 +8,7 @@
 
 #include "setting/QuadGeometry.h"
 #include "ui/NativeWindow.h"
+#include "ui/OutputColours.h"
 
 namespace trevok::ui {
 
@@ -18,9 +19,6 @@ namespace {
 constexpr double kScale = 5.0 / 21.0;
 constexpr int kOriginX = -40;
 constexpr int kOriginY = -18;
-
-const QColor kOutputColours[kOutputCount] = {QColor(255, 0, 0), QColor(0, 255, 0),
-                                             QColor(0, 0, 255), QColor(255, 0, 255)};
 
 QTransform Mapping() {
     QTransform t;
@@ -99,7 +97,7 @@ void TForm2::RedrawDiagram() {
                                  QPoint(quad->lowerRight.x, quad->lowerRight.y),
                                  QPoint(quad->lowerLeft.x, quad->lowerLeft.y),
                                  QPoint(quad->topLeft.x, quad->topLeft.y)});
-            p.setPen(QPen(kOutputColours[n - 1], 0));
+            p.setPen(QPen(OutputColour(n), 0));
             p.drawPolyline(line);
         }
     }

@@ -10,7 +10,8 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
-#include "i18n/ProfileIni.h"
+#include "i18n/ProfileFile.h"
+#include "i18n/ProfileIo.h"
 #include "i18n/Utf.h"
 #include "trevok_version.h"
 #include "ui/DiagramWindow.h"

@@ -9,14 +9,14 @@
 
 #include "device/qt/QtComPort.h"
 #include "device/qt/QtDeviceSeams.h"
-#include "device/qt/SlotGuard.h"
 #include "files/AppPaths.h"
 #include "files/SettingFile.h"
 #include "i18n/ExtraCaptions.h"
 #include "i18n/SystemSettings.h"
 #include "i18n/VersionSuffix.h"
+#include "setting/EditParsing.h"
+#include "ui/ApplicationTitle.h"
 #include "ui/DiagramWindow.h"
-#include "ui/ErrorBox.h"
 
 namespace trevok::ui {
 
@@ -65,22 +65,26 @@ TForm1::TForm1(const std::string& languageDirectory)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
+      errorBox_(MessageBoxTitle()),
+      slotGuard_(
+          [this](const std::string& message) { errorBox_.Show(QString::fromStdString(message)); }),
       language_(languageDirectory.empty() ? ExecutableDirectory() : languageDirectory),
       c_((setObjectName(QStringLiteral("Form1")), BuildMainControls(this))),
       portList_(c_.ComComboBox1),
       editorView_(this, c_),
-      sequencerView_(c_, captions_),
-      connectionView_(c_, captions_, [this] { return portList_.PortToOpen(); }) {
-    InstallErrorBoxReporter();
+      sequencerView_(c_, captions_, errorBox_.Title()),
+      connectionView_(
+          c_, captions_, [this] { return portList_.PortToOpen(); }, errorBox_) {
     setFixedSize(kMainClientWidth, kMainClientHeight);
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(11);
     setFont(font);
 
-    port_ = std::make_unique<TQtComPort>();
+    // The port and the timer guard their own slots; the handlers below need no guard.
+    port_ = std::make_unique<TQtComPort>(slotGuard_);
     pause_ = std::make_unique<TSleepPause>();
-    timer_ =
-        std::make_unique<TQtReplyTimer>([this] { GuardSlot([this] { link_->Timer1Timer(); }); });
+    timer_ = std::make_unique<TQtReplyTimer>(slotGuard_);
+    timer_->SetTimeoutHandler([this] { link_->Timer1Timer(); });
     link_ = std::make_unique<TDeviceLink>(setting_, *port_, *pause_, *timer_, sequencerView_,
                                           editorView_, connectionView_);
     sender_ = std::make_unique<TRealTimeSender>(setting_, *link_, *port_, *pause_, sequencerView_,
@@ -97,18 +101,16 @@ TForm1::TForm1(const std::string& languageDirectory)
         QEvent frameReceived(WM_FRAME_RECEIVED);
         QCoreApplication::sendEvent(this, &frameReceived);
     });
-    port_->SetReceivedHandler([this] { GuardSlot([this] { link_->ComPort1RxChar(); }); });
+    port_->SetReceivedHandler([this] { link_->ComPort1RxChar(); });
     link_->SetIdentityHandler([this](const TBoxIdentity& id) {
         if (id.Complete() && events_.identified)
             events_.identified(connectedPort_, *id.OutputMode, id.Resolution.width,
                                id.Resolution.height, *id.Model, id.SingleOutput);
     });
     port_->SetLostHandler([this](const std::string& text) {
-        GuardSlot([&] {
-            link_->PortLost(text);
-            portList_.PortClosed();
-            if (events_.lineLost) events_.lineLost(connectedPort_, QString::fromStdString(text));
-        });
+        link_->PortLost(text);
+        portList_.PortClosed();
+        if (events_.lineLost) events_.lineLost(connectedPort_, QString::fromStdString(text));
     });
 
     portList_.SetRememberedPort(
@@ -126,7 +128,7 @@ TForm1::TForm1(const std::string& languageDirectory)
                                          QLineEdit::Normal, QStringLiteral("/dev/"));
         });
     WireControls();
-    GuardSlot([this] { FormCreate(); });
+    slotGuard_.GuardSlot([this] { FormCreate(); });
 }
 
 TForm1::~TForm1() {
@@ -155,8 +157,7 @@ void TForm1::EnsureDialogs() {
     saveDlg_ = new QFileDialog(this);
     saveDlg_->setObjectName(QStringLiteral("SaveDlg"));
     saveDlg_->setAcceptMode(QFileDialog::AcceptSave);
-    // Both cases: files named on other systems often carry a lower-case suffix.
-    const QString filter = QStringLiteral("Trevok Align Tool File (*.QLX *.qlx)");
+    const QString filter = SettingFileFilter();
     saveDlg_->setNameFilter(filter);
     saveDlg_->setDefaultSuffix(QStringLiteral("QLX"));
     saveDlg_->setOption(QFileDialog::DontConfirmOverwrite);
@@ -222,41 +223,44 @@ void TForm1::WireControls() {
     for (Field f : kAllFields) {
         QScrollBar* bar = c_.bars[Idx(f)];
         connect(bar, &QScrollBar::valueChanged, this, [this, f, bar](int value) {
-            GuardSlot([&] { setting_.SetValue(f, value); });
+            slotGuard_.GuardSlot([&] { setting_.SetValue(f, value); });
             // The model may refuse the move (shift mode); the bar shows what it holds.
             if (bar->value() != setting_.GetValue(f)) editorView_.ShowBar(f, setting_.GetValue(f));
         });
         if (c_.edits[Idx(f)]) WireEdit(f);
     }
     for (int n = 1; n <= kOutputCount; ++n) {
-        connect(
-            c_.shiftModes[static_cast<std::size_t>(n - 1)], &QCheckBox::toggled, this,
-            [this, n](bool checked) { GuardSlot([&] { editors_->ShiftModeClick(n, checked); }); });
+        connect(c_.shiftModes[static_cast<std::size_t>(n - 1)], &QCheckBox::toggled, this,
+                [this, n](bool checked) {
+                    slotGuard_.GuardSlot([&] { editors_->ShiftModeClick(n, checked); });
+                });
     }
-    connect(c_.RealTimeMode, &QCheckBox::toggled, this,
-            [this](bool checked) { GuardSlot([&] { editors_->RealTimeModeClick(checked); }); });
-    connect(c_.ImgOn, &QCheckBox::toggled, this, [this] { GuardSlot([this] { ImgOnClick(); }); });
+    connect(c_.RealTimeMode, &QCheckBox::toggled, this, [this](bool checked) {
+        slotGuard_.GuardSlot([&] { editors_->RealTimeModeClick(checked); });
+    });
+    connect(c_.ImgOn, &QCheckBox::toggled, this,
+            [this] { slotGuard_.GuardSlot([this] { ImgOnClick(); }); });
 
     for (int tag = 0; tag < 10; ++tag) {
         connect(c_.indexButtons[static_cast<std::size_t>(tag)], &QRadioButton::toggled, this,
                 [this, tag](bool checked) {
-                    if (checked) GuardSlot([&] { link_->TntRadioButton1Click(tag); });
+                    if (checked) slotGuard_.GuardSlot([&] { link_->TntRadioButton1Click(tag); });
                 });
     }
     for (int tag = 0; tag < 5; ++tag) {
         connect(c_.profileButtons[static_cast<std::size_t>(tag)], &QRadioButton::toggled, this,
                 [this, tag](bool checked) {
-                    if (checked) GuardSlot([&] { link_->ProfileIndexClick(tag); });
+                    if (checked) slotGuard_.GuardSlot([&] { link_->ProfileIndexClick(tag); });
                 });
     }
 
     auto click = [this](QAbstractButton* button, void (TForm1::*handler)()) {
         connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { GuardSlot([&] { (this->*handler)(); }); });
+                [this, handler] { slotGuard_.GuardSlot([&] { (this->*handler)(); }); });
     };
     auto linkClick = [this](QAbstractButton* button, void (TDeviceLink::*handler)()) {
         connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { GuardSlot([&] { (link_.get()->*handler)(); }); });
+                [this, handler] { slotGuard_.GuardSlot([&] { (link_.get()->*handler)(); }); });
     };
     linkClick(c_.ReadBtn, &TDeviceLink::ReadBtnClick);
     linkClick(c_.WriteBtn, &TDeviceLink::WriteBtnClick);
@@ -269,13 +273,13 @@ void TForm1::WireControls() {
 
     // activated: raised only by the user's pick, not by selecting from the program.
     connect(c_.UIComboBox, &QComboBox::activated, this,
-            [this](int index) { GuardSlot([&] { UIComboBoxChange(index); }); });
+            [this](int index) { slotGuard_.GuardSlot([&] { UIComboBoxChange(index); }); });
 }
 
 void TForm1::WireEdit(Field f) {
     QLineEdit* edit = c_.edits[Idx(f)];
     connect(edit, &QLineEdit::textChanged, this,
-            [this, f] { GuardSlot([&] { editors_->EditChange(f); }); });
+            [this, f] { slotGuard_.GuardSlot([&] { editors_->EditChange(f); }); });
     edit->installEventFilter(this);
     edit->setProperty("KeyFilter", HasKeyFilter(f));
 }
@@ -307,7 +311,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 bool TForm1::event(QEvent* event) {
     if (event->type() == WM_FRAME_RECEIVED) {
-        GuardSlot([this] { link_->RunSequenceStep(); });
+        // An entry point of its own: nothing may unwind through Qt's sendEvent either.
+        slotGuard_.GuardSlot([this] { link_->RunSequenceStep(); });
         return true;
     }
     return QWidget::event(event);
@@ -370,7 +375,7 @@ void TForm1::TntButton2Click() {
 
 void TForm1::LoadSettingFrom(const QString& path) {
     lastOpenName_ = path;
-    GuardSlot([&] {
+    slotGuard_.GuardSlot([&] {
         LoadSettingFile(path.toStdString(), setting_);
         if (events_.settingFileUsed) events_.settingFileUsed(path);
     });

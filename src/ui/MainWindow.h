@@ -10,9 +10,11 @@
 
 #include "device/DeviceLink.h"
 #include "device/RealTimeSender.h"
+#include "device/qt/SlotGuard.h"
 #include "i18n/Language.h"
 #include "setting/AlignEditors.h"
 #include "setting/AlignSetting.h"
+#include "ui/ErrorBox.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/PortList.h"
 #include "ui/WidgetAdapters.h"
@@ -86,6 +88,10 @@ private:
     void TntButton1Click();  // save setting file
     void TntButton2Click();  // load setting file
 
+    // Heads every message box of the window; reports what a slot let through.
+    TErrorBox errorBox_;
+    // Every slot of the window, the port and the timer runs through this guard, once.
+    TSlotGuard slotGuard_;
     TAlignSetting setting_;
     TLanguage language_;
     std::u16string versionSuffix_ = u"  V";

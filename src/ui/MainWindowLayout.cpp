@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "ui/GroupBoxStyle.h"
+#include "ui/OutputColours.h"
 
 namespace trevok::ui {
 
@@ -103,19 +104,18 @@ struct OutputNames {
     const char *group, *tlTitle, *trTitle;
     const char *tlBevel, *tlX, *tlY, *trBevel, *trX, *trY;
     Rect place;
-    QColor colour;
 };
 
 // clang-format off
 const OutputNames kOutputs[kOutputCount] = {
     {"TntGroupBox1", "TntStaticText2", "TntStaticText3", "Bevel1", "Label1", "Label2", "Bevel9",
-     "Label24", "Label23", {4, 1, 318, 108}, QColor(255, 0, 0)},
+     "Label24", "Label23", {4, 1, 318, 108}},
     {"TntGroupBox2", "TntStaticText5", "TntStaticText4", "Bevel12", "Label7", "Label8", "Bevel3",
-     "Label5", "Label6", {326, 1, 318, 108}, QColor(0, 255, 0)},
+     "Label5", "Label6", {326, 1, 318, 108}},
     {"TntGroupBox3", "TntStaticText6", "TntStaticText1", "Bevel13", "Label11", "Label12", "Bevel5",
-     "Label9", "Label10", {4, 107, 318, 108}, QColor(0, 0, 255)},
+     "Label9", "Label10", {4, 107, 318, 108}},
     {"TntGroupBox4", "TntStaticText8", "TntStaticText7", "Bevel14", "Label15", "Label16", "Bevel7",
-     "Label13", "Label14", {326, 107, 318, 108}, QColor(255, 0, 255)},
+     "Label13", "Label14", {326, 107, 318, 108}},
 };
 // clang-format on
 
@@ -125,7 +125,7 @@ void Builder::OutputGroups() {
         auto* g = Captioned<TTntGroupBox>(nullptr, o.group, o.place, n);
         // The group's colour carries to its captioned texts; the titles stay black.
         QPalette pal = g->palette();
-        pal.setColor(QPalette::WindowText, o.colour);
+        pal.setColor(QPalette::WindowText, OutputColour(n));
         g->setPalette(pal);
 
         auto title = [&](const char* name, Rect r, int index) {

@@ -3,9 +3,9 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <stdexcept>
 
 #include "ui/DiagramWindow.h"
-#include "ui/ErrorBox.h"
 
 namespace trevok::ui {
 
@@ -16,7 +16,10 @@ QString CaptionAt(const QStringList& captions, int i) {
 void TControlStates::SetEnabled(std::string_view controlName, bool enabled) {
     const QString name =
         QString::fromUtf8(controlName.data(), static_cast<qsizetype>(controlName.size()));
-    if (auto* w = form_->findChild<QWidget*>(name)) w->setEnabled(enabled);
+    auto* w = form_->findChild<QWidget*>(name);
+    if (!w)
+        throw std::invalid_argument("The window has no control named " + std::string(controlName));
+    w->setEnabled(enabled);
 }
 
 TEditorView::TEditorView(QWidget* form, const TMainControls& controls)
@@ -63,8 +66,7 @@ void TSequencerView::SetProgressPosition(int v) {
 
 void TSequencerView::ShowTimeoutMessage() {
     // No parent: centred on the screen.
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), CaptionAt(captions_, 35),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, title_, CaptionAt(captions_, 35), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("TimeoutBox"));
     box.setTextFormat(Qt::PlainText);  // the caption as written, never markup
     box.exec();
@@ -77,7 +79,7 @@ void TConnectionView::ShowConnectButton(bool open) {
 }
 
 void TConnectionView::ShowError(const std::string& message) {
-    ShowErrorBox(QString::fromStdString(message));
+    errorBox_.Show(QString::fromStdString(message));
 }
 
 }  // namespace trevok::ui

@@ -9,6 +9,8 @@
 #include "device/BoxConnection.h"
 #include "device/DeviceSeams.h"
 #include "setting/EditorSeams.h"
+#include "ui/ApplicationTitle.h"
+#include "ui/ErrorBox.h"
 #include "ui/MainWindowLayout.h"
 
 namespace trevok::ui {
@@ -27,7 +29,8 @@ private:
     QLineEdit* edit_;
 };
 
-// Enables controls by object name, looked up under the main window.
+// Enables controls by object name, looked up under the main window. A name it cannot
+// find throws, naming it: a misspelt name would otherwise change nothing, silently.
 class TControlStates : public IControlStates {
 public:
     explicit TControlStates(QWidget* form) : form_(form) {}
@@ -59,9 +62,10 @@ private:
 
 class TSequencerView final : public ISequencerView {
 public:
-    // captions: the chosen language's strings; 35 is the time-out message.
-    TSequencerView(const TMainControls& controls, const QStringList& captions)
-        : c_(controls), captions_(captions) {}
+    // captions: the chosen language's strings; 35 is the time-out message, headed by title.
+    TSequencerView(const TMainControls& controls, const QStringList& captions,
+                   QString title = MessageBoxTitle())
+        : c_(controls), captions_(captions), title_(std::move(title)) {}
     void ShowStatusPanel() override;
     void HideStatusPanel() override;
     bool IsStatusPanelVisible() const override;
@@ -73,14 +77,16 @@ public:
 private:
     const TMainControls& c_;
     const QStringList& captions_;
+    QString title_;
 };
 
 class TConnectionView final : public IConnectionView {
 public:
-    // portName: the device to open for the selected entry of the port list.
+    // portName: the device to open for the selected entry of the port list; errors go
+    // to errorBox.
     TConnectionView(const TMainControls& controls, const QStringList& captions,
-                    std::function<std::string()> portName)
-        : c_(controls), captions_(captions), portName_(std::move(portName)) {}
+                    std::function<std::string()> portName, const TErrorBox& errorBox)
+        : c_(controls), captions_(captions), portName_(std::move(portName)), errorBox_(errorBox) {}
     std::string SelectedPortName() const override { return portName_(); }
     void ShowConnectButton(bool open) override;
     void ShowError(const std::string& message) override;
@@ -89,6 +95,7 @@ private:
     const TMainControls& c_;
     const QStringList& captions_;
     std::function<std::string()> portName_;
+    const TErrorBox& errorBox_;
 };
 
 // The caption of index i, or an empty text while the language is not loaded.

@@ -10,6 +10,7 @@
 
 #include "files/AppPaths.h"
 #include "trevok_version.h"
+#include "ui/ApplicationTitle.h"
 #include "ui/DiagramWindow.h"
 #include "ui/ErrorBox.h"
 #include "ui/MainFrame.h"
@@ -62,21 +63,21 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     using namespace trevok::ui;
-    SetApplicationTitle(QStringLiteral("Trevok Align Tool  "));
     QApplication::setApplicationName(QStringLiteral("trevok-align"));
-    InstallErrorBoxReporter();
+    // For what goes wrong before or after the window, which reports everything else itself.
+    const TErrorBox errorBox(MessageBoxTitle());
     // UI.INI and SYSTEM.INI: beside the program when it is portable, else in ~/.config.
     const std::string configDir = trevok::ConfigDirectory();
     std::string folderError;
     if (!trevok::EnsureDirectory(configDir, folderError))
-        ShowErrorBox(QString::fromStdString(folderError));
+        errorBox.Show(QString::fromStdString(folderError));
     try {
         TMainFrame frame(configDir);
         ReportFirstPaintIfAsked(frame);
         frame.show();
         QApplication::exec();
     } catch (...) {
-        ShowErrorBox(CurrentExceptionMessage());
+        errorBox.Show(CurrentExceptionMessage());
     }
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "i18n/ProfileIni.h"
+#include "i18n/ProfileFile.h"
 #include "i18n/Utf.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "TempDir.h"
 #include "files/AppPaths.h"
 #include "i18n/Language.h"
-#include "i18n/ProfileIni.h"
+#include "i18n/ProfileFile.h"
 #include "i18n/Utf.h"
 
 namespace trevok {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "i18n/ProfileIni.h"
+#include "i18n/ProfileFile.h"
 #include "i18n/Utf.h"
 
 namespace trevok {

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "TempDir.h"
-#include "i18n/ProfileIni.h"
+#include "i18n/ProfileIo.h"
 
 namespace trevok {
 namespace {

@@ -144,8 +144,7 @@ TEST(QtComPort, AnExceptionInTheHandlerIsReportedAndReadingGoesOn) {
     sim::PtyBoxServer server;
     server.Start();
     std::vector<std::string> reported;
-    SetErrorReporter([&](const std::string& m) { reported.push_back(m); });
-    TQtComPort port;
+    TQtComPort port(TSlotGuard([&](const std::string& m) { reported.push_back(m); }));
     int calls = 0;
     port.SetReceivedHandler([&] {
         ++calls;
@@ -158,7 +157,6 @@ TEST(QtComPort, AnExceptionInTheHandlerIsReportedAndReadingGoesOn) {
     ASSERT_TRUE(RunUntil([&] { return calls >= 1; }, 10s));
     port.Write(MakeFrame("S00MDNR001"));
     EXPECT_TRUE(RunUntil([&] { return calls >= 2; }, 10s));
-    SetErrorReporter({});
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported[0], "handler failed");
 }

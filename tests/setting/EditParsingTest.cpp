@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "setting/AlignEditors.h"
+#include "setting/EditParsing.h"
 
 using namespace trevok;
 

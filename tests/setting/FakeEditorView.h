@@ -2,13 +2,16 @@
 // A GUI-free main window for the editors: edits that follow the rules of a real
 // line edit (same text: nothing; other text: change handler at once, nested),
 // bars, labels and enabled flags kept by object name.
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "setting/AlignEditors.h"
 #include "setting/AlignSetting.h"
+#include "setting/ControlNames.h"
 #include "setting/EditorSeams.h"
 
 namespace trevok::testing {
@@ -54,7 +57,10 @@ public:
         ++redraws;
         if (log_) log_->push_back("redraw");
     }
+    // Like the window: a name off the list fails loudly.
     void SetEnabled(std::string_view name, bool enabled) override {
+        if (std::find(control::kAll.begin(), control::kAll.end(), name) == control::kAll.end())
+            throw std::invalid_argument("no control named " + std::string(name));
         enabled_[std::string(name)] = enabled;
         enableCalls.emplace_back(std::string(name), enabled);
     }

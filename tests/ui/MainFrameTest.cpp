@@ -218,7 +218,14 @@ TEST(MainFrame, StatusLineNamesTheBoxThatAnsweredAndALostLine) {
     EXPECT_TRUE(WaitUntil([&] { return rig.Status() == named; }, 8000))
         << rig.Status().toStdString();
 
-    MessageBoxCatcher lost;
+    // The loss is reported in an error box (a write that meets the dead line first may report
+    // too); close whatever box comes.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+    });
+    closer.start(10);
     c.ReadBtn->click();
     EXPECT_TRUE(WaitUntil([&] { return !rig.frame->Form1().Link().IsOpen(); }, 8000));
     EXPECT_TRUE(rig.Status().startsWith("The line to " + pty + " was lost"))

@@ -13,8 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include "device/qt/SlotGuard.h"
-
 namespace trevok {
 
 std::string DevicePath(const std::string& portName) {
@@ -25,13 +23,13 @@ std::string DevicePath(const std::string& portName) {
 namespace {
 
 bool GrantsReadWrite(const TPortAccess& a) {
-    if (a.UserUid == 0) return true;
+    if (a.userUid == 0) return true;
     // The first class the user falls in decides, as in the kernel's check.
-    unsigned bits = a.Mode & 07;
-    if (a.UserUid == a.OwnerUid)
-        bits = (a.Mode >> 6) & 07;
-    else if (std::find(a.UserGroups.begin(), a.UserGroups.end(), a.GroupGid) != a.UserGroups.end())
-        bits = (a.Mode >> 3) & 07;
+    unsigned bits = a.mode & 07;
+    if (a.userUid == a.ownerUid)
+        bits = (a.mode >> 6) & 07;
+    else if (std::find(a.userGroups.begin(), a.userGroups.end(), a.groupGid) != a.userGroups.end())
+        bits = (a.mode >> 3) & 07;
     return (bits & 06) == 06;
 }
 
@@ -41,12 +39,12 @@ std::string OpenFailureHint(TOpenError error, const TPortAccess& a, const std::s
     if (error != TOpenError::Permission) return {};
     if (GrantsReadWrite(a))
         return "Another program holds " + devicePath + "; close it there, then connect again.";
-    const bool groupGrants = (a.Mode & 060) == 060;
+    const bool groupGrants = (a.mode & 060) == 060;
     const bool inGroup =
-        std::find(a.UserGroups.begin(), a.UserGroups.end(), a.GroupGid) != a.UserGroups.end();
+        std::find(a.userGroups.begin(), a.userGroups.end(), a.groupGid) != a.userGroups.end();
     // The owner's bits decide for the owner; no group can change that.
-    if (!groupGrants || a.GroupGid == 0 || inGroup || a.UserUid == a.OwnerUid) return {};
-    return "Add your user to the group '" + a.GroupName + "' that owns " + devicePath +
+    if (!groupGrants || a.groupGid == 0 || inGroup || a.userUid == a.ownerUid) return {};
+    return "Add your user to the group '" + a.groupName + "' that owns " + devicePath +
            ", then log in again.";
 }
 
@@ -54,32 +52,33 @@ std::optional<TPortAccess> ExaminePort(const std::string& devicePath) {
     struct stat st {};
     if (stat(devicePath.c_str(), &st) != 0) return std::nullopt;
     TPortAccess a;
-    a.Mode = st.st_mode & 07777;
-    a.OwnerUid = st.st_uid;
-    a.GroupGid = st.st_gid;
-    a.GroupName = std::to_string(st.st_gid);
+    a.mode = st.st_mode & 07777;
+    a.ownerUid = st.st_uid;
+    a.groupGid = st.st_gid;
+    a.groupName = std::to_string(st.st_gid);
     std::vector<char> buffer(4096);
     struct group entry {};
     struct group* found = nullptr;
     if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        a.GroupName = found->gr_name;
-    a.UserUid = geteuid();
-    a.UserGroups.push_back(getegid());
+        a.groupName = found->gr_name;
+    a.userUid = geteuid();
+    a.userGroups.push_back(getegid());
     const int count = getgroups(0, nullptr);
     if (count > 0) {
         std::vector<gid_t> groups(static_cast<std::size_t>(count));
         const int got = getgroups(count, groups.data());
-        for (int i = 0; i < got; ++i) a.UserGroups.push_back(groups[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < got; ++i) a.userGroups.push_back(groups[static_cast<std::size_t>(i)]);
     }
     return a;
 }
 
-TQtComPort::TQtComPort() : port_(std::make_unique<QSerialPort>()) {
+TQtComPort::TQtComPort(TSlotGuard guard)
+    : guard_(std::move(guard)), port_(std::make_unique<QSerialPort>()) {
     QObject::connect(port_.get(), &QSerialPort::readyRead, port_.get(),
-                     [this] { GuardSlot([this] { OnReadyRead(); }); });
+                     [this] { guard_.GuardSlot([this] { OnReadyRead(); }); });
     QObject::connect(
         port_.get(), &QSerialPort::errorOccurred, port_.get(),
-        [this](QSerialPort::SerialPortError e) { GuardSlot([this, e] { OnError(e); }); });
+        [this](QSerialPort::SerialPortError e) { guard_.GuardSlot([this, e] { OnError(e); }); });
 }
 
 TQtComPort::~TQtComPort() {
@@ -202,7 +201,7 @@ void TQtComPort::AnnounceLater() {
     receivedDuringWrite_ = false;
     const unsigned generation = generation_;
     QTimer::singleShot(0, port_.get(), [this, generation] {
-        GuardSlot([this, generation] {
+        guard_.GuardSlot([this, generation] {
             if (generation == generation_ && port_->isOpen() && port_->bytesAvailable() > 0)
                 OnReadyRead();
         });
@@ -252,12 +251,18 @@ void TQtComPort::OnError(QSerialPort::SerialPortError error) {
     const std::string text = ErrorText();
     const unsigned generation = generation_;
     QTimer::singleShot(0, port_.get(), [this, generation, text] {
-        GuardSlot([this, generation, &text] {
+        guard_.GuardSlot([this, generation, &text] {
             if (generation != generation_) return;
             // The handler closes the line its own way (the connect button's close);
-            // whatever it does, the port ends up closed.
+            // whatever it does, throwing included, the port ends up closed.
+            struct TCloseAfterwards {
+                TQtComPort& self;
+                unsigned generation;
+                ~TCloseAfterwards() {
+                    if (generation == self.generation_) self.Close();
+                }
+            } closeAfterwards{*this, generation};
             if (lost_) lost_(text);
-            if (generation == generation_) Close();
         });
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // IComPort over QSerialPort, with the pitfalls of the serial module on Linux handled:
 // writes really reach the line before returning, a hang-up is told apart from the
-// spurious read errors that follow clear(), and no exception leaves a slot.
+// spurious read errors that follow clear(), and no exception leaves a slot: the port's
+// slots run through the guard it was given, so the handlers it calls need none of their own.
 #include <QSerialPort>
 #include <functional>
 #include <memory>
@@ -10,17 +11,18 @@
 #include <vector>
 
 #include "device/DeviceSeams.h"
+#include "device/qt/SlotGuard.h"
 
 namespace trevok {
 
 // A device node and the user who failed to open it.
 struct TPortAccess {
-    unsigned Mode = 0;  // permission bits of the node
-    unsigned OwnerUid = 0;
-    unsigned GroupGid = 0;
-    std::string GroupName;
-    unsigned UserUid = 0;              // effective
-    std::vector<unsigned> UserGroups;  // effective and supplementary
+    unsigned mode = 0;  // permission bits of the node
+    unsigned ownerUid = 0;
+    unsigned groupGid = 0;
+    std::string groupName;
+    unsigned userUid = 0;              // effective
+    std::vector<unsigned> userGroups;  // effective and supplementary
 };
 
 // What the platform said when the open failed.
@@ -45,7 +47,8 @@ public:
     static constexpr qint64 kReadBufferSize = 8192;
     static constexpr int kWriteTimeoutMs = 1000;
 
-    TQtComPort();
+    // guard: runs the port's slots, and with them the received and lost handlers.
+    explicit TQtComPort(TSlotGuard guard = TSlotGuard());
     ~TQtComPort() override;
     TQtComPort(const TQtComPort&) = delete;
     TQtComPort& operator=(const TQtComPort&) = delete;
@@ -77,6 +80,7 @@ private:
     void AnnounceLater();
     std::string ErrorText() const;
 
+    TSlotGuard guard_;
     std::unique_ptr<QSerialPort> port_;
     std::function<void()> received_;
     std::function<void(const std::string&)> lost_;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "device/DeviceSeams.h"
+#include "device/qt/SlotGuard.h"
 
 namespace trevok {
 
@@ -13,13 +14,14 @@ public:
     void SleepMs(int ms) override;
 };
 
-// Timer1: repeating, 2000 ms; the handler runs through GuardSlot on the timer's thread.
-// Precise: a coarse timer may fire up to 5 % early, cutting off a box that answers in time.
+// Timer1: repeating, kReplyTimeoutMs; the handler runs through the timer's guard on the timer's
+// thread, so it needs no guard of its own. Precise: a coarse timer may fire up to 5 % early,
+// cutting off a box that answers in time.
 class TQtReplyTimer final : public IReplyTimer {
 public:
-    static constexpr int kIntervalMs = 2000;
+    static constexpr int kIntervalMs = kReplyTimeoutMs;
 
-    explicit TQtReplyTimer(std::function<void()> onTimeout = {}, int intervalMs = kIntervalMs);
+    explicit TQtReplyTimer(TSlotGuard guard = TSlotGuard(), int intervalMs = kIntervalMs);
     void SetTimeoutHandler(std::function<void()> onTimeout) { onTimeout_ = std::move(onTimeout); }
 
     void Start() override { timer_.start(); }  // restarts the count when running
@@ -27,6 +29,7 @@ public:
     bool IsActive() const override { return timer_.isActive(); }
 
 private:
+    TSlotGuard guard_;
     QTimer timer_;
     std::function<void()> onTimeout_;
 };

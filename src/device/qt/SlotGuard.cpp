@@ -1,46 +1,30 @@
 #include "device/qt/SlotGuard.h"
 
 #include <cstdio>
-#include <mutex>
 
 namespace trevok {
 
 namespace {
-std::mutex reporterMutex;
-TErrorReporter& Reporter() {
-    static TErrorReporter reporter;
-    return reporter;
-}
-void ToStderr(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+void ToStderr(const char* message) noexcept {
+    std::fprintf(stderr, "%s\n", message);
     std::fflush(stderr);
 }
 }  // namespace
 
-void SetErrorReporter(TErrorReporter reporter) {
-    std::lock_guard lock(reporterMutex);
-    Reporter() = std::move(reporter);
-}
-
-void ReportError(const std::string& message) noexcept {
-    TErrorReporter reporter;
-    try {
-        std::lock_guard lock(reporterMutex);
-        reporter = Reporter();
-    } catch (...) {
-    }
-    if (!reporter) {
-        ToStderr(message);
+void TSlotGuard::Report(const std::string& message) const noexcept {
+    if (!reporter_) {
+        ToStderr(message.c_str());
         return;
     }
     try {
-        reporter(message);
+        reporter_(message);
     } catch (const std::exception& e) {
-        // The error box itself failed; the message must still go somewhere.
-        ToStderr(message);
+        // The reporter itself failed (an error box that cannot show); the message must
+        // still go somewhere.
+        ToStderr(message.c_str());
         ToStderr(e.what());
     } catch (...) {
-        ToStderr(message);
+        ToStderr(message.c_str());
     }
 }
 

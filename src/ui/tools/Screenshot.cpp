@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "ui/DiagramWindow.h"
-#include "ui/ErrorBox.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -40,7 +39,6 @@ int main(int argc, char** argv) {
     }
     using namespace trevok;
     using namespace trevok::ui;
-    SetApplicationTitle(QStringLiteral("Trevok Align Tool  "));
     QTemporaryDir languageDir;  // fresh language files, English
     TForm1 form1(languageDir.path().toStdString());
     form1.show();

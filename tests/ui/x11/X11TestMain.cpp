@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "X11Session.h"
-#include "ui/ErrorBox.h"
 
 using trevok::ui::testing::gSkipReason;
 using trevok::ui::testing::X11Session;
@@ -31,7 +30,6 @@ int main(int argc, char** argv) {
         // Gone before the display it talks to.
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("trevok-align"));
-        trevok::ui::SetApplicationTitle(QStringLiteral("Trevok Align Tool  "));
         result = RUN_ALL_TESTS();
     }
     return result;
