@@ -13,36 +13,15 @@
 #include "ui/ApplicationTitle.h"
 #include "ui/DiagramWindow.h"
 #include "ui/ErrorBox.h"
+#include "ui/FirstPaintReporter.h"
 #include "ui/MainFrame.h"
 #include "ui/MainWindow.h"
 
 namespace {
 
-// For bench/StartupBench: with TREVOK_REPORT_SHOWN set, print the monotonic time of the
-// window's first paint and quit.
-class FirstPaintReporter : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !reported_) {
-            reported_ = true;
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("shown %lld\n",
-                        static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QApplication::quit);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool reported_ = false;
-};
-
 void ReportFirstPaintIfAsked(QWidget& window) {
     if (std::getenv("TREVOK_REPORT_SHOWN"))
-        window.installEventFilter(new FirstPaintReporter(&window));
+        window.installEventFilter(new trevok::ui::FirstPaintReporter(&window));
 }
 
 }  // namespace
