@@ -205,6 +205,7 @@ TForm2& TForm1::Form2() {
         form2_ = std::make_unique<TForm2>(setting_);
         editorView_.SetDiagram(form2_.get());
         form2_->SetCloseHandler([this] { c_.ImgOn->setChecked(false); });
+        WireDiagram(*form2_);
     }
     return *form2_;
 }
@@ -214,6 +215,22 @@ void TForm1::HideDiagram() {
 }
 
 const IReplyTimer& TForm1::Timer1() const { return *timer_; }
+
+// A corner moved in the diagram is a move of its two bars: same model call, same checks.
+void TForm1::WireDiagram(TForm2& form2) {
+    TDiagramEdits edits;
+    edits.movable = [this](Field f) { return c_.bars[Idx(f)]->isEnabled(); };
+    edits.begin = [this](const QString& step) { history_.Begin(step); };
+    edits.end = [this] { history_.End(); };
+    edits.set = [this](Field f, int value) {
+        slotGuard_.GuardSlot([&] { setting_.SetValue(f, value); });
+    };
+    edits.stepText = [this](int output, bool right) {
+        return Text(right ? TExtraCaption::StepTopRightCorner : TExtraCaption::StepTopLeftCorner)
+            .arg(output);
+    };
+    form2.SetEdits(std::move(edits));
+}
 
 void TForm1::FormCreate() {
     for (Field f : CentredEdits()) c_.edits[Idx(f)]->setAlignment(Qt::AlignCenter);

@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 #include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
+#include "ui/DiagramWindow.h"
 #include "ui/MainFrame.h"
 
 namespace trevok::ui::testing {
@@ -324,6 +325,93 @@ TEST(ByHandWithTheBox, AReadIsOneStepTakenWhenItEnds) {
     EXPECT_EQ(Values(s), read);
     QTest::qWait(100);
     EXPECT_EQ(rig.server->FrameCount(), 0u);
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+TEST(ByHandDiagram, DraggingAndNudgingACornerMovesItThroughTheModel) {
+    FrameRig rig;
+    const TMainControls& c = rig.C();
+    TAlignSetting& s = rig.S();
+    s.SetValue(Field::TLX2, 300);
+    s.SetValue(Field::TLY2, 200);
+    c.ImgOn->click();
+    TForm2& d = rig.Form().Form2();
+    ASSERT_TRUE(d.isVisible());
+    const QImage plain = d.Picture();
+    QWidget* picture = &d.PictureWidget();
+
+    // Hovering shows a marker and a pointer; leaving gives back the very same picture.
+    const QPoint handle = TForm2::LogicalToPixel(300, 200);
+    Mouse(picture, QEvent::MouseMove, handle + QPoint(1, -1), Qt::NoButton);
+    ASSERT_TRUE(d.Hovered().has_value());
+    EXPECT_EQ(d.Hovered()->output, 2);
+    EXPECT_FALSE(d.Hovered()->right);
+    EXPECT_EQ(picture->cursor().shape(), Qt::SizeAllCursor);
+    EXPECT_NE(d.Picture(), plain);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(picture, &leave);
+    EXPECT_FALSE(d.Hovered().has_value());
+    EXPECT_EQ(d.Picture(), plain);
+
+    // A drag in many small moves ends where the inverse mapping puts the last point.
+    Mouse(picture, QEvent::MouseButtonPress, handle, Qt::LeftButton);
+    const QPointF target(250.4, 120.6);
+    for (int i = 1; i <= 20; ++i)
+        Mouse(picture, QEvent::MouseMove, QPointF(handle) + (target - QPointF(handle)) * i / 20.0,
+              Qt::LeftButton);
+    Mouse(picture, QEvent::MouseButtonRelease, target, Qt::NoButton);
+    const double exactX = target.x() * 21.0 / 5.0 - 40.0;
+    const double exactY = target.y() * 21.0 / 5.0 - 18.0;
+    EXPECT_NEAR(s.GetValue(Field::TLX2), exactX, 1.0);
+    EXPECT_NEAR(s.GetValue(Field::TLY2), exactY, 1.0);
+    EXPECT_EQ(c.bars[I(Field::TLX2)]->value(), s.GetValue(Field::TLX2));
+    EXPECT_EQ(rig.Stack().count(), 1);
+    EXPECT_EQ(rig.frame->UndoAction().text(), "&Undo TV2 top-left corner");
+
+    // Beyond the output area the corner stops at its limits.
+    const QPoint moved = TForm2::LogicalToPixel(s.GetValue(Field::TLX2), s.GetValue(Field::TLY2));
+    Mouse(picture, QEvent::MouseButtonPress, moved, Qt::LeftButton);
+    Mouse(picture, QEvent::MouseMove, QPointF(-5, -5), Qt::LeftButton);
+    Mouse(picture, QEvent::MouseButtonRelease, QPointF(-5, -5), Qt::NoButton);
+    EXPECT_EQ(s.GetValue(Field::TLX2), 0);
+    EXPECT_EQ(s.GetValue(Field::TLY2), 0);
+    ASSERT_TRUE(d.Selected().has_value());
+
+    // The selected corner moves with the arrows: 1, or 10 with Shift; down is a larger Y.
+    QTest::keyClick(&d, Qt::Key_Right);
+    QTest::keyClick(&d, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(s.GetValue(Field::TLX2), 1);
+    EXPECT_EQ(s.GetValue(Field::TLY2), 10);
+    QTest::keyClick(&d, Qt::Key_Up);
+    QTest::keyClick(&d, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(s.GetValue(Field::TLX2), 0);
+    EXPECT_EQ(s.GetValue(Field::TLY2), 9);
+    EXPECT_EQ(rig.Stack().count(), 6);
+    rig.Stack().undo();
+    rig.Stack().undo();
+    rig.Stack().undo();
+    rig.Stack().undo();
+    rig.Stack().undo();
+    EXPECT_NEAR(s.GetValue(Field::TLX2), exactX, 1.0);
+    rig.Stack().undo();
+    EXPECT_EQ(s.GetValue(Field::TLX2), 300);
+    EXPECT_EQ(s.GetValue(Field::TLY2), 200);
+
+    // In shift mode the top-right corner follows its bars: it cannot be taken.
+    s.SetValue(Field::TRX2, 1000);
+    s.SetValue(Field::TRY2, 500);
+    const QPoint right =
+        TForm2::LogicalToPixel(s.GetValue(Field::TRX2), s.GetValue(Field::TRY2)) - QPoint(1, 0);
+    Mouse(picture, QEvent::MouseMove, right, Qt::NoButton);
+    EXPECT_TRUE(d.Hovered().has_value());
+    Mouse(picture, QEvent::MouseMove, QPointF(0, 0), Qt::NoButton);
+    c.shiftModes[1]->click();
+    Mouse(picture, QEvent::MouseMove, right, Qt::NoButton);
+    EXPECT_FALSE(d.Hovered().has_value());
 }
 
 }  // namespace
