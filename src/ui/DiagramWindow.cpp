@@ -214,20 +214,25 @@ void TForm2::RedrawDiagram() {
     if (!isVisible()) return;
 
     // Drawn off screen and swapped in whole, so no partial picture is ever shown.
-    QImage next(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
-    next.fill(Qt::white);
-    {
-        QPainter p(&next);
+    // The hatched output area never changes: drawn once, copied for every picture.
+    if (background_.isNull()) {
+        background_ = QImage(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+        background_.fill(Qt::white);
+        QPainter p(&background_);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setTransform(Mapping());
-
         QBrush hatch(QColor(255, 255, 0), Qt::DiagCrossPattern);
         // Keep the hatch spacing in pixels rather than shrinking it with the mapping.
         hatch.setTransform(Mapping().inverted());
         p.setPen(QPen(QColor(255, 255, 0), 0));
         p.setBrush(hatch);
         p.drawRect(QRect(QPoint(1, 0), QPoint(1920, 1080)));
-
+    }
+    QImage next = background_.copy();
+    {
+        QPainter p(&next);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setTransform(Mapping());
         p.setBrush(Qt::NoBrush);
         for (int n = 1; n <= kOutputCount; ++n) {
             const QuadPoint tl{setting_.GetValue(CornerField(n, 0)),

@@ -84,6 +84,7 @@ private:
 
     const TAlignSetting& setting_;
     TImageView* image_;
+    QImage background_;
     std::function<void()> onClose_;
     TDiagramEdits edits_;
     std::optional<Handle> hovered_;
