@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QUndoStack>
 
 #include "UiTestSupport.h"
@@ -144,6 +145,9 @@ TEST(ByHand, EachGestureIsOneStepThatUndoAndRedoPutBackExactly) {
     Activate(*rig.frame);
     EXPECT_FALSE(rig.frame->UndoAction().isEnabled());
     EXPECT_FALSE(rig.frame->RedoAction().isEnabled());
+    QStringList menus;
+    for (QAction* a : rig.frame->menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Box", "&View", "&Help"}));
 
     // A drag: press, many moves, release.
     QScrollBar* bar = c.bars[I(Field::TLX2)];
@@ -325,6 +329,12 @@ TEST(ByHandWithTheBox, AReadIsOneStepTakenWhenItEnds) {
     EXPECT_EQ(Values(s), read);
     QTest::qWait(100);
     EXPECT_EQ(rig.server->FrameCount(), 0u);
+
+    // In real time, undoing the read sends what moving the two changed bars back would.
+    c.RealTimeMode->click();
+    EXPECT_EQ(rig.FramesOf([&] { rig.Stack().undo(); }, 2),
+              (std::vector<std::string>{"S00YAB0000", "S00HRA+100"}));
+    EXPECT_EQ(Values(s), start);
 }
 
 void Mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
