@@ -318,12 +318,24 @@ void TForm1::WireControls() {
     connect(c_.ReadBtn, &QAbstractButton::clicked, this, [this] {
         if (link_->IsOpen()) history_.BeginOperation(Text(TExtraCaption::StepRead));
     });
-    connect(c_.ResetBtn, &QAbstractButton::clicked, this, [this] {
-        if (link_->IsOpen()) history_.BeginOperation(Text(TExtraCaption::StepReset));
-    });
     linkClick(c_.ReadBtn, &TDeviceLink::ReadBtnClick);
     linkClick(c_.WriteBtn, &TDeviceLink::WriteBtnClick);
-    linkClick(c_.ResetBtn, &TDeviceLink::ResetBtnClick);
+    connect(c_.ResetBtn, &QAbstractButton::clicked, this, [this] {
+        slotGuard_.GuardSlot([&] {
+            // Without a line the reset values are put in place at once, and nothing ends later.
+            if (link_->IsOpen()) {
+                history_.BeginOperation(Text(TExtraCaption::StepReset));
+                link_->ResetBtnClick();
+                return;
+            }
+            history_.Begin(Text(TExtraCaption::StepReset));
+            struct EndStep {
+                TUndoHistory& history;
+                ~EndStep() { history.End(); }
+            } endStep{history_};
+            link_->ResetBtnClick();
+        });
+    });
     linkClick(c_.TntButton5, &TDeviceLink::TntButton5Click);
     linkClick(c_.TntButton6, &TDeviceLink::TntButton6Click);
     click(c_.CNTBTN, &TForm1::CNTBTNClick);

@@ -233,6 +233,14 @@ TEST(ByHand, LoadingAFileIsOneStep) {
     EXPECT_EQ(Values(s), start);
     rig.Stack().redo();
     EXPECT_EQ(Values(s), Values(other));
+
+    // Reset without a box: the reset values at once, one step.
+    rig.C().ResetBtn->click();
+    EXPECT_EQ(s.GetValue(Field::TLX1), TAlignSetting::StartValue(Field::TLX1));
+    ASSERT_EQ(rig.Stack().count(), 2);
+    EXPECT_EQ(rig.frame->UndoAction().text(), "&Undo Reset");
+    rig.Stack().undo();
+    EXPECT_EQ(Values(s), Values(other));
 }
 
 struct BoxRig : FrameRig {
@@ -321,6 +329,13 @@ TEST(ByHandWithTheBox, AReadIsOneStepTakenWhenItEnds) {
     const TFieldValues read = Values(s);
     ASSERT_EQ(rig.Stack().count(), 1);
     EXPECT_EQ(rig.frame->UndoAction().text(), "&Undo Read");
+    // Reset with the box: one step when it has ended.
+    c.ResetBtn->click();
+    ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
+    ASSERT_EQ(rig.Stack().count(), 2);
+    EXPECT_EQ(rig.frame->UndoAction().text(), "&Undo Reset");
+    rig.Stack().undo();
+    EXPECT_EQ(Values(s), read);
     // Undo does not talk to the box when real time is off.
     rig.server->ClearRecord();
     rig.Stack().undo();
