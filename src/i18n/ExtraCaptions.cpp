@@ -35,10 +35,35 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
         u"Keys of the window:\n"
         u"Ctrl+O  Load Setting\nCtrl+S  Save Setting\nCtrl+Q  Quit\nF1  this list\n"
         u"Tab / Shift+Tab  next / previous control\n"
-        u"Alt + underlined letter  open a menu",
+        u"Alt + underlined letter  open a menu\n"
+        u"Ctrl+Z  undo\nCtrl+Shift+Z, Ctrl+Y  redo\n"
+        u"On a bar: Right / Up +1, Left / Down -1, Page Up / Page Down +10 / -10, "
+        u"Home / End its limits\n"
+        u"In a number field: Up / Down +1 / -1 (with Shift 10)\n"
+        u"Diagram: drag a top corner; click it, then arrows move it by 1 (Shift: 10)",
         u"%1 %2\nAlignment tool of the Trevok box.\nBuilt with Qt %3, running on Qt %4.",
         u"Load Profile",
         u"Save Profile",
+        u"&Edit",
+        u"&Undo",
+        u"&Redo",
+        u"&Undo %1",
+        u"&Redo %1",
+        u"TV%1 top-left X",
+        u"TV%1 top-left Y",
+        u"TV%1 top-right X",
+        u"TV%1 top-right Y",
+        u"warp ratio H",
+        u"warp ratio V",
+        u"warp position H",
+        u"warp position V",
+        u"loop range",
+        u"loop time",
+        u"Load Setting",
+        u"Read",
+        u"Reset",
+        u"TV%1 top-left corner",
+        u"TV%1 top-right corner",
     };
     return kTexts;
 }

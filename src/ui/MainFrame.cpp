@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QUndoStack>
 
 #include "i18n/ProfileFile.h"
 #include "i18n/ProfileIo.h"
@@ -112,6 +113,8 @@ void TMainFrame::BuildMenus() {
     quitAction_->setShortcutContext(Qt::ApplicationShortcut);
     RebuildRecentMenu();
 
+    BuildEditMenu();
+
     boxMenu_ = menuBar()->addMenu(QString());
     boxMenu_->setObjectName(QStringLiteral("BoxMenu"));
     Mirror(boxMenu_, c.CNTBTN);
@@ -142,12 +145,43 @@ void TMainFrame::BuildMenus() {
     aboutAction_ = helpMenu_->addAction(QString(), this, &TMainFrame::ShowAbout);
 }
 
+void TMainFrame::BuildEditMenu() {
+    editMenu_ = menuBar()->addMenu(QString());
+    editMenu_->setObjectName(QStringLiteral("EditMenu"));
+    QUndoStack& stack = form1_->History().Stack();
+    undoAction_ = editMenu_->addAction(QString(), &stack, &QUndoStack::undo);
+    undoAction_->setObjectName(QStringLiteral("UndoAction"));
+    undoAction_->setShortcut(QKeySequence::Undo);
+    redoAction_ = editMenu_->addAction(QString(), &stack, &QUndoStack::redo);
+    redoAction_->setObjectName(QStringLiteral("RedoAction"));
+    redoAction_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    // Also from the diagram window, which is a window of its own.
+    for (QAction* action : {undoAction_, redoAction_})
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    connect(&stack, &QUndoStack::indexChanged, this, &TMainFrame::UpdateUndoTexts);
+    connect(&stack, &QUndoStack::cleanChanged, this, &TMainFrame::UpdateUndoTexts);
+    UpdateUndoTexts();
+}
+
+void TMainFrame::UpdateUndoTexts() {
+    const QUndoStack& stack = form1_->History().Stack();
+    undoAction_->setEnabled(stack.canUndo());
+    redoAction_->setEnabled(stack.canRedo());
+    undoAction_->setText(stack.canUndo() ? Text(TExtraCaption::UndoStep).arg(stack.undoText())
+                                         : Text(TExtraCaption::Undo));
+    redoAction_->setText(stack.canRedo() ? Text(TExtraCaption::RedoStep).arg(stack.redoText())
+                                         : Text(TExtraCaption::Redo));
+}
+
 void TMainFrame::ApplyCaptions() {
     captions_.Load(form1_->Language());
     const TMainControls& c = form1_->Controls();
     fileMenu_->setTitle(Text(TExtraCaption::MenuFile));
     recentMenu_->setTitle(Text(TExtraCaption::RecentFiles));
     quitAction_->setText(Text(TExtraCaption::Quit));
+    editMenu_->setTitle(Text(TExtraCaption::MenuEdit));
+    UpdateUndoTexts();
     boxMenu_->setTitle(Text(TExtraCaption::MenuBox));
     viewMenu_->setTitle(Text(TExtraCaption::MenuView));
     helpMenu_->setTitle(Text(TExtraCaption::MenuHelp));

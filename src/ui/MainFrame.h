@@ -29,6 +29,9 @@ public:
     TForm1& Form1() { return *form1_; }
     QLabel& StatusLine() { return *status_; }
     QMenu& FileMenu() { return *fileMenu_; }
+    QMenu& EditMenu() { return *editMenu_; }
+    QAction& UndoAction() { return *undoAction_; }
+    QAction& RedoAction() { return *redoAction_; }
     QMenu& BoxMenu() { return *boxMenu_; }
     QMenu& ViewMenu() { return *viewMenu_; }
     QMenu& HelpMenu() { return *helpMenu_; }
@@ -55,6 +58,8 @@ private:
     QAction* Mirror(QMenu* menu, QAbstractButton* button);
     void RememberFile(const QString& path);
     void RebuildRecentMenu();
+    void BuildEditMenu();
+    void UpdateUndoTexts();
     void ShowLanguageFiles();
     void ShowShortcuts();
     void ShowAbout();
@@ -66,6 +71,9 @@ private:
     QLabel* status_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
     QMenu* boxMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;

@@ -1,9 +1,13 @@
 #include "ui/MainWindow.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -59,6 +63,30 @@ bool IsTypedCharacter(const QKeyEvent& key) {
     return !key.text().isEmpty() && !(key.modifiers() & Qt::ControlModifier);
 }
 
+// Where a key moves a bar: Right and Up add, Left and Down subtract, whatever the style's
+// idea of a scroll bar's direction.
+std::optional<int> BarKeyTarget(int key, int value, int minimum, int maximum) {
+    int target = value;
+    switch (key) {
+        case Qt::Key_Right:
+        case Qt::Key_Up: target = value + 1; break;
+        case Qt::Key_Left:
+        case Qt::Key_Down: target = value - 1; break;
+        case Qt::Key_PageUp: target = value + 10; break;
+        case Qt::Key_PageDown: target = value - 10; break;
+        case Qt::Key_Home: target = minimum; break;
+        case Qt::Key_End: target = maximum; break;
+        default: return std::nullopt;
+    }
+    return std::clamp(target, minimum, maximum);
+}
+
+bool HasCommandModifier(const QKeyEvent& key) {
+    return key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+int FieldOf(const QObject* control) { return control->property("TrevokField").toInt(); }
+
 }  // namespace
 
 TForm1::TForm1(const std::string& languageDirectory)
@@ -107,6 +135,7 @@ TForm1::TForm1(const std::string& languageDirectory)
             events_.identified(connectedPort_, *id.OutputMode, id.Resolution.width,
                                id.Resolution.height, *id.Model, id.SingleOutput);
     });
+    link_->SetOutcomeHandler([this](const TOperationOutcome&) { history_.EndOperation(); });
     port_->SetLostHandler([this](const std::string& text) {
         link_->PortLost(text);
         portList_.PortClosed();
@@ -176,6 +205,7 @@ TForm2& TForm1::Form2() {
         form2_ = std::make_unique<TForm2>(setting_);
         editorView_.SetDiagram(form2_.get());
         form2_->SetCloseHandler([this] { c_.ImgOn->setChecked(false); });
+        WireDiagram(*form2_);
     }
     return *form2_;
 }
@@ -185,6 +215,22 @@ void TForm1::HideDiagram() {
 }
 
 const IReplyTimer& TForm1::Timer1() const { return *timer_; }
+
+// A corner moved in the diagram is a move of its two bars: same model call, same checks.
+void TForm1::WireDiagram(TForm2& form2) {
+    TDiagramEdits edits;
+    edits.movable = [this](Field f) { return c_.bars[Idx(f)]->isEnabled(); };
+    edits.begin = [this](const QString& step) { history_.Begin(step); };
+    edits.end = [this] { history_.End(); };
+    edits.set = [this](Field f, int value) {
+        slotGuard_.GuardSlot([&] { setting_.SetValue(f, value); });
+    };
+    edits.stepText = [this](int output, bool right) {
+        return Text(right ? TExtraCaption::StepTopRightCorner : TExtraCaption::StepTopLeftCorner)
+            .arg(output);
+    };
+    form2.SetEdits(std::move(edits));
+}
 
 void TForm1::FormCreate() {
     for (Field f : CentredEdits()) c_.edits[Idx(f)]->setAlignment(Qt::AlignCenter);
@@ -202,6 +248,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ApplyCaptions() {
+    extra_.Load(language_);
     captions_.clear();
     for (const auto& caption : language_.CaptionStrings())
         captions_ << QString::fromStdU16String(caption);
@@ -222,8 +269,13 @@ void TForm1::UIComboBoxChange(int index) {
 void TForm1::WireControls() {
     for (Field f : kAllFields) {
         QScrollBar* bar = c_.bars[Idx(f)];
+        bar->setProperty("TrevokField", ToIndex(f));
+        bar->setFocusPolicy(Qt::StrongFocus);
+        bar->installEventFilter(this);
         connect(bar, &QScrollBar::valueChanged, this, [this, f, bar](int value) {
+            history_.Begin(StepText(f));
             slotGuard_.GuardSlot([&] { setting_.SetValue(f, value); });
+            history_.End();
             // The model may refuse the move (shift mode); the bar shows what it holds.
             if (bar->value() != setting_.GetValue(f)) editorView_.ShowBar(f, setting_.GetValue(f));
         });
@@ -262,9 +314,28 @@ void TForm1::WireControls() {
         connect(button, &QAbstractButton::clicked, this,
                 [this, handler] { slotGuard_.GuardSlot([&] { (link_.get()->*handler)(); }); });
     };
+    // Read and Reset are one step each, made when the link reports how they ended.
+    connect(c_.ReadBtn, &QAbstractButton::clicked, this, [this] {
+        if (link_->IsOpen()) history_.BeginOperation(Text(TExtraCaption::StepRead));
+    });
     linkClick(c_.ReadBtn, &TDeviceLink::ReadBtnClick);
     linkClick(c_.WriteBtn, &TDeviceLink::WriteBtnClick);
-    linkClick(c_.ResetBtn, &TDeviceLink::ResetBtnClick);
+    connect(c_.ResetBtn, &QAbstractButton::clicked, this, [this] {
+        slotGuard_.GuardSlot([&] {
+            // Without a line the reset values are put in place at once, and nothing ends later.
+            if (link_->IsOpen()) {
+                history_.BeginOperation(Text(TExtraCaption::StepReset));
+                link_->ResetBtnClick();
+                return;
+            }
+            history_.Begin(Text(TExtraCaption::StepReset));
+            struct EndStep {
+                TUndoHistory& history;
+                ~EndStep() { history.End(); }
+            } endStep{history_};
+            link_->ResetBtnClick();
+        });
+    });
     linkClick(c_.TntButton5, &TDeviceLink::TntButton5Click);
     linkClick(c_.TntButton6, &TDeviceLink::TntButton6Click);
     click(c_.CNTBTN, &TForm1::CNTBTNClick);
@@ -278,19 +349,37 @@ void TForm1::WireControls() {
 
 void TForm1::WireEdit(Field f) {
     QLineEdit* edit = c_.edits[Idx(f)];
-    connect(edit, &QLineEdit::textChanged, this,
-            [this, f] { slotGuard_.GuardSlot([&] { editors_->EditChange(f); }); });
+    connect(edit, &QLineEdit::textChanged, this, [this, f] {
+        history_.Begin(StepText(f), ToIndex(f), editSession_);
+        slotGuard_.GuardSlot([&] { editors_->EditChange(f); });
+        history_.End();
+    });
+    edit->setProperty("TrevokField", ToIndex(f));
     edit->installEventFilter(this);
     edit->setProperty("KeyFilter", HasKeyFilter(f));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* bar = qobject_cast<QScrollBar*>(watched))
+        return BarEvent(bar, FieldAt(FieldOf(bar)), event) || QWidget::eventFilter(watched, event);
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (!edit) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-        case QEvent::KeyPress: {
-            if (!edit->property("KeyFilter").toBool()) break;
+        case QEvent::ShortcutOverride: {
+            // Undo and redo are the window's (the values'), not the edit's own text undo.
             auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+                key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+                key->keyCombination() ==
+                    QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z))
+                return true;
+            break;
+        }
+        case QEvent::FocusOut: ++editSession_; break;
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (EditArrowKey(edit, FieldAt(FieldOf(edit)), *key)) return true;
+            if (!edit->property("KeyFilter").toBool()) break;
             if (!IsTypedCharacter(*key)) break;
             switch (EditKeyFilter(static_cast<char32_t>(key->text().toUcs4().value(0)))) {
                 case KeyFilterAction::Accept: break;
@@ -307,6 +396,89 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         default: break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::BarEvent(QScrollBar* bar, Field f, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (HasCommandModifier(*key)) return false;
+            const auto target =
+                BarKeyTarget(key->key(), bar->value(), bar->minimum(), bar->maximum());
+            if (!target) return false;
+            // A held key is one step: it ends when the key comes up.
+            if (!bar->property("TrevokGesture").toBool()) {
+                bar->setProperty("TrevokGesture", true);
+                history_.Begin(StepText(f));
+            }
+            bar->setValue(*target);
+            return true;
+        }
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat() && BarKeyTarget(key->key(), 0, 0, 0).has_value())
+                EndBarGesture(bar);
+            return false;
+        }
+        case QEvent::MouseButtonPress:
+            if (!bar->property("TrevokGesture").toBool()) {
+                bar->setProperty("TrevokGesture", true);
+                history_.Begin(StepText(f));
+            }
+            return false;
+        case QEvent::MouseButtonRelease:
+        case QEvent::FocusOut:
+        case QEvent::Hide:
+        case QEvent::EnabledChange: EndBarGesture(bar); return false;
+        case QEvent::Paint: {
+            // The style draws no focus on a scroll bar; a dotted frame shows where keys go.
+            static_cast<QObject*>(bar)->event(event);
+            if (bar->hasFocus()) {
+                QPainter p(bar);
+                p.setPen(QPen(bar->palette().color(QPalette::Highlight), 1, Qt::DotLine));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(bar->rect().adjusted(0, 0, -1, -1));
+            }
+            return true;
+        }
+        default: return false;
+    }
+}
+
+void TForm1::EndBarGesture(QScrollBar* bar) {
+    if (!bar->property("TrevokGesture").toBool()) return;
+    bar->setProperty("TrevokGesture", false);
+    history_.End();
+}
+
+// Up and Down step the number as if it had been typed, so the field's own checks apply.
+bool TForm1::EditArrowKey(QLineEdit* edit, Field f, const QKeyEvent& key) {
+    if (key.key() != Qt::Key_Up && key.key() != Qt::Key_Down) return false;
+    if (HasCommandModifier(key) || edit->isReadOnly()) return false;
+    const int step = (key.modifiers() & Qt::ShiftModifier) ? 10 : 1;
+    const int value = setting_.GetValue(f) + (key.key() == Qt::Key_Up ? step : -step);
+    edit->setText(QString::number(std::clamp(value, setting_.Minimum(f), setting_.Maximum(f))));
+    edit->selectAll();
+    return true;
+}
+
+QString TForm1::Text(TExtraCaption id) const { return QString::fromStdU16String(extra_.Text(id)); }
+
+QString TForm1::StepText(Field f) const {
+    if (IsCorner(f)) {
+        static constexpr TExtraCaption kSlot[4] = {
+            TExtraCaption::StepTopLeftX, TExtraCaption::StepTopLeftY, TExtraCaption::StepTopRightX,
+            TExtraCaption::StepTopRightY};
+        return Text(kSlot[CornerSlot(f)]).arg(OutputOf(f));
+    }
+    switch (f) {
+        case Field::WRH: return Text(TExtraCaption::StepWarpRatioH);
+        case Field::WRV: return Text(TExtraCaption::StepWarpRatioV);
+        case Field::WPH: return Text(TExtraCaption::StepWarpPositionH);
+        case Field::WPV: return Text(TExtraCaption::StepWarpPositionV);
+        case Field::LR: return Text(TExtraCaption::StepLoopRange);
+        default: return Text(TExtraCaption::StepLoopTime);
+    }
 }
 
 bool TForm1::event(QEvent* event) {
@@ -375,6 +547,11 @@ void TForm1::TntButton2Click() {
 
 void TForm1::LoadSettingFrom(const QString& path) {
     lastOpenName_ = path;
+    history_.Begin(Text(TExtraCaption::StepLoadSetting));
+    struct EndStep {
+        TUndoHistory& history;
+        ~EndStep() { history.End(); }
+    } endStep{history_};
     slotGuard_.GuardSlot([&] {
         LoadSettingFile(path.toStdString(), setting_);
         if (events_.settingFileUsed) events_.settingFileUsed(path);

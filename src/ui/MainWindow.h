@@ -11,12 +11,14 @@
 #include "device/DeviceLink.h"
 #include "device/RealTimeSender.h"
 #include "device/qt/SlotGuard.h"
+#include "i18n/ExtraCaptions.h"
 #include "i18n/Language.h"
 #include "setting/AlignEditors.h"
 #include "setting/AlignSetting.h"
 #include "ui/ErrorBox.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/PortList.h"
+#include "ui/UndoHistory.h"
 #include "ui/WidgetAdapters.h"
 
 namespace trevok {
@@ -69,6 +71,11 @@ public:
     void ApplyCaptions();
 
     void SetEvents(TForm1Events events) { events_ = std::move(events); }
+    // The user's changes of the 22 values, for the Edit menu.
+    TUndoHistory& History() { return history_; }
+    // What an undo step of a field is called ("TV2 top-left X").
+    QString StepText(Field f) const;
+    QString Text(TExtraCaption id) const;
     // Loads a setting file as Load Setting does after its dialog; errors go to the error box.
     void LoadSettingFrom(const QString& path);
 
@@ -82,6 +89,10 @@ private:
     void EnsureDialogs();
     void WireControls();
     void WireEdit(Field f);
+    bool BarEvent(QScrollBar* bar, Field f, QEvent* event);
+    bool EditArrowKey(QLineEdit* edit, Field f, const QKeyEvent& key);
+    void EndBarGesture(QScrollBar* bar);
+    void WireDiagram(TForm2& form2);
     void UIComboBoxChange(int index);
     void ImgOnClick();
     void CNTBTNClick();
@@ -93,6 +104,10 @@ private:
     // Every slot of the window, the port and the timer runs through this guard, once.
     TSlotGuard slotGuard_;
     TAlignSetting setting_;
+    TUndoHistory history_{setting_};
+    TExtraCaptions extra_;
+    // Typing into one field is one step until the focus leaves it or a step is undone.
+    int editSession_ = 0;
     TLanguage language_;
     std::u16string versionSuffix_ = u"  V";
     QStringList captions_;
