@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core clang-format
   socat desktop-file-utils appstream man-db bash-completion
-  libxcb1-dev xvfb openbox
+  libxcb1-dev xvfb openbox libfontconfig-dev
 )
 
 missing=()

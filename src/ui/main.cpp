@@ -3,6 +3,10 @@
 #include <time.h>
 
 #include <QApplication>
+#include <thread>
+#ifdef TREVOK_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +44,11 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+#ifdef TREVOK_HAVE_FONTCONFIG
+    // Loading the font configuration is a third of the start-up work and the application
+    // object does not need it yet: it runs beside that and is ready when the window asks.
+    std::thread fontConfig([] { FcInit(); });
+#endif
     QApplication app(argc, argv);
     using namespace trevok::ui;
     QApplication::setApplicationName(QStringLiteral("trevok-align"));
@@ -50,6 +59,9 @@ int main(int argc, char** argv) {
     std::string folderError;
     if (!trevok::EnsureDirectory(configDir, folderError))
         errorBox.Show(QString::fromStdString(folderError));
+#ifdef TREVOK_HAVE_FONTCONFIG
+    fontConfig.join();
+#endif
     try {
         TMainFrame frame(configDir);
         ReportFirstPaintIfAsked(frame);
