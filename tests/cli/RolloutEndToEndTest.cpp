@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,78 @@ TEST(CliRollout, NoSafetyCopyMeansNoOverwrite) {
     for (const std::string& f : frames)
         if (f.rfind("S00OPM", 0) != 0 && f.rfind("S00MDN", 0) != 0)
             EXPECT_EQ(f.substr(6, 4), "R000") << f;
+}
+
+}  // namespace
+}  // namespace trevok::cli::testing
+
+namespace trevok::cli::testing {
+namespace {
+
+TEST(CliFleet, EightBoxesEachGetExactlyTheFramesOfASingleWrite) {
+    TempDir dir;
+    const std::string in = dir.Path("in.qlx");
+    WriteFile(in, SettingFile(Sample(7)));
+    SimProcess alone({"--verbose"});
+    ASSERT_EQ(Cli({"--port", alone.Port(), "write", "--index", "6", in}).exitCode, 0);
+    const std::vector<std::string> single = Frames(alone.Stop());
+    ASSERT_FALSE(single.empty());
+
+    std::vector<std::unique_ptr<SimProcess>> boxes;
+    std::string list = "\n";
+    std::vector<std::string> args;
+    for (int i = 0; i < 8; ++i) {
+        boxes.push_back(std::make_unique<SimProcess>(std::vector<std::string>{"--verbose"}));
+        ASSERT_FALSE(boxes.back()->Port().empty());
+        if (i < 4) {
+            args.push_back("--port");
+            args.push_back(boxes.back()->Port());
+        } else {
+            list += "  " + boxes.back()->Port() + "\n\n";  // blanks around are no part of a path
+        }
+    }
+    const std::string missing = dir.Path("no-such-port");
+    list += missing;  // no newline at the end
+    WriteFile(dir.Path("ports"), list);
+    args.insert(args.end(), {"--ports-from", dir.Path("ports"), "write", "--index", "6", in});
+
+    const RunResult r = Cli(args);
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;  // the missing port's status, the worst
+    for (auto& box : boxes) {
+        EXPECT_NE(r.out.find(box->Port() + ": Wrote " + in + " to index 6.\n"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(Frames(box->Stop()), single) << box->Port();
+    }
+    EXPECT_NE(r.err.find("trevok-cli: " + missing + ": cannot open port"), std::string::npos)
+        << r.err;
+}
+
+TEST(CliFleet, PortListProblemsTouchNoBox) {
+    SimProcess sim({"--verbose"});
+    TempDir dir;
+    WriteFile(dir.Path("twice"), sim.Port() + "\n" + sim.Port() + "\n");
+    WriteFile(dir.Path("blank"), "\n  \n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--port", sim.Port(), "--port", sim.Port(), "identify"},
+        {"--ports-from", dir.Path("twice"), "identify"},
+        {"--ports-from", dir.Path("blank"), "identify"},
+        {"--ports-from", dir.Path("missing"), "identify"},
+    };
+    for (const auto& args : cases) {
+        const RunResult r = Cli(args);
+        EXPECT_EQ(r.exitCode, 1) << args[1];
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+    }
+    EXPECT_TRUE(Frames(sim.Stop()).empty());
+
+    // With --json, one object per box, each naming its port.
+    SimProcess a, b;
+    const RunResult r = Cli({"--json", "--port", a.Port(), "--port", b.Port(), "identify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("{\"port\": \"" + a.Port() + "\", \"outputMode\": 2"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"port\": \"" + b.Port() + "\", \"outputMode\": 2"), std::string::npos)
+        << r.out;
 }
 
 }  // namespace
