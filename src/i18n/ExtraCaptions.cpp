@@ -39,6 +39,10 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
         u"%1 %2\nAlignment tool of the Trevok box.\nBuilt with Qt %3, running on Qt %4.",
         u"Load Profile",
         u"Save Profile",
+        u"Verify",
+        u"Index %1 of the box holds the window's values.",
+        u"%1 of the 22 values differ between the window and index %2 of the box:",
+        u"Index %1 could not be read back, so nothing was compared.",
     };
     return kTexts;
 }

@@ -36,6 +36,10 @@ enum class TExtraCaption : int {
     AboutText,
     LoadProfile,
     SaveProfile,
+    Verify,
+    VerifySame,
+    VerifyDifferent,
+    VerifyFailed,
     End  // one past the last
 };
 

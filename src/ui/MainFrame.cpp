@@ -14,6 +14,7 @@
 #include "i18n/ProfileIo.h"
 #include "i18n/Utf.h"
 #include "trevok_version.h"
+#include "ui/BoxVerify.h"
 #include "ui/DiagramWindow.h"
 #include "ui/MainWindow.h"
 
@@ -60,6 +61,8 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
         if (!path.empty()) recent_ << QString::fromStdU16String(path);
     }
     BuildMenus();
+    boxMenu_->addSeparator();
+    verify_ = new TBoxVerify(*this);
 
     TForm1Events events;
     events.captionsApplied = [this] { ApplyCaptions(); };
@@ -161,6 +164,7 @@ void TMainFrame::ApplyCaptions() {
     saveProfileAction_->setText(Text(TExtraCaption::SaveProfile));
     diagramAction_->setText(c.ImgOn->text());
     form1_->PortList().SetOtherPortCaption(Text(TExtraCaption::OtherPort));
+    if (verify_) verify_->ApplyCaptions();
 }
 
 bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -15,6 +15,7 @@ class QAbstractButton;
 namespace trevok::ui {
 
 class TForm1;
+class TBoxVerify;
 
 // The top-level window of the program: TForm1's client area, unchanged in size and
 // layout, with a menu bar above it and a status line below. Every menu item does what a
@@ -34,6 +35,7 @@ public:
     QMenu& HelpMenu() { return *helpMenu_; }
     QMenu& RecentMenu() { return *recentMenu_; }
     const TExtraCaptions& Captions() const { return captions_; }
+    TBoxVerify& Verify() { return *verify_; }
 
     // The status line's states (the window's own words come from UI.INI).
     void ShowNotConnected();
@@ -82,6 +84,7 @@ private:
     std::vector<std::pair<QAction*, QAbstractButton*>> mirrored_;
     QStringList recent_;
     QTimer noAnswer_;
+    TBoxVerify* verify_ = nullptr;  // a child of the frame
 };
 
 }  // namespace trevok::ui
