@@ -43,6 +43,10 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
         u"Index %1 of the box holds the window's values.",
         u"%1 of the 22 values differ between the window and index %2 of the box:",
         u"Index %1 could not be read back, so nothing was compared.",
+        u"Safety Copy Before Write and Reset",
+        u"Open Backup Folder",
+        u"Restore a Backup...",
+        u"Index %1 was not overwritten: no safety copy could be kept.\n%2",
     };
     return kTexts;
 }

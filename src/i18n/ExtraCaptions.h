@@ -40,6 +40,10 @@ enum class TExtraCaption : int {
     VerifySame,
     VerifyDifferent,
     VerifyFailed,
+    BackupFirst,
+    OpenBackupFolder,
+    RestoreBackup,
+    SafetyCopyFailed,
     End  // one past the last
 };
 

@@ -19,7 +19,7 @@ TBoxVerify::TBoxVerify(TMainFrame& frame) : QObject(&frame), frame_(frame) {
     // Verify reads; it is offered exactly when Read is.
     connect(&box, &QMenu::aboutToShow, this,
             [this] { action_->setEnabled(frame_.Form1().Controls().ReadBtn->isEnabled()); });
-    frame.Form1().Link().SetOutcomeHandler([this](const TOperationOutcome& o) {
+    frame.AddOutcomeListener([this](const TOperationOutcome& o) {
         if (!window_ || o.Operation != TOperation::Read) {
             window_.reset();  // a write or reset cut in: no verify result
             return;

@@ -17,6 +17,7 @@
 #include "ui/BoxVerify.h"
 #include "ui/DiagramWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/SafetyCopies.h"
 
 namespace trevok::ui {
 
@@ -61,8 +62,13 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
         if (!path.empty()) recent_ << QString::fromStdU16String(path);
     }
     BuildMenus();
+    form1_->Link().SetOutcomeHandler([this](const TOperationOutcome& o) {
+        const auto listeners = outcomeListeners_;
+        for (const auto& l : listeners) l(o);
+    });
     boxMenu_->addSeparator();
     verify_ = new TBoxVerify(*this);
+    safetyCopies_ = new TSafetyCopies(*this);
 
     TForm1Events events;
     events.captionsApplied = [this] { ApplyCaptions(); };
@@ -165,6 +171,11 @@ void TMainFrame::ApplyCaptions() {
     diagramAction_->setText(c.ImgOn->text());
     form1_->PortList().SetOtherPortCaption(Text(TExtraCaption::OtherPort));
     if (verify_) verify_->ApplyCaptions();
+    if (safetyCopies_) safetyCopies_->ApplyCaptions();
+}
+
+void TMainFrame::AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener) {
+    outcomeListeners_.push_back(std::move(listener));
 }
 
 bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -4,8 +4,12 @@
 #include <QMenu>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "device/Outcome.h"
 
 #include "i18n/ExtraCaptions.h"
 
@@ -16,6 +20,7 @@ namespace trevok::ui {
 
 class TForm1;
 class TBoxVerify;
+class TSafetyCopies;
 
 // The top-level window of the program: TForm1's client area, unchanged in size and
 // layout, with a menu bar above it and a status line below. Every menu item does what a
@@ -36,6 +41,9 @@ public:
     QMenu& RecentMenu() { return *recentMenu_; }
     const TExtraCaptions& Captions() const { return captions_; }
     TBoxVerify& Verify() { return *verify_; }
+    TSafetyCopies& SafetyCopies() { return *safetyCopies_; }
+    // Everyone who wants to hear how a read, write or reset ended; told in the order added.
+    void AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener);
 
     // The status line's states (the window's own words come from UI.INI).
     void ShowNotConnected();
@@ -85,6 +93,8 @@ private:
     QStringList recent_;
     QTimer noAnswer_;
     TBoxVerify* verify_ = nullptr;  // a child of the frame
+    TSafetyCopies* safetyCopies_ = nullptr;
+    std::vector<std::function<void(const TOperationOutcome&)>> outcomeListeners_;
 };
 
 }  // namespace trevok::ui

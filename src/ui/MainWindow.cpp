@@ -263,8 +263,16 @@ void TForm1::WireControls() {
                 [this, handler] { slotGuard_.GuardSlot([&] { (link_.get()->*handler)(); }); });
     };
     linkClick(c_.ReadBtn, &TDeviceLink::ReadBtnClick);
-    linkClick(c_.WriteBtn, &TDeviceLink::WriteBtnClick);
-    linkClick(c_.ResetBtn, &TDeviceLink::ResetBtnClick);
+    auto overwriteClick = [this](QAbstractButton* button, void (TDeviceLink::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, handler] {
+            slotGuard_.GuardSlot([&] {
+                auto start = [this, handler] { (link_.get()->*handler)(); };
+                if (!overwriteGate_ || !overwriteGate_(start)) start();
+            });
+        });
+    };
+    overwriteClick(c_.WriteBtn, &TDeviceLink::WriteBtnClick);
+    overwriteClick(c_.ResetBtn, &TDeviceLink::ResetBtnClick);
     linkClick(c_.TntButton5, &TDeviceLink::TntButton5Click);
     linkClick(c_.TntButton6, &TDeviceLink::TntButton6Click);
     click(c_.CNTBTN, &TForm1::CNTBTNClick);

@@ -69,6 +69,12 @@ public:
     void ApplyCaptions();
 
     void SetEvents(TForm1Events events) { events_ = std::move(events); }
+    // Asked before Write or Reset puts the index over: returns true when it takes over and will
+    // call proceed itself (or not at all); unset, the button's operation starts at once.
+    using OverwriteGate = std::function<bool(std::function<void()> proceed)>;
+    void SetOverwriteGate(OverwriteGate gate) { overwriteGate_ = std::move(gate); }
+    TErrorBox& ErrorBox() { return errorBox_; }
+    const QString& ConnectedPort() const { return connectedPort_; }
     // Loads a setting file as Load Setting does after its dialog; errors go to the error box.
     void LoadSettingFrom(const QString& path);
 
@@ -117,6 +123,7 @@ private:
     std::unique_ptr<TForm2> form2_;
     TForm1Events events_;
     QString connectedPort_;
+    OverwriteGate overwriteGate_;
 };
 
 }  // namespace trevok::ui

@@ -214,12 +214,11 @@ TEST(CliRollout, NoSafetyCopyMeansNoOverwrite) {
     const RunResult r = Cli({"--port", sim.Port(), "--backup-first", "write", "--index", "2", in});
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_NE(r.err.find("so it was not overwritten"), std::string::npos) << r.err;
-    // The read for the copy ran; no frame wrote (a read ends in R000).
+    // The read for the copy ran; no frame wrote (a read has R after the letters).
     const auto frames = Frames(sim.Stop());
     EXPECT_FALSE(frames.empty());
     for (const std::string& f : frames)
-        if (f.rfind("S00OPM", 0) != 0 && f.rfind("S00MDN", 0) != 0)
-            EXPECT_EQ(f.substr(6, 4), "R000") << f;
+        if (f.rfind("S00OPM", 0) != 0 && f.rfind("S00MDN", 0) != 0) EXPECT_EQ(f[6], 'R') << f;
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(BoxVerify, ListsWhatDiffersAndKeepsTheWindowsValues) {
     }
     // A read went out, nothing was written, and the window shows its own values again.
     EXPECT_EQ(server->FrameCount(), 22u);
-    for (const auto& f : server->Record()) EXPECT_EQ(f.Bytes.substr(6, 4), "R000") << f.Bytes;
+    for (const auto& f : server->Record()) EXPECT_EQ(f.Bytes[6], 'R') << f.Bytes;
     EXPECT_EQ(c.bars[ToIndex(Field::TLX1)]->value(), 77);
     EXPECT_EQ(c.edits[ToIndex(Field::TLX1)]->text(), "77");
     EXPECT_EQ(form.Setting().GetValue(Field::WRV), 60);

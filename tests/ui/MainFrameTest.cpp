@@ -60,8 +60,10 @@ TEST(MainFrame, MenusAboveAndAStatusLineBelowAnUnchangedClientArea) {
 
     EXPECT_EQ(Items(rig.frame->FileMenu()),
               (QStringList{"Load Setting", "Save Setting", "&Recent Setting Files", "&Quit"}));
-    EXPECT_EQ(Items(rig.frame->BoxMenu()), (QStringList{"Connect", "Read", "Write", "Reset",
-                                                        "Load Profile", "Save Profile", "Verify"}));
+    EXPECT_EQ(Items(rig.frame->BoxMenu()),
+              (QStringList{"Connect", "Read", "Write", "Reset", "Load Profile", "Save Profile",
+                           "Verify", "Safety Copy Before Write and Reset", "Open Backup Folder",
+                           "Restore a Backup..."}));
     EXPECT_EQ(Items(rig.frame->ViewMenu()), (QStringList{"Diagram"}));
     EXPECT_EQ(Items(rig.frame->HelpMenu()),
               (QStringList{"&Keyboard Shortcuts", "&Language Files", "&About"}));
