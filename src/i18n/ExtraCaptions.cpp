@@ -47,6 +47,12 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
         u"Open Backup Folder",
         u"Restore a Backup...",
         u"Index %1 was not overwritten: no safety copy could be kept.\n%2",
+        u"Back Up Whole Box...",
+        u"Restore Whole Box...",
+        u"Indices 1 to 10 are kept in %1.",
+        u"%1 indices restored and read back unchanged.",
+        u"%1 indices restored; read back, these differ:\n%2",
+        u"Nothing more was done:\n%1",
     };
     return kTexts;
 }

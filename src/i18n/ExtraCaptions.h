@@ -44,6 +44,12 @@ enum class TExtraCaption : int {
     OpenBackupFolder,
     RestoreBackup,
     SafetyCopyFailed,
+    BackupBox,
+    RestoreBox,
+    BackupDone,
+    RestoreDone,
+    RestoreDifferent,
+    BoxBackupFailed,
     End  // one past the last
 };
 

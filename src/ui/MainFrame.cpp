@@ -18,6 +18,7 @@
 #include "ui/DiagramWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/SafetyCopies.h"
+#include "ui/WholeBoxBackup.h"
 
 namespace trevok::ui {
 
@@ -69,6 +70,7 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     boxMenu_->addSeparator();
     verify_ = new TBoxVerify(*this);
     safetyCopies_ = new TSafetyCopies(*this);
+    wholeBox_ = new TWholeBoxBackup(*this);
 
     TForm1Events events;
     events.captionsApplied = [this] { ApplyCaptions(); };
@@ -172,6 +174,7 @@ void TMainFrame::ApplyCaptions() {
     form1_->PortList().SetOtherPortCaption(Text(TExtraCaption::OtherPort));
     if (verify_) verify_->ApplyCaptions();
     if (safetyCopies_) safetyCopies_->ApplyCaptions();
+    if (wholeBox_) wholeBox_->ApplyCaptions();
 }
 
 void TMainFrame::AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener) {
@@ -229,6 +232,7 @@ void TMainFrame::ShowWaitingForBox(const QString& port) {
 
 void TMainFrame::ShowIdentified(const QString& port, int outputMode, int width, int height,
                                 int model, bool singleOutput) {
+    boxAnswer_ = {outputMode, width, height, model};
     noAnswer_.stop();
     status_->setText(
         Text(TExtraCaption::Identified)

@@ -21,6 +21,12 @@ namespace trevok::ui {
 class TForm1;
 class TBoxVerify;
 class TSafetyCopies;
+class TWholeBoxBackup;
+
+// What the box said at the last connect.
+struct TBoxAnswer {
+    int outputMode = 0, width = 0, height = 0, model = 0;
+};
 
 // The top-level window of the program: TForm1's client area, unchanged in size and
 // layout, with a menu bar above it and a status line below. Every menu item does what a
@@ -42,6 +48,8 @@ public:
     const TExtraCaptions& Captions() const { return captions_; }
     TBoxVerify& Verify() { return *verify_; }
     TSafetyCopies& SafetyCopies() { return *safetyCopies_; }
+    TWholeBoxBackup& WholeBox() { return *wholeBox_; }
+    const TBoxAnswer& BoxAnswer() const { return boxAnswer_; }
     // Everyone who wants to hear how a read, write or reset ended; told in the order added.
     void AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener);
 
@@ -94,6 +102,8 @@ private:
     QTimer noAnswer_;
     TBoxVerify* verify_ = nullptr;  // a child of the frame
     TSafetyCopies* safetyCopies_ = nullptr;
+    TWholeBoxBackup* wholeBox_ = nullptr;
+    TBoxAnswer boxAnswer_;
     std::vector<std::function<void(const TOperationOutcome&)>> outcomeListeners_;
 };
 
