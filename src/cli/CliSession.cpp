@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "cli/FrameDescription.h"
+#include "device/FrameDescription.h"
 #include "files/AppPaths.h"
 #include "files/AtomicFile.h"
 #include "files/BoxBackup.h"

@@ -7,9 +7,9 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ConsoleView.h"
-#include "cli/TraceComPort.h"
 #include "cli/ValueReport.h"
 #include "device/DeviceLink.h"
+#include "device/TraceComPort.h"
 #include "setting/AlignSetting.h"
 
 class QEventLoop;

@@ -53,6 +53,9 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
         u"%1 indices restored and read back unchanged.",
         u"%1 indices restored; read back, these differ:\n%2",
         u"Nothing more was done:\n%1",
+        u"Traffic",
+        u"Clear",
+        u"Save...",
     };
     return kTexts;
 }

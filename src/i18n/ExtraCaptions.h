@@ -50,6 +50,9 @@ enum class TExtraCaption : int {
     RestoreDone,
     RestoreDifferent,
     BoxBackupFailed,
+    Traffic,
+    TrafficClear,
+    TrafficSave,
     End  // one past the last
 };
 

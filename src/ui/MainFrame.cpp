@@ -18,6 +18,7 @@
 #include "ui/DiagramWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/SafetyCopies.h"
+#include "ui/TrafficWindow.h"
 #include "ui/WholeBoxBackup.h"
 
 namespace trevok::ui {
@@ -71,6 +72,10 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     verify_ = new TBoxVerify(*this);
     safetyCopies_ = new TSafetyCopies(*this);
     wholeBox_ = new TWholeBoxBackup(*this);
+    traffic_ = new TTrafficWindow(*form1_, this);
+    trafficAction_ = viewMenu_->addAction(QString());
+    trafficAction_->setCheckable(true);
+    connect(trafficAction_, &QAction::toggled, traffic_, &QWidget::setVisible);
 
     TForm1Events events;
     events.captionsApplied = [this] { ApplyCaptions(); };
@@ -88,6 +93,7 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
 TMainFrame::~TMainFrame() {
     // The client area goes first, while the frame's menus it may still reach exist.
     form1_->SetEvents({});
+    delete traffic_;  // it listens at the client area's port
     delete form1_;
 }
 
@@ -175,6 +181,11 @@ void TMainFrame::ApplyCaptions() {
     if (verify_) verify_->ApplyCaptions();
     if (safetyCopies_) safetyCopies_->ApplyCaptions();
     if (wholeBox_) wholeBox_->ApplyCaptions();
+    if (traffic_) {
+        trafficAction_->setText(Text(TExtraCaption::Traffic));
+        traffic_->SetCaptions(Text(TExtraCaption::Traffic), Text(TExtraCaption::TrafficClear),
+                              Text(TExtraCaption::TrafficSave));
+    }
 }
 
 void TMainFrame::AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener) {

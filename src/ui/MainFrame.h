@@ -22,6 +22,7 @@ class TForm1;
 class TBoxVerify;
 class TSafetyCopies;
 class TWholeBoxBackup;
+class TTrafficWindow;
 
 // What the box said at the last connect.
 struct TBoxAnswer {
@@ -50,6 +51,8 @@ public:
     TSafetyCopies& SafetyCopies() { return *safetyCopies_; }
     TWholeBoxBackup& WholeBox() { return *wholeBox_; }
     const TBoxAnswer& BoxAnswer() const { return boxAnswer_; }
+    TTrafficWindow& Traffic() { return *traffic_; }
+    QAction& TrafficAction() { return *trafficAction_; }
     // Everyone who wants to hear how a read, write or reset ended; told in the order added.
     void AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener);
 
@@ -104,6 +107,8 @@ private:
     TSafetyCopies* safetyCopies_ = nullptr;
     TWholeBoxBackup* wholeBox_ = nullptr;
     TBoxAnswer boxAnswer_;
+    TTrafficWindow* traffic_ = nullptr;
+    QAction* trafficAction_ = nullptr;
     std::vector<std::function<void(const TOperationOutcome&)>> outcomeListeners_;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include "device/TraceComPort.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QInputDialog>
@@ -85,9 +87,11 @@ TForm1::TForm1(const std::string& languageDirectory)
     pause_ = std::make_unique<TSleepPause>();
     timer_ = std::make_unique<TQtReplyTimer>(slotGuard_);
     timer_->SetTimeoutHandler([this] { link_->Timer1Timer(); });
-    link_ = std::make_unique<TDeviceLink>(setting_, *port_, *pause_, *timer_, sequencerView_,
+    // Every frame passes the traffic tap; it formats nothing while no one listens.
+    trace_ = std::make_unique<TTraceComPort>(*port_, TTraceComPort::Sink());
+    link_ = std::make_unique<TDeviceLink>(setting_, *trace_, *pause_, *timer_, sequencerView_,
                                           editorView_, connectionView_);
-    sender_ = std::make_unique<TRealTimeSender>(setting_, *link_, *port_, *pause_, sequencerView_,
+    sender_ = std::make_unique<TRealTimeSender>(setting_, *link_, *trace_, *pause_, sequencerView_,
                                                 [this] { return c_.RealTimeMode->isChecked(); });
     editors_ = std::make_unique<TAlignEditors>(setting_, editorView_, *sender_);
     editors_->Install();

@@ -23,6 +23,7 @@ namespace trevok {
 class TQtComPort;
 class TSleepPause;
 class TQtReplyTimer;
+class TTraceComPort;
 }  // namespace trevok
 
 namespace trevok::ui {
@@ -74,6 +75,8 @@ public:
     using OverwriteGate = std::function<bool(std::function<void()> proceed)>;
     void SetOverwriteGate(OverwriteGate gate) { overwriteGate_ = std::move(gate); }
     TErrorBox& ErrorBox() { return errorBox_; }
+    // The port as the link sees it: every frame sent and received can be listened to here.
+    TTraceComPort& Traffic() { return *trace_; }
     const QString& ConnectedPort() const { return connectedPort_; }
     // Loads a setting file as Load Setting does after its dialog; errors go to the error box.
     void LoadSettingFrom(const QString& path);
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<TQtComPort> port_;
     std::unique_ptr<TSleepPause> pause_;
     std::unique_ptr<TQtReplyTimer> timer_;
+    std::unique_ptr<TTraceComPort> trace_;
     TEditorView editorView_;
     TSequencerView sequencerView_;
     TConnectionView connectionView_;

@@ -64,7 +64,7 @@ TEST(MainFrame, MenusAboveAndAStatusLineBelowAnUnchangedClientArea) {
               (QStringList{"Connect", "Read", "Write", "Reset", "Load Profile", "Save Profile",
                            "Verify", "Safety Copy Before Write and Reset", "Open Backup Folder",
                            "Restore a Backup...", "Back Up Whole Box...", "Restore Whole Box..."}));
-    EXPECT_EQ(Items(rig.frame->ViewMenu()), (QStringList{"Diagram"}));
+    EXPECT_EQ(Items(rig.frame->ViewMenu()), (QStringList{"Diagram", "Traffic"}));
     EXPECT_EQ(Items(rig.frame->HelpMenu()),
               (QStringList{"&Keyboard Shortcuts", "&Language Files", "&About"}));
     EXPECT_EQ(Item(rig.frame->FileMenu(), "Load Setting")->shortcut(), QKeySequence::Open);
