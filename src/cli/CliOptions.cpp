@@ -1,6 +1,11 @@
 #include "cli/CliOptions.h"
 
+#include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace trevok::cli {
@@ -43,9 +48,19 @@ const OptionSpec kOptions[] = {
     {"--port", nullptr, "--port needs a value",
      [](Gathered& g, const std::string& v, std::string& error) {
          if (v.empty()) error = "--port needs a value";
-         g.options.port = v;
+         if (g.options.ports.empty()) g.options.port = v;
+         g.options.ports.push_back(v);
          return !v.empty();
      }},
+    {"--ports-from", nullptr, "--ports-from needs a file name",
+     [](Gathered& g, const std::string& v, std::string& error) {
+         if (v.empty()) error = "--ports-from needs a file name";
+         if (!g.options.portsFrom.empty()) error = "--ports-from is given twice";
+         g.options.portsFrom = v;
+         return error.empty();
+     }},
+    {"--backup-first", nullptr, nullptr,
+     [](Gathered& g, const std::string&, std::string&) { return g.options.backupFirst = true; }},
     {"--index", nullptr, "--index needs a value",
      [](Gathered& g, const std::string& v, std::string&) {
          g.indexText = v;
@@ -84,7 +99,10 @@ const CommandSpec kCommands[] = {
     {"identify", Command::Identify, false, false}, {"read", Command::Read, true, false},
     {"write", Command::Write, true, true},         {"verify", Command::Verify, true, true},
     {"reset", Command::Reset, true, false},        {"show", Command::Show, false, true},
+    {"backup", Command::Backup, false, true},      {"restore", Command::Restore, false, true},
 };
+
+bool TakesFolder(Command c) { return c == Command::Backup || c == Command::Restore; }
 
 // "profile load|save P": the only command with a sub-word and a number.
 bool ParseProfile(Gathered& g, std::string& error) {
@@ -123,7 +141,7 @@ bool ParseCommand(Gathered& g, std::string& error) {
     }
     g.options.command = spec->command;
     if (spec->wantsFile && g.words.size() < 2) {
-        error = word + " needs a .qlx file";
+        error = word + (TakesFolder(spec->command) ? " needs a folder" : " needs a .qlx file");
         return false;
     }
     const std::size_t wantWords = spec->wantsFile ? 2 : 1;
@@ -198,7 +216,12 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         }
         o.file = *g.outFile;
     }
-    if (NeedsPort(o.command) && o.port.empty()) {
+    if (o.backupFirst && o.command != Command::Write && o.command != Command::Reset &&
+        o.command != Command::Restore) {
+        error = "--backup-first belongs to write, reset and restore";
+        return std::nullopt;
+    }
+    if (NeedsPort(o.command) && o.port.empty() && o.portsFrom.empty()) {
         error = g.words[0] + " needs --port PATH or --port sim";
         return std::nullopt;
     }
@@ -216,9 +239,17 @@ const char* UsageText() {
            "  verify  --index N FILE.qlx      read index N back and list every field that differs\n"
            "  profile load|save P             make the box load or save profile P (1 to 5)\n"
            "  show FILE.qlx                   a file's 22 values (no port needed)\n"
+           "  backup  DIR                     all ten indices to DIR/INDEX01.QLX ... INDEX10.QLX\n"
+           "                                  and DIR/BOX.TXT\n"
+           "  restore DIR                     the index files present in DIR back to the box,\n"
+           "                                  each read back and compared after writing\n"
            "\n"
            "Options:\n"
-           "  --port PATH   serial device of the box; 'sim' runs the emulated box in-process\n"
+           "  --port PATH   serial device of the box; 'sim' runs the emulated box in-process;\n"
+           "                given more than once, the command runs on every box at once\n"
+           "  --ports-from FILE  more ports, one path a line\n"
+           "  --backup-first  write, reset, restore: read each index into the backup folder\n"
+           "                of the data directory before overwriting it\n"
            "  --trace       every frame sent and received on stderr, with time and meaning\n"
            "  --json        print results as JSON\n"
            "  --help        this text\n"
@@ -226,7 +257,68 @@ const char* UsageText() {
            "\n"
            "Exit status: 0 done, 1 usage, 2 port cannot be opened or was lost,\n"
            "3 the box did not answer in time, 4 a file cannot be read or written,\n"
-           "5 verify found differences.\n";
+           "5 verify found differences. With several ports, the highest of the boxes' statuses.\n";
+}
+
+bool ReadPortList(const std::string& path, std::vector<std::string>& ports, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) {
+        error = "cannot read the port list " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string line;
+    int c;
+    bool ok = true;
+    auto take = [&] {
+        const auto b = line.find_first_not_of(" \t\r");
+        const auto e = line.find_last_not_of(" \t\r");
+        if (b != std::string::npos) ports.push_back(line.substr(b, e - b + 1));
+        line.clear();
+    };
+    while ((c = std::fgetc(f)) != EOF) {
+        if (c == '\n')
+            take();
+        else
+            line += static_cast<char>(c);
+        if (line.size() > 4096) {
+            error = "the port list " + path + " has a line longer than 4096 bytes";
+            ok = false;
+            break;
+        }
+    }
+    if (ok && std::ferror(f)) {
+        error = "cannot read the port list " + path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    std::fclose(f);
+    if (ok) take();
+    return ok;
+}
+
+bool GatherPorts(const CliOptions& options, std::vector<std::string>& ports, std::string& error) {
+    ports = options.ports;
+    if (!options.portsFrom.empty()) {
+        if (!ReadPortList(options.portsFrom, ports, error)) return false;
+    }
+    if (ports.empty()) {
+        error = "the port list " + options.portsFrom + " names no port";
+        return false;
+    }
+    // Two spellings of one device (a by-id link and its target) would race on one line.
+    auto same = [](const std::string& a, const std::string& b) {
+        if (a == b) return true;
+        char ra[PATH_MAX], rb[PATH_MAX];
+        return realpath(a.c_str(), ra) && realpath(b.c_str(), rb) && std::strcmp(ra, rb) == 0;
+    };
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (ports[i] != "sim" && same(ports[i], ports[j])) {
+                error = ports[i] == ports[j]
+                            ? "port " + ports[i] + " is given twice"
+                            : "ports " + ports[j] + " and " + ports[i] + " are the same device";
+                return false;
+            }
+    return true;
 }
 
 }  // namespace trevok::cli

@@ -5,18 +5,33 @@
 
 namespace trevok::cli {
 
-enum class Command { Identify, Read, Write, Reset, Verify, ProfileLoad, ProfileSave, Show };
+enum class Command {
+    Identify,
+    Read,
+    Write,
+    Reset,
+    Verify,
+    ProfileLoad,
+    ProfileSave,
+    Show,
+    Backup,
+    Restore,
+};
 
 struct CliOptions {
     bool help = false;
     bool version = false;
-    std::string port;  // device path, or "sim" for the in-process emulated box
+    std::string port;  // device path, or "sim" for the in-process emulated box; the first --port
+    std::vector<std::string> ports;  // every --port, in order
+    std::string portsFrom;           // --ports-from FILE: more ports, one path a line
+    bool backupFirst = false;        // a safety copy of each index before it is overwritten
     bool trace = false;
     bool json = false;
     Command command = Command::Identify;
     int index = 0;     // memory index 1..10 for read, write, reset, verify
     int profile = 0;   // profile 1..5
-    std::string file;  // the .qlx file of write, verify, show; -o of read
+    std::string file;  // the .qlx file of write, verify, show; -o of read; the folder of
+                       // backup and restore
 };
 
 // Parses argv[1..]; on a usage error returns nothing and puts a one-line reason in error.
@@ -26,5 +41,13 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
 bool NeedsPort(Command c);
 
 const char* UsageText();
+
+// The ports of a --ports-from file: one path a line, blank lines and surrounding blanks
+// ignored. False with one line per problem (file unreadable, a path given twice) in error.
+bool ReadPortList(const std::string& path, std::vector<std::string>& ports, std::string& error);
+
+// All ports of the options (--port, then --ports-from); false with the reason when a path is
+// given twice or the list cannot be read.
+bool GatherPorts(const CliOptions& options, std::vector<std::string>& ports, std::string& error);
 
 }  // namespace trevok::cli

@@ -3,8 +3,12 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
-#include "cli/FrameDescription.h"
+#include "device/FrameDescription.h"
+#include "files/AppPaths.h"
+#include "files/AtomicFile.h"
+#include "files/BoxBackup.h"
 #include "files/SettingFile.h"
 
 namespace trevok::cli {
@@ -26,13 +30,15 @@ int ReportFailure(int code, const std::string& message, bool json, std::FILE* ou
 }
 
 const TCliSession::TCommand TCliSession::kCommands[] = {
-    {Command::Identify, false, &TCliSession::Identify},
-    {Command::Read, false, &TCliSession::Read},
-    {Command::Write, true, &TCliSession::Write},
-    {Command::Reset, false, &TCliSession::Reset},
-    {Command::Verify, true, &TCliSession::Verify},
-    {Command::ProfileLoad, false, &TCliSession::Profile},
-    {Command::ProfileSave, false, &TCliSession::Profile},
+    {Command::Identify, false, &TCliSession::Identify, nullptr},
+    {Command::Read, false, &TCliSession::Read, nullptr},
+    {Command::Write, true, &TCliSession::Write, nullptr},
+    {Command::Reset, false, &TCliSession::Reset, nullptr},
+    {Command::Verify, true, &TCliSession::Verify, nullptr},
+    {Command::ProfileLoad, false, &TCliSession::Profile, nullptr},
+    {Command::ProfileSave, false, &TCliSession::Profile, nullptr},
+    {Command::Backup, false, &TCliSession::Backup, &TCliSession::PrepareBackup},
+    {Command::Restore, false, &TCliSession::Restore, &TCliSession::PrepareRestore},
 };
 
 TCliSession::TCliSession(const CliOptions& options, IComPort& port, IPause& pause,
@@ -232,6 +238,7 @@ int TCliSession::Read() {
 }
 
 int TCliSession::Write() {
+    if (int rc = SafetyCopy(); rc != kExitDone) return rc;
     ApplySettingValues(std::vector<std::int32_t>(fileValues_.begin(), fileValues_.end()), setting_);
     if (int rc = RunOperation(&TDeviceLink::WriteBtnClick, "write"); rc != kExitDone) return rc;
     Print(options_.json
@@ -241,6 +248,7 @@ int TCliSession::Write() {
 }
 
 int TCliSession::Reset() {
+    if (int rc = SafetyCopy(); rc != kExitDone) return rc;
     if (int rc = RunOperation(&TDeviceLink::ResetBtnClick, "reset"); rc != kExitDone) return rc;
     const Values& v = outcome_->Values;
     Print(options_.json
@@ -273,6 +281,108 @@ int TCliSession::Profile() {
     return kExitDone;
 }
 
+int TCliSession::SafetyCopy() {
+    if (!options_.backupFirst) return kExitDone;
+    if (int rc = RunOperation(&TDeviceLink::ReadBtnClick, "read the index for its safety copy");
+        rc != kExitDone)
+        return rc;
+    std::string path;
+    try {
+        path = SaveSafetyCopy(SafetyCopyDirectory(), setting_, options_.index, options_.port);
+    } catch (const std::exception& e) {
+        // No copy, no overwrite.
+        return Fail(kExitFile, std::string("cannot keep a safety copy of index ") +
+                                   std::to_string(options_.index) +
+                                   ", so it was not overwritten: " + e.what());
+    }
+    if (!options_.json)
+        Print("Kept index " + std::to_string(options_.index) + " as it was in " + path + ".\n");
+    return kExitDone;
+}
+
+std::string TCliSession::FolderPath(const std::string& name) const {
+    const std::string& d = options_.file;
+    return d.empty() || d.back() == '/' ? d + name : d + "/" + name;
+}
+
+int TCliSession::PrepareBackup() {
+    std::string error;
+    if (!EnsureDirectory(options_.file, error)) return Fail(kExitFile, error);
+    if (!IsWritableDirectory(options_.file))
+        return Fail(kExitFile, "cannot write into the folder " + options_.file);
+    return kExitDone;
+}
+
+int TCliSession::Backup() {
+    std::string indices;
+    for (int i = 1; i <= kMemoryIndexCount; ++i) {
+        options_.index = i;
+        if (int rc = RunOperation(&TDeviceLink::ReadBtnClick, "read"); rc != kExitDone) return rc;
+        // Each file is replaced only once its index was read in full.
+        try {
+            WriteValuesFile(FolderPath(BackupIndexFileName(i)), setting_);
+        } catch (const std::exception& e) {
+            return Fail(kExitFile, e.what());
+        }
+        indices += (i > 1 ? ", " : "") + std::to_string(i);
+    }
+    TBoxInfo info;
+    info.outputMode = identity_->OutputMode.value_or(0);
+    info.width = identity_->Resolution.width;
+    info.height = identity_->Resolution.height;
+    info.model = identity_->Model.value_or(0);
+    info.port = options_.port;
+    const std::string text = BoxInfoText(info, std::chrono::system_clock::now());
+    if (const auto ec = WriteFileAtomically(FolderPath("BOX.TXT"), text))
+        return Fail(kExitFile, "Cannot create file " + FolderPath("BOX.TXT") + ": " + ec.message());
+    Print(options_.json
+              ? "{\"folder\": " + JsonString(options_.file) + ", \"indices\": [" + indices + "]}\n"
+              : "Backed up indices 1 to 10 to " + options_.file + ".\n");
+    return kExitDone;
+}
+
+int TCliSession::PrepareRestore() {
+    const TBackupContents contents = ReadBackupFolder(options_.file);
+    if (!contents.problems.empty()) {
+        // Every problem on a line of its own; the box is not touched.
+        std::string all;
+        for (const std::string& p : contents.problems) all += (all.empty() ? "" : "\n") + p;
+        return Fail(kExitFile, "nothing restored: " + all);
+    }
+    for (const auto& [index, values] : contents.indices) restoreValues_[index] = values;
+    return kExitDone;
+}
+
+int TCliSession::Restore() {
+    int result = kExitDone;
+    std::string json;
+    for (const auto& [index, values] : restoreValues_) {
+        options_.index = index;
+        if (int rc = SafetyCopy(); rc != kExitDone) return rc;
+        ApplySettingValues(std::vector<std::int32_t>(values.begin(), values.end()), setting_);
+        if (int rc = RunOperation(&TDeviceLink::WriteBtnClick, "write"); rc != kExitDone) return rc;
+        if (int rc = RunOperation(&TDeviceLink::ReadBtnClick, "read back"); rc != kExitDone)
+            return rc;
+        const auto diff = Compare(values, outcome_->Values, identity_->SingleOutput);
+        if (!diff.empty()) result = kExitDifferent;
+        const std::string file = FolderPath(BackupIndexFileName(index));
+        if (options_.json) {
+            std::string d = DifferencesJson(diff, index, file);
+            d.pop_back();  // the newline
+            json += (json.empty() ? "" : ", ") + d;
+        } else if (diff.empty()) {
+            Print("Restored index " + std::to_string(index) + " from " + file +
+                  " and read it back unchanged.\n");
+        } else {
+            Print(DifferencesText(diff, index));
+        }
+    }
+    if (options_.json)
+        Print("{\"folder\": " + JsonString(options_.file) + ", \"equal\": " +
+              (result == kExitDone ? "true" : "false") + ", \"indices\": [" + json + "]}\n");
+    return result;
+}
+
 int TCliSession::Run() {
     const auto* command =
         std::find_if(std::begin(kCommands), std::end(kCommands),
@@ -283,6 +393,8 @@ int TCliSession::Run() {
         if (int rc = ReadFileValues(options_.file, fileValues_, error); rc != kExitDone)
             return Fail(rc, error);
     }
+    if (command->prepare)
+        if (int rc = (this->*command->prepare)(); rc != kExitDone) return rc;
     if (int rc = Connect(); rc != kExitDone) return rc;
 
     const int rc = (this->*command->run)();

@@ -1,14 +1,15 @@
 #pragma once
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliOptions.h"
 #include "cli/ConsoleView.h"
-#include "cli/TraceComPort.h"
 #include "cli/ValueReport.h"
 #include "device/DeviceLink.h"
+#include "device/TraceComPort.h"
 #include "setting/AlignSetting.h"
 
 class QEventLoop;
@@ -56,6 +57,7 @@ private:
         Command command;
         bool takesFile;  // write and verify: the file is read before the box is touched
         int (TCliSession::*run)();
+        int (TCliSession::*prepare)();  // checks made before the box is touched, or nullptr
     };
     static const TCommand kCommands[];
 
@@ -65,6 +67,14 @@ private:
     int Reset();
     int Verify();
     int Profile();
+    int Backup();
+    int Restore();
+    int PrepareBackup();
+    int PrepareRestore();
+    // With --backup-first: reads the selected index and keeps it as a safety copy.
+    int SafetyCopy();
+    // A file in the folder of backup and restore.
+    std::string FolderPath(const std::string& name) const;
 
     int Fail(int code, const std::string& message);
     // The line failed; why is what it said ("" when it said nothing).
@@ -90,6 +100,7 @@ private:
     TDeviceLink link_;
 
     Values fileValues_{};
+    std::map<int, Values> restoreValues_;
     std::optional<TBoxIdentity> identity_;
     std::optional<TOperationOutcome> outcome_;
     // Set when the line fails outside what an outcome reports (identification, a lost line).

@@ -93,16 +93,6 @@ std::string IdentityJson(const Identity& id) {
            ", \"singleOutput\": " + (id.singleOutput ? "true" : "false") + "}\n";
 }
 
-std::vector<Difference> Compare(const Values& file, const Values& box, bool tv1Only) {
-    std::vector<Difference> d;
-    for (Field f : kAllFields) {
-        if (tv1Only && IsCorner(f) && OutputOf(f) != 1) continue;
-        const auto i = static_cast<std::size_t>(ToIndex(f));
-        if (file[i] != box[i]) d.push_back({f, file[i], box[i]});
-    }
-    return d;
-}
-
 std::string DifferencesText(const std::vector<Difference>& d, int index) {
     const std::string where = "index " + std::to_string(index);
     if (d.empty()) return "Box " + where + " holds the file's 22 values.\n";
@@ -111,8 +101,8 @@ std::string DifferencesText(const std::vector<Difference>& d, int index) {
                       ":\nField    File     Box  Meaning\n";
     for (const Difference& x : d)
         out += Pad(std::string(FieldName(x.field)), 5, false) +
-               Pad(std::to_string(x.file), 8, true) + Pad(std::to_string(x.box), 8, true) + "  " +
-               FieldMeaning(x.field) + "\n";
+               Pad(std::to_string(x.expected), 8, true) + Pad(std::to_string(x.box), 8, true) +
+               "  " + FieldMeaning(x.field) + "\n";
     return out;
 }
 
@@ -122,7 +112,7 @@ std::string DifferencesJson(const std::vector<Difference>& d, int index, const s
     for (std::size_t i = 0; i < d.size(); ++i) {
         if (i) out += ", ";
         out += "{\"field\": \"" + std::string(FieldName(d[i].field)) +
-               "\", \"file\": " + std::to_string(d[i].file) +
+               "\", \"file\": " + std::to_string(d[i].expected) +
                ", \"box\": " + std::to_string(d[i].box) + "}";
     }
     return out + "]}\n";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "setting/Field.h"
+#include "setting/FieldDifferences.h"
 
 namespace trevok::cli {
 
@@ -28,14 +29,11 @@ struct Identity {
 std::string IdentityText(const Identity& id);
 std::string IdentityJson(const Identity& id);
 
-struct Difference {
-    Field field;
-    std::int32_t file;
-    std::int32_t box;
-};
-// A single-output box reads and writes only TV1's corners; the other outputs' corners
-// are then not compared.
-std::vector<Difference> Compare(const Values& file, const Values& box, bool tv1Only = false);
+using Difference = TFieldDifference;  // expected: the file's value
+inline std::vector<Difference> Compare(const Values& file, const Values& box,
+                                       bool tv1Only = false) {
+    return CompareFieldValues(file, box, tv1Only);
+}
 std::string DifferencesText(const std::vector<Difference>& d, int index);
 std::string DifferencesJson(const std::vector<Difference>& d, int index, const std::string& file);
 

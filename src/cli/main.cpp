@@ -11,6 +11,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
+#include "cli/FleetRun.h"
 #include "cli/ValueReport.h"
 #include "device/qt/QtComPort.h"
 #include "device/qt/QtDeviceSeams.h"
@@ -93,7 +94,17 @@ int main(int argc, char** argv) {
     }
     try {
         if (options->command == Command::Show) return Show(*options);
-        return RunOnPort(*options);
+        std::vector<std::string> ports;
+        if (!GatherPorts(*options, ports, error))
+            return ReportFailure(kExitUsage, error, options->json, stdout, stderr);
+        if (ports.size() > 1) {
+            // Each box gets a run of its own, exactly as if it were the only one.
+            return RunFleet("/proc/self/exe", WithoutPortOptions(args), ports, options->json,
+                            stdout, stderr);
+        }
+        CliOptions one = *options;
+        one.port = ports.front();
+        return RunOnPort(one);
     } catch (const std::exception& e) {
         return ReportFailure(kExitPort, e.what(), options->json, stdout, stderr);
     }

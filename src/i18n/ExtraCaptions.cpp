@@ -64,6 +64,23 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
         u"Reset",
         u"TV%1 top-left corner",
         u"TV%1 top-right corner",
+        u"Verify",
+        u"Index %1 of the box holds the window's values.",
+        u"%1 of the 22 values differ between the window and index %2 of the box:",
+        u"Index %1 could not be read back, so nothing was compared.",
+        u"Safety Copy Before Write and Reset",
+        u"Open Backup Folder",
+        u"Restore a Backup...",
+        u"Index %1 was not overwritten: no safety copy could be kept.\n%2",
+        u"Back Up Whole Box...",
+        u"Restore Whole Box...",
+        u"Indices 1 to 10 are kept in %1.",
+        u"%1 indices restored and read back unchanged.",
+        u"%1 indices restored; read back, these differ:\n%2",
+        u"Nothing more was done:\n%1",
+        u"Traffic",
+        u"Clear",
+        u"Save...",
     };
     return kTexts;
 }

@@ -56,6 +56,23 @@ enum class TExtraCaption : int {
     StepReset,
     StepTopLeftCorner,
     StepTopRightCorner,
+    Verify,
+    VerifySame,
+    VerifyDifferent,
+    VerifyFailed,
+    BackupFirst,
+    OpenBackupFolder,
+    RestoreBackup,
+    SafetyCopyFailed,
+    BackupBox,
+    RestoreBox,
+    BackupDone,
+    RestoreDone,
+    RestoreDifferent,
+    BoxBackupFailed,
+    Traffic,
+    TrafficClear,
+    TrafficSave,
     End  // one past the last
 };
 

@@ -21,4 +21,12 @@ bool WriteRememberedPort(const std::string& systemFilePath, const std::string& p
     return WriteProfileString(kSection, kPortKey, Utf8ToUtf16(port), systemFilePath);
 }
 
+bool ReadBackupFirst(const std::string& systemFilePath) {
+    return GetProfileInt(kSection, u"BackupFirst", 0, systemFilePath) != 0;
+}
+
+bool WriteBackupFirst(const std::string& systemFilePath, bool on) {
+    return WriteProfileString(kSection, u"BackupFirst", on ? u"1" : u"0", systemFilePath);
+}
+
 }  // namespace trevok

@@ -9,4 +9,9 @@ std::string ReadRememberedPort(const std::string& systemFilePath);
 // Written only after a successful connect, so the first-start file stays as it is.
 bool WriteRememberedPort(const std::string& systemFilePath, const std::string& port);
 
+// [SYSTEM] BackupFirst: a safety copy before Write and Reset overwrite an index. Off when
+// missing; written only when the user changes it.
+bool ReadBackupFirst(const std::string& systemFilePath);
+bool WriteBackupFirst(const std::string& systemFilePath, bool on);
+
 }  // namespace trevok

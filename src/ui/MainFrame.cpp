@@ -15,8 +15,12 @@
 #include "i18n/ProfileIo.h"
 #include "i18n/Utf.h"
 #include "trevok_version.h"
+#include "ui/BoxVerify.h"
 #include "ui/DiagramWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/SafetyCopies.h"
+#include "ui/TrafficWindow.h"
+#include "ui/WholeBoxBackup.h"
 
 namespace trevok::ui {
 
@@ -61,6 +65,14 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
         if (!path.empty()) recent_ << QString::fromStdU16String(path);
     }
     BuildMenus();
+    boxMenu_->addSeparator();
+    verify_ = new TBoxVerify(*this);
+    safetyCopies_ = new TSafetyCopies(*this);
+    wholeBox_ = new TWholeBoxBackup(*this);
+    traffic_ = new TTrafficWindow(*form1_, this);
+    trafficAction_ = viewMenu_->addAction(QString());
+    trafficAction_->setCheckable(true);
+    connect(trafficAction_, &QAction::toggled, traffic_, &QWidget::setVisible);
 
     TForm1Events events;
     events.captionsApplied = [this] { ApplyCaptions(); };
@@ -78,6 +90,7 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
 TMainFrame::~TMainFrame() {
     // The client area goes first, while the frame's menus it may still reach exist.
     form1_->SetEvents({});
+    delete traffic_;  // it listens at the client area's port
     delete form1_;
 }
 
@@ -195,6 +208,18 @@ void TMainFrame::ApplyCaptions() {
     saveProfileAction_->setText(Text(TExtraCaption::SaveProfile));
     diagramAction_->setText(c.ImgOn->text());
     form1_->PortList().SetOtherPortCaption(Text(TExtraCaption::OtherPort));
+    if (verify_) verify_->ApplyCaptions();
+    if (safetyCopies_) safetyCopies_->ApplyCaptions();
+    if (wholeBox_) wholeBox_->ApplyCaptions();
+    if (traffic_) {
+        trafficAction_->setText(Text(TExtraCaption::Traffic));
+        traffic_->SetCaptions(Text(TExtraCaption::Traffic), Text(TExtraCaption::TrafficClear),
+                              Text(TExtraCaption::TrafficSave));
+    }
+}
+
+void TMainFrame::AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener) {
+    form1_->AddOutcomeListener(std::move(listener));
 }
 
 bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -248,6 +273,7 @@ void TMainFrame::ShowWaitingForBox(const QString& port) {
 
 void TMainFrame::ShowIdentified(const QString& port, int outputMode, int width, int height,
                                 int model, bool singleOutput) {
+    boxAnswer_ = {outputMode, width, height, model};
     noAnswer_.stop();
     status_->setText(
         Text(TExtraCaption::Identified)

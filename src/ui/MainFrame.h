@@ -4,8 +4,12 @@
 #include <QMenu>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "device/Outcome.h"
 
 #include "i18n/ExtraCaptions.h"
 
@@ -15,6 +19,15 @@ class QAbstractButton;
 namespace trevok::ui {
 
 class TForm1;
+class TBoxVerify;
+class TSafetyCopies;
+class TWholeBoxBackup;
+class TTrafficWindow;
+
+// What the box said at the last connect.
+struct TBoxAnswer {
+    int outputMode = 0, width = 0, height = 0, model = 0;
+};
 
 // The top-level window of the program: TForm1's client area, unchanged in size and
 // layout, with a menu bar above it and a status line below. Every menu item does what a
@@ -37,6 +50,14 @@ public:
     QMenu& HelpMenu() { return *helpMenu_; }
     QMenu& RecentMenu() { return *recentMenu_; }
     const TExtraCaptions& Captions() const { return captions_; }
+    TBoxVerify& Verify() { return *verify_; }
+    TSafetyCopies& SafetyCopies() { return *safetyCopies_; }
+    TWholeBoxBackup& WholeBox() { return *wholeBox_; }
+    const TBoxAnswer& BoxAnswer() const { return boxAnswer_; }
+    TTrafficWindow& Traffic() { return *traffic_; }
+    QAction& TrafficAction() { return *trafficAction_; }
+    // Everyone who wants to hear how a read, write or reset ended; told in the order added.
+    void AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener);
 
     // The status line's states (the window's own words come from UI.INI).
     void ShowNotConnected();
@@ -90,6 +111,12 @@ private:
     std::vector<std::pair<QAction*, QAbstractButton*>> mirrored_;
     QStringList recent_;
     QTimer noAnswer_;
+    TBoxVerify* verify_ = nullptr;  // a child of the frame
+    TSafetyCopies* safetyCopies_ = nullptr;
+    TWholeBoxBackup* wholeBox_ = nullptr;
+    TBoxAnswer boxAnswer_;
+    TTrafficWindow* traffic_ = nullptr;
+    QAction* trafficAction_ = nullptr;
 };
 
 }  // namespace trevok::ui

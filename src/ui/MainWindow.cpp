@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "device/TraceComPort.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QInputDialog>
@@ -113,9 +115,11 @@ TForm1::TForm1(const std::string& languageDirectory)
     pause_ = std::make_unique<TSleepPause>();
     timer_ = std::make_unique<TQtReplyTimer>(slotGuard_);
     timer_->SetTimeoutHandler([this] { link_->Timer1Timer(); });
-    link_ = std::make_unique<TDeviceLink>(setting_, *port_, *pause_, *timer_, sequencerView_,
+    // Every frame passes the traffic tap; it formats nothing while no one listens.
+    trace_ = std::make_unique<TTraceComPort>(*port_, TTraceComPort::Sink());
+    link_ = std::make_unique<TDeviceLink>(setting_, *trace_, *pause_, *timer_, sequencerView_,
                                           editorView_, connectionView_);
-    sender_ = std::make_unique<TRealTimeSender>(setting_, *link_, *port_, *pause_, sequencerView_,
+    sender_ = std::make_unique<TRealTimeSender>(setting_, *link_, *trace_, *pause_, sequencerView_,
                                                 [this] { return c_.RealTimeMode->isChecked(); });
     editors_ = std::make_unique<TAlignEditors>(setting_, editorView_, *sender_);
     editors_->Install();
@@ -135,7 +139,13 @@ TForm1::TForm1(const std::string& languageDirectory)
             events_.identified(connectedPort_, *id.OutputMode, id.Resolution.width,
                                id.Resolution.height, *id.Model, id.SingleOutput);
     });
-    link_->SetOutcomeHandler([this](const TOperationOutcome&) { history_.EndOperation(); });
+    // One handler for the link's outcomes: the undo step of a Read or Reset ends, then whoever
+    // else listens (verify, safety copies, whole-box runs) hears it.
+    link_->SetOutcomeHandler([this](const TOperationOutcome& o) {
+        history_.EndOperation();
+        const auto listeners = outcomeListeners_;
+        for (const auto& listener : listeners) listener(o);
+    });
     port_->SetLostHandler([this](const std::string& text) {
         link_->PortLost(text);
         portList_.PortClosed();
@@ -319,22 +329,28 @@ void TForm1::WireControls() {
         if (link_->IsOpen()) history_.BeginOperation(Text(TExtraCaption::StepRead));
     });
     linkClick(c_.ReadBtn, &TDeviceLink::ReadBtnClick);
-    linkClick(c_.WriteBtn, &TDeviceLink::WriteBtnClick);
-    connect(c_.ResetBtn, &QAbstractButton::clicked, this, [this] {
-        slotGuard_.GuardSlot([&] {
-            // Without a line the reset values are put in place at once, and nothing ends later.
-            if (link_->IsOpen()) {
-                history_.BeginOperation(Text(TExtraCaption::StepReset));
-                link_->ResetBtnClick();
-                return;
-            }
-            history_.Begin(Text(TExtraCaption::StepReset));
-            struct EndStep {
-                TUndoHistory& history;
-                ~EndStep() { history.End(); }
-            } endStep{history_};
-            link_->ResetBtnClick();
+    // Write and Reset ask the overwrite gate first (a safety copy may have to be read).
+    auto overwriteClick = [this](QAbstractButton* button, std::function<void()> start) {
+        connect(button, &QAbstractButton::clicked, this, [this, start] {
+            slotGuard_.GuardSlot([&] {
+                if (!overwriteGate_ || !overwriteGate_(start)) start();
+            });
         });
+    };
+    overwriteClick(c_.WriteBtn, [this] { link_->WriteBtnClick(); });
+    overwriteClick(c_.ResetBtn, [this] {
+        // Without a line the reset values are put in place at once, and nothing ends later.
+        if (link_->IsOpen()) {
+            history_.BeginOperation(Text(TExtraCaption::StepReset));
+            link_->ResetBtnClick();
+            return;
+        }
+        history_.Begin(Text(TExtraCaption::StepReset));
+        struct EndStep {
+            TUndoHistory& history;
+            ~EndStep() { history.End(); }
+        } endStep{history_};
+        link_->ResetBtnClick();
     });
     linkClick(c_.TntButton5, &TDeviceLink::TntButton5Click);
     linkClick(c_.TntButton6, &TDeviceLink::TntButton6Click);

@@ -25,6 +25,7 @@ namespace trevok {
 class TQtComPort;
 class TSleepPause;
 class TQtReplyTimer;
+class TTraceComPort;
 }  // namespace trevok
 
 namespace trevok::ui {
@@ -71,11 +72,23 @@ public:
     void ApplyCaptions();
 
     void SetEvents(TForm1Events events) { events_ = std::move(events); }
+    // Told how each read, write and reset ended, after the undo history has heard it.
+    void AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener) {
+        outcomeListeners_.push_back(std::move(listener));
+    }
     // The user's changes of the 22 values, for the Edit menu.
     TUndoHistory& History() { return history_; }
     // What an undo step of a field is called ("TV2 top-left X").
     QString StepText(Field f) const;
     QString Text(TExtraCaption id) const;
+    // Asked before Write or Reset puts the index over: returns true when it takes over and will
+    // call proceed itself (or not at all); unset, the button's operation starts at once.
+    using OverwriteGate = std::function<bool(std::function<void()> proceed)>;
+    void SetOverwriteGate(OverwriteGate gate) { overwriteGate_ = std::move(gate); }
+    TErrorBox& ErrorBox() { return errorBox_; }
+    // The port as the link sees it: every frame sent and received can be listened to here.
+    TTraceComPort& Traffic() { return *trace_; }
+    const QString& ConnectedPort() const { return connectedPort_; }
     // Loads a setting file as Load Setting does after its dialog; errors go to the error box.
     void LoadSettingFrom(const QString& path);
 
@@ -119,6 +132,7 @@ private:
     std::unique_ptr<TQtComPort> port_;
     std::unique_ptr<TSleepPause> pause_;
     std::unique_ptr<TQtReplyTimer> timer_;
+    std::unique_ptr<TTraceComPort> trace_;
     TEditorView editorView_;
     TSequencerView sequencerView_;
     TConnectionView connectionView_;
@@ -131,7 +145,9 @@ private:
     QString lastOpenName_ = QStringLiteral("QLX");
     std::unique_ptr<TForm2> form2_;
     TForm1Events events_;
+    std::vector<std::function<void(const TOperationOutcome&)>> outcomeListeners_;
     QString connectedPort_;
+    OverwriteGate overwriteGate_;
 };
 
 }  // namespace trevok::ui

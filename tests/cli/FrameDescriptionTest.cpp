@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/FrameDescription.h"
+#include "device/FrameDescription.h"
 
 namespace trevok::cli {
 namespace {

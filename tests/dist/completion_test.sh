@@ -6,6 +6,7 @@ source /usr/share/bash-completion/bash_completion
 source "$1"
 cd "$(mktemp -d)" || exit 1
 touch hall.qlx OLD.QLX notes.txt
+mkdir saved  # a folder: offered for backup and restore, and to walk into for a file
 
 failures=0
 # offers LINE: what bash would offer after LINE (the cursor at its end), one per line, sorted.
@@ -36,16 +37,20 @@ expect_has() {  # LINE ONE-OFFER
     fi
 }
 
-expect "trevok-cli " "identify profile read reset show verify write"
-expect "trevok-cli --port sim re" "read reset"
+expect "trevok-cli " "backup identify profile read reset restore show verify write"
+expect "trevok-cli --port sim re" "read reset restore"
 expect "trevok-cli --port sim read --index 1" "1 10"
 expect "trevok-cli --port sim profile " "load save"
 expect "trevok-cli --port sim profile load " "1 2 3 4 5"
-expect "trevok-cli show " "OLD.QLX hall.qlx"
-expect "trevok-cli --port sim write --index 2 " "OLD.QLX hall.qlx"
-expect "trevok-cli --port sim read --index 2 -o " "OLD.QLX hall.qlx"
+expect "trevok-cli show " "OLD.QLX hall.qlx saved"
+expect "trevok-cli --port sim write --index 2 " "OLD.QLX hall.qlx saved"
+expect "trevok-cli --port sim read --index 2 -o " "OLD.QLX hall.qlx saved"
 expect "trevok-cli --js" "--json"
 expect "trevok-cli --ver" "--version"
+expect "trevok-cli --port sim restore " "saved"
+expect "trevok-cli --port sim backup s" "saved"
+expect "trevok-cli --ports-from notes.txt --backup" "--backup-first"
+expect_has "trevok-cli --ports-from " "notes.txt"
 expect_has "trevok-cli --port " "sim"
 pty=$(ls -d /dev/pts/[0-9]* 2>/dev/null | head -n 1)
 [ -n "$pty" ] && expect_has "trevok-cli --port /dev/pt" "$pty"

@@ -61,8 +61,10 @@ TEST(MainFrame, MenusAboveAndAStatusLineBelowAnUnchangedClientArea) {
     EXPECT_EQ(Items(rig.frame->FileMenu()),
               (QStringList{"Load Setting", "Save Setting", "&Recent Setting Files", "&Quit"}));
     EXPECT_EQ(Items(rig.frame->BoxMenu()),
-              (QStringList{"Connect", "Read", "Write", "Reset", "Load Profile", "Save Profile"}));
-    EXPECT_EQ(Items(rig.frame->ViewMenu()), (QStringList{"Diagram"}));
+              (QStringList{"Connect", "Read", "Write", "Reset", "Load Profile", "Save Profile",
+                           "Verify", "Safety Copy Before Write and Reset", "Open Backup Folder",
+                           "Restore a Backup...", "Back Up Whole Box...", "Restore Whole Box..."}));
+    EXPECT_EQ(Items(rig.frame->ViewMenu()), (QStringList{"Diagram", "Traffic"}));
     EXPECT_EQ(Items(rig.frame->HelpMenu()),
               (QStringList{"&Keyboard Shortcuts", "&Language Files", "&About"}));
     EXPECT_EQ(Item(rig.frame->FileMenu(), "Load Setting")->shortcut(), QKeySequence::Open);

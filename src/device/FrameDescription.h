@@ -5,7 +5,7 @@
 
 #include "device/CommandFrame.h"
 
-namespace trevok::cli {
+namespace trevok {
 
 // What a frame sent to the box asks for, in words:
 // "write TV2 top-left X = 143 in index 3", "read loop time", "load profile 2".
@@ -18,4 +18,4 @@ std::string DescribeReply(const TCommandFrame& reply, const TCommandFrame& comma
 // Printable form of raw bytes: ASCII as it is, CR LF as \r \n, other bytes as \xNN.
 std::string EscapeBytes(const std::uint8_t* data, std::size_t n);
 
-}  // namespace trevok::cli
+}  // namespace trevok

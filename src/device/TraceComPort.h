@@ -5,17 +5,24 @@
 
 #include "device/DeviceSeams.h"
 
-namespace trevok::cli {
+namespace trevok {
 
 // Passes everything to the real port and, when a sink is set, tells it about every
-// frame written and every reply read, with milliseconds since start and the meaning.
+// frame written and every reply read, with milliseconds since the open and the meaning
+// (trevok-cli's --trace, the window's traffic view).
 class TTraceComPort final : public IComPort {
 public:
     using Sink = std::function<void(const std::string& line)>;
     TTraceComPort(IComPort& inner, Sink sink);
 
     bool IsOpen() const override { return inner_.IsOpen(); }
-    void Open(const std::string& name) override { inner_.Open(name); }
+    // The times count from the open.
+    void Open(const std::string& name) override {
+        start_ = std::chrono::steady_clock::now();
+        inner_.Open(name);
+    }
+    // Without a sink nothing is formatted.
+    void SetSink(Sink sink) { sink_ = std::move(sink); }
     void Close() override { inner_.Close(); }
     void ClearBuffers() override { inner_.ClearBuffers(); }
     void Write(const TCommandFrame& frame) override;
@@ -33,4 +40,4 @@ private:
     TCommandFrame lastSent_{};
 };
 
-}  // namespace trevok::cli
+}  // namespace trevok

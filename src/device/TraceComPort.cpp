@@ -1,11 +1,11 @@
-#include "cli/TraceComPort.h"
+#include "device/TraceComPort.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "cli/FrameDescription.h"
+#include "device/FrameDescription.h"
 
-namespace trevok::cli {
+namespace trevok {
 
 TTraceComPort::TTraceComPort(IComPort& inner, Sink sink)
     : inner_(inner), sink_(std::move(sink)), start_(std::chrono::steady_clock::now()) {}
@@ -50,4 +50,4 @@ std::size_t TTraceComPort::Read(std::uint8_t* dst, std::size_t maxBytes) {
     return n;
 }
 
-}  // namespace trevok::cli
+}  // namespace trevok

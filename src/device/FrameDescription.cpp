@@ -1,8 +1,8 @@
-#include "cli/FrameDescription.h"
+#include "device/FrameDescription.h"
 
 #include <cstdio>
 
-namespace trevok::cli {
+namespace trevok {
 
 namespace {
 
@@ -166,4 +166,4 @@ std::string EscapeBytes(const std::uint8_t* data, std::size_t n) {
     return out;
 }
 
-}  // namespace trevok::cli
+}  // namespace trevok

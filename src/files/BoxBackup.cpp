@@ -1,0 +1,146 @@
+#include "files/BoxBackup.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+
+#include "files/AppPaths.h"
+#include "files/AtomicFile.h"
+#include "files/SettingFile.h"
+
+namespace trevok {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WithSlash(const std::string& dir) {
+    return dir.empty() || dir.back() == '/' ? dir : dir + "/";
+}
+
+std::string UtcStamp(std::chrono::system_clock::time_point when, bool compact) {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    const std::time_t secs = static_cast<std::time_t>(ms / 1000);
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, compact ? "%Y%m%dT%H%M%S" : "%Y-%m-%dT%H:%M:%S", &tm);
+    char out[48];
+    std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(ms % 1000));
+    return out;
+}
+
+const std::regex& SafetyCopyPattern() {
+    static const std::regex re(R"(\d{8}T\d{6}\.\d{3}Z-index\d{2}-[A-Za-z0-9._-]*\.QLX)");
+    return re;
+}
+
+}  // namespace
+
+std::string BackupIndexFileName(int index) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "INDEX%02d.QLX", index);
+    return buf;
+}
+
+void WriteValuesFile(const std::string& path, const TAlignSetting& setting) {
+    const SettingImage image = BuildSettingImage(setting);
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+    if (const std::error_code ec = WriteFileAtomically(path, bytes))
+        throw SettingFileError("Cannot create file " + path + ": " + ec.message());
+}
+
+TBackupContents ReadBackupFolder(const std::string& dir) {
+    TBackupContents c;
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        c.problems.push_back(dir + " is no folder that can be read");
+        return c;
+    }
+    for (int i = 1; i <= kMemoryIndexCount; ++i) {
+        const std::string path = WithSlash(dir) + BackupIndexFileName(i);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(path, ec)) && !fs::exists(path, ec)) continue;
+        std::vector<std::int32_t> v;
+        try {
+            v = ReadSettingFileValues(path);
+        } catch (const std::exception& e) {
+            c.problems.push_back(e.what());
+            continue;
+        }
+        if (v.size() != static_cast<std::size_t>(kFieldCount)) {
+            c.problems.push_back(path + " holds " + std::to_string(v.size()) +
+                                 " of the 22 values; a setting file has " +
+                                 std::to_string(kSettingFileSize) + " bytes");
+            continue;
+        }
+        std::copy(v.begin(), v.end(), c.indices[i].begin());
+    }
+    if (c.indices.empty() && c.problems.empty())
+        c.problems.push_back(dir + " holds none of " + BackupIndexFileName(1) + " to " +
+                             BackupIndexFileName(kMemoryIndexCount));
+    return c;
+}
+
+std::string BoxInfoText(const TBoxInfo& info, std::chrono::system_clock::time_point when) {
+    return "OutputMode=" + std::to_string(info.outputMode) +
+           "\nResolution=" + std::to_string(info.width) + "x" + std::to_string(info.height) +
+           "\nModel=" + std::to_string(info.model) + "\nPort=" + info.port +
+           "\nTime=" + UtcStamp(when, false) + "\n";
+}
+
+std::string SafetyCopyDirectory() { return DataDirectory() + "backups/"; }
+
+std::string SafetyCopyName(int index, const std::string& port,
+                           std::chrono::system_clock::time_point when) {
+    std::string base = fs::path(port).filename().string();
+    for (char& ch : base)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '_' && ch != '-')
+            ch = '_';
+    char idx[16];
+    std::snprintf(idx, sizeof idx, "-index%02d-", index);
+    return UtcStamp(when, true) + idx + base + ".QLX";
+}
+
+std::string SaveSafetyCopy(const std::string& dir, const TAlignSetting& setting, int index,
+                           const std::string& port) {
+    std::string error;
+    if (!EnsureDirectory(dir, error)) throw SettingFileError(error);
+    const std::string name = SafetyCopyName(index, port, std::chrono::system_clock::now());
+    const std::string stem = WithSlash(dir) + name.substr(0, name.size() - 4);
+    std::string path = stem + ".QLX";
+    // Two overwrites within a millisecond: never replace an older copy.
+    for (int n = 2; fs::exists(path); ++n) path = stem + "-" + std::to_string(n) + ".QLX";
+    WriteValuesFile(path, setting);
+    PruneSafetyCopies(dir, kSafetyCopiesKept);
+    return path;
+}
+
+std::vector<std::string> ListSafetyCopies(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file(ec) && std::regex_match(name, SafetyCopyPattern()))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (auto& n : names) n = WithSlash(dir) + n;
+    return names;
+}
+
+void PruneSafetyCopies(const std::string& dir, std::size_t keep) {
+    const auto copies = ListSafetyCopies(dir);
+    for (std::size_t i = 0; i + keep < copies.size(); ++i) {
+        std::error_code ec;
+        fs::remove(copies[i], ec);
+    }
+}
+
+}  // namespace trevok

@@ -1,0 +1,93 @@
+// Box > Safety Copy Before Write and Reset, offscreen against the emulated box.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "files/BoxBackup.h"
+#include "files/SettingFile.h"
+#include "sim/PtyBoxServer.h"
+#include "ui/MainFrame.h"
+#include "ui/SafetyCopies.h"
+
+namespace trevok::ui::testing {
+namespace {
+
+std::vector<std::string> Frames(const sim::PtyBoxServer& server) {
+    std::vector<std::string> out;
+    for (const auto& f : server.Record()) out.push_back(f.Bytes.substr(0, 10));
+    return out;
+}
+
+TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
+    QTemporaryDir dir;
+    const std::string copies = dir.path().toStdString() + "/copies/";
+    TMainFrame frame(dir.path().toStdString() + "/");
+    frame.show();
+    TForm1& form = frame.Form1();
+    const TMainControls& c = form.Controls();
+    TSafetyCopies& safety = frame.SafetyCopies();
+    safety.SetFolder(copies);
+    EXPECT_FALSE(safety.OnAction().isChecked());  // off by default
+
+    sim::BoxEmulator emulated;
+    emulated.SetValue(1, sim::CornerSlot(0, 'X'), 40);  // index 2
+    form.PortList().SetSimulatorBox(emulated);
+    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
+    c.CNTBTN->click();
+    ASSERT_TRUE(form.Link().IsOpen());
+    QTest::qWait(300);  // identification
+    sim::PtyBoxServer* server = form.PortList().Simulator();
+    c.indexButtons[1]->click();
+
+    // Off: Write is the write alone.
+    c.bars[ToIndex(Field::TLX1)]->setValue(40);
+    server->ClearRecord();
+    c.WriteBtn->click();
+    ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
+    const std::vector<std::string> writeOnly = Frames(*server);
+    EXPECT_EQ(ListSafetyCopies(copies).size(), 0u);
+    EXPECT_FALSE(ReadAll(QDir(dir.path()).filePath("SYSTEM.INI")).contains("BackupFirst"));
+
+    // On: remembered, and the next Write reads the index first and keeps it.
+    safety.OnAction().trigger();
+    EXPECT_TRUE(ReadAll(QDir(dir.path()).filePath("SYSTEM.INI")).contains("BackupFirst=1"));
+    c.bars[ToIndex(Field::TLX1)]->setValue(77);
+    server->ClearRecord();
+    c.WriteBtn->click();
+    ASSERT_TRUE(WaitUntil([&] { return server->FrameCount() >= 22 + writeOnly.size(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
+    const auto frames = Frames(*server);
+    ASSERT_EQ(frames.size(), 22 + writeOnly.size());
+    for (std::size_t i = 0; i < 22; ++i) EXPECT_EQ(frames[i][6], 'R') << frames[i];  // reads
+    EXPECT_EQ(frames[22].substr(0, 6), writeOnly[0].substr(0, 6));
+    EXPECT_EQ(frames[23], "S00XBA0077");  // the window's value, not the one read
+    auto kept = ListSafetyCopies(copies);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadSettingFileValues(kept[0])[0], 40);
+    EXPECT_EQ(QString::fromStdString(kept[0]), safety.LastCopy());
+    EXPECT_EQ(c.edits[ToIndex(Field::TLX1)]->text(), "77");
+
+    // Reset too; then the copy restores the index.
+    c.ResetBtn->click();
+    ASSERT_TRUE(WaitUntil([&] { return ListSafetyCopies(copies).size() == 2; }, 15000));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return c.StatusPanel->isHidden() && form.Setting().GetValue(Field::TLX1) == 0; },
+        10000));
+    kept = ListSafetyCopies(copies);
+    EXPECT_EQ(ReadSettingFileValues(kept[1])[0], 77);
+    safety.OnAction().trigger();  // off again
+    EXPECT_TRUE(ReadAll(QDir(dir.path()).filePath("SYSTEM.INI")).contains("BackupFirst=0"));
+    c.indexButtons[5]->click();
+    safety.RestoreFrom(QString::fromStdString(kept[1]));
+    EXPECT_TRUE(c.indexButtons[1]->isChecked());
+    ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
+    EXPECT_EQ(form.Setting().GetValue(Field::TLX1), 77);
+    EXPECT_EQ(ListSafetyCopies(copies).size(), 2u);
+    c.CNTBTN->click();
+}
+
+}  // namespace
+}  // namespace trevok::ui::testing
