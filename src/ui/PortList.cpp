@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QSerialPortInfo>
+#include <mutex>
 
 #include "sim/PtyBoxServer.h"
 
@@ -37,6 +38,10 @@ TPortList::TPortList(QComboBox* box) : box_(box) {
 TPortList::~TPortList() = default;
 
 std::vector<TPortInfo> TPortList::SystemPorts() {
+    // The listing runs through libudev, whose hidden global state is not safe to use from two
+    // threads at once; the window's first listing runs on a thread of its own.
+    static std::mutex udev;
+    const std::lock_guard lock(udev);
     std::vector<TPortInfo> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         ports.push_back({info.systemLocation(), info.description(), info.serialNumber()});

@@ -35,15 +35,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// A setting file as the window saves it.
-std::string SettingFile(const std::vector<std::int32_t>& values) {
-    std::string s = std::string("KVDQLX\0\0", 8) + std::string("\1\0\0\0\0\0\0\0", 8);
-    for (std::int32_t v : values)
-        for (int b = 0; b < 4; ++b)
-            s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF);
-    return s;
-}
-
 const std::vector<std::int32_t> kSample = {10, 20,  1900, 30,   40,  50,  1800, 60, 70, 80, 1700,
                                            90, 100, 110,  1600, 120, 150, 75,   33, 66, 4,  480};
 

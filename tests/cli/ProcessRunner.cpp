@@ -56,6 +56,14 @@ int WaitFor(pid_t pid, int limitMs) {
 
 }  // namespace
 
+std::string SettingFile(const std::vector<std::int32_t>& values) {
+    std::string s = std::string("KVDQLX\0\0", 8) + std::string("\1\0\0\0\0\0\0\0", 8);
+    for (std::int32_t v : values)
+        for (int b = 0; b < 4; ++b)
+            s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF);
+    return s;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;

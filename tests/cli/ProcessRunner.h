@@ -2,6 +2,7 @@
 // Runs the real executables for the command-line tests: the emulated box as a
 // separate process on a pseudo-terminal, and trevok-cli with its output captured.
 #include <sys/types.h>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ private:
 };
 
 std::string ReadFile(const std::string& path);
+// The bytes of a setting file as the window saves it (16-byte header, the values).
+std::string SettingFile(const std::vector<std::int32_t>& values);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
 

@@ -18,14 +18,6 @@ const std::string kCli = TREVOK_CLI_PATH;
 
 RunResult Cli(const std::vector<std::string>& args) { return Run(kCli, args, 60000); }
 
-std::string SettingFile(const std::vector<std::int32_t>& values) {
-    std::string s = std::string("KVDQLX\0\0", 8) + std::string("\1\0\0\0\0\0\0\0", 8);
-    for (std::int32_t v : values)
-        for (int b = 0; b < 4; ++b)
-            s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF);
-    return s;
-}
-
 // Different values for every index, all within a 1920 x 1080 box's ranges.
 std::vector<std::int32_t> Sample(int index) {
     return {

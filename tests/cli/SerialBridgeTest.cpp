@@ -74,14 +74,6 @@ bool WaitForPath(const std::string& path, int limitMs) {
     return false;
 }
 
-std::string SettingFile(const std::vector<std::int32_t>& values) {
-    std::string s = std::string("KVDQLX\0\0", 8) + std::string("\1\0\0\0\0\0\0\0", 8);
-    for (std::int32_t v : values)
-        for (int b = 0; b < 4; ++b)
-            s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF);
-    return s;
-}
-
 // The server side forks a child per connection; a child that still drains its last
 // connection would read the box's replies meant for the next one.
 bool WaitUntilChildless(pid_t server, int limitMs) {
