@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 
 #include "files/AppPaths.h"
 #include "files/AtomicFile.h"
@@ -36,9 +35,27 @@ std::string UtcStamp(std::chrono::system_clock::time_point when, bool compact) {
     return out;
 }
 
-const std::regex& SafetyCopyPattern() {
-    static const std::regex re(R"(\d{8}T\d{6}\.\d{3}Z-index\d{2}-[A-Za-z0-9._-]*\.QLX)");
-    return re;
+// A safety copy's name: 8 digits, 'T', 6 digits, '.', 3 digits, "Z-index", 2 digits, '-',
+// letters, digits or "._-", then ".QLX". Only such files are ever pruned.
+bool IsSafetyCopyName(const std::string& name) {
+    const std::string_view n(name);
+    auto digits = [&](std::size_t from, std::size_t count) {
+        for (std::size_t i = from; i < from + count; ++i)
+            if (i >= n.size() || n[i] < '0' || n[i] > '9') return false;
+        return true;
+    };
+    constexpr std::string_view kSuffix = ".QLX";
+    if (n.size() < 29 + kSuffix.size() || n.substr(n.size() - kSuffix.size()) != kSuffix)
+        return false;
+    if (!digits(0, 8) || n[8] != 'T' || !digits(9, 6) || n[15] != '.' || !digits(16, 3) ||
+        n.substr(19, 7) != "Z-index" || !digits(26, 2) || n[28] != '-')
+        return false;
+    for (char c : n.substr(29, n.size() - 29 - kSuffix.size())) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -127,8 +144,7 @@ std::vector<std::string> ListSafetyCopies(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string name = e.path().filename().string();
-        if (e.is_regular_file(ec) && std::regex_match(name, SafetyCopyPattern()))
-            names.push_back(name);
+        if (e.is_regular_file(ec) && IsSafetyCopyName(name)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     for (auto& n : names) n = WithSlash(dir) + n;
