@@ -29,14 +29,14 @@ struct Gathered {
 
 // One option: its names, whether it takes a value, and where the value goes. A value option
 // accepts "--name value" and "--name=value" (a short name only the first form).
-struct OptionSpec {
+struct OptionEntry {
     const char* name;
     const char* shortName;
     const char* missingValue;  // nullptr: a flag without a value
     std::function<bool(Gathered&, const std::string&, std::string&)> apply;
 };
 
-const OptionSpec kOptions[] = {
+const OptionEntry kOptions[] = {
     {"--help", "-h", nullptr,
      [](Gathered& g, const std::string&, std::string&) { return g.options.help = true; }},
     {"--version", nullptr, nullptr,
@@ -74,8 +74,8 @@ const OptionSpec kOptions[] = {
 };
 
 // Finds the option that args[i] names; sets inlineValue for "--name=value".
-const OptionSpec* FindOption(const std::string& arg, std::optional<std::string>& inlineValue) {
-    for (const OptionSpec& o : kOptions) {
+const OptionEntry* FindOption(const std::string& arg, std::optional<std::string>& inlineValue) {
+    for (const OptionEntry& o : kOptions) {
         const std::string name = o.name;
         if (arg == name || (o.shortName && arg == o.shortName)) return &o;
         if (o.missingValue && arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
@@ -88,14 +88,14 @@ const OptionSpec* FindOption(const std::string& arg, std::optional<std::string>&
 }
 
 // One command word: what it needs after the options are gathered.
-struct CommandSpec {
+struct CommandEntry {
     const char* word;
     Command command;
     bool wantsIndex;
     bool wantsFile;  // the word after the command is the .qlx file
 };
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"identify", Command::Identify, false, false}, {"read", Command::Read, true, false},
     {"write", Command::Write, true, true},         {"verify", Command::Verify, true, true},
     {"reset", Command::Reset, true, false},        {"show", Command::Show, false, true},
@@ -132,26 +132,26 @@ bool ParseProfile(Gathered& g, std::string& error) {
 bool ParseCommand(Gathered& g, std::string& error) {
     const std::string& word = g.words[0];
     if (word == "profile") return ParseProfile(g, error);
-    const CommandSpec* spec = nullptr;
-    for (const CommandSpec& c : kCommands)
-        if (word == c.word) spec = &c;
-    if (!spec) {
+    const CommandEntry* entry = nullptr;
+    for (const CommandEntry& c : kCommands)
+        if (word == c.word) entry = &c;
+    if (!entry) {
         error = "unknown command '" + word + "'";
         return false;
     }
-    g.options.command = spec->command;
-    if (spec->wantsFile && g.words.size() < 2) {
-        error = word + (TakesFolder(spec->command) ? " needs a folder" : " needs a .qlx file");
+    g.options.command = entry->command;
+    if (entry->wantsFile && g.words.size() < 2) {
+        error = word + (TakesFolder(entry->command) ? " needs a folder" : " needs a .qlx file");
         return false;
     }
-    const std::size_t wantWords = spec->wantsFile ? 2 : 1;
+    const std::size_t wantWords = entry->wantsFile ? 2 : 1;
     if (g.words.size() > wantWords) {
         error = "unexpected argument '" + g.words[wantWords] + "'";
         return false;
     }
-    if (spec->wantsFile) g.options.file = g.words[1];
+    if (entry->wantsFile) g.options.file = g.words[1];
 
-    if (!spec->wantsIndex) {
+    if (!entry->wantsIndex) {
         if (g.indexText) error = word + " takes no --index";
         return !g.indexText;
     }
@@ -178,8 +178,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::optional<std::string> value;
-        const OptionSpec* spec = FindOption(a, value);
-        if (!spec) {
+        const OptionEntry* entry = FindOption(a, value);
+        if (!entry) {
             if (a.size() > 1 && a[0] == '-') {
                 error = "unknown option " + a;
                 return std::nullopt;
@@ -187,14 +187,14 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
             g.words.push_back(a);
             continue;
         }
-        if (spec->missingValue && !value) {
+        if (entry->missingValue && !value) {
             if (i + 1 >= args.size()) {
-                error = spec->missingValue;
+                error = entry->missingValue;
                 return std::nullopt;
             }
             value = args[++i];
         }
-        if (!spec->apply(g, value.value_or(""), error)) return std::nullopt;
+        if (!entry->apply(g, value.value_or(""), error)) return std::nullopt;
         if (g.options.help || g.options.version) return g.options;
     }
 
