@@ -140,7 +140,9 @@ int main(int argc, char** argv) {
         bareKb.push_back(static_cast<double>(b.maxRssKb));
     }
     const double om = Median(oursMs), bm = Median(bareMs);
-    std::printf("startup: ours_ms=%.1f bare_ms=%.1f ratio=%.2f runs=%d\n", om, bm, om / bm, runs);
+    const char* platform = std::getenv("BENCH_PLATFORM");
+    std::printf("startup: ours_ms=%.1f bare_ms=%.1f ratio=%.2f runs=%d platform=%s\n", om, bm,
+                om / bm, runs, platform ? platform : "offscreen");
     std::printf("memory: ours_maxrss_kb=%.0f bare_maxrss_kb=%.0f\n", Median(oursKb),
                 Median(bareKb));
     if (idleSeconds > 0)

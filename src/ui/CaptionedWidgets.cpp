@@ -18,7 +18,9 @@ int KindOf(const QObject* component) {
 }
 
 void SetFace(QWidget* w, const QString& fontFace) {
-    if (fontFace.isEmpty()) return;
+    // Usually the face the control already shows: setting it again would lay every text inside
+    // out anew for nothing.
+    if (fontFace.isEmpty() || w->font().family() == fontFace.left(31)) return;
     // A group box hands its font on to the plain controls inside it, which keep
     // their own face: pin it on them first.
     for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -1,7 +1,8 @@
 #include "ui/GroupBoxStyle.h"
 
 #include <qdrawutil.h>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionGroupBox>
@@ -23,15 +24,71 @@ const QStyleOptionGroupBox* Classic(QStyle::ComplexControl control,
     return box;
 }
 
+// Every menu bar asks for its overflow button's icon when it is made, and loading that picture
+// loads every image plugin of the system: a tenth of the start-up. The button shows only when
+// the menus do not fit, so the picture is fetched from the style when first drawn.
+class TDeferredIcon : public QIconEngine {
+public:
+    TDeferredIcon(QStyle* style, QStyle::StandardPixmap icon) : style_(style), icon_(icon) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Real().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Real().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Real().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return Real().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Real().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("TDeferredIcon"); }
+    QIconEngine* clone() const override { return new TDeferredIcon(*this); }
+
+private:
+    const QIcon& Real() {
+        if (real_.isNull() && style_) real_ = style_->standardIcon(icon_);
+        return real_;
+    }
+
+    QPointer<QStyle> style_;
+    QStyle::StandardPixmap icon_;
+    QIcon real_;
+};
+
+QPointer<TGroupBoxStyle>& Instance() {
+    static QPointer<TGroupBoxStyle> style;
+    return style;
+}
+
 }  // namespace
 
 QStyle* ClassicGroupBoxStyle() {
-    static QPointer<TGroupBoxStyle> style;
+    QPointer<TGroupBoxStyle>& style = Instance();
     if (!style) {
         style = new TGroupBoxStyle;
         style->setParent(QCoreApplication::instance());
     }
     return style;
+}
+
+void UseClassicGroupBoxStyle() {
+    // The application takes the style over and keeps it until it ends.
+    QApplication::setStyle(ClassicGroupBoxStyle());
+}
+
+QIcon TGroupBoxStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                                   const QWidget* widget) const {
+    if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+        return QIcon(new TDeferredIcon(baseStyle(), icon));
+    return QProxyStyle::standardIcon(icon, option, widget);
 }
 
 QRect TGroupBoxStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,

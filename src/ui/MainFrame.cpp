@@ -39,6 +39,8 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
                                Qt::WindowCloseButtonHint),
       form1_(new TForm1(configDirectory)) {
     setObjectName(QStringLiteral("MainFrame"));
+    // Menus and status line in the window's font: one face to look up at start, not two.
+    setFont(TForm1::WindowFont());
     std::string dir = configDirectory.empty() ? std::string() : configDirectory;
     if (!dir.empty() && dir.back() != '/') dir += '/';
     recentFilePath_ = dir + "RECENT.INI";
@@ -69,10 +71,11 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     verify_ = new TBoxVerify(*this);
     safetyCopies_ = new TSafetyCopies(*this);
     wholeBox_ = new TWholeBoxBackup(*this);
-    traffic_ = new TTrafficWindow(*form1_, this);
     trafficAction_ = viewMenu_->addAction(QString());
     trafficAction_->setCheckable(true);
-    connect(trafficAction_, &QAction::toggled, traffic_, &QWidget::setVisible);
+    connect(trafficAction_, &QAction::toggled, this, [this](bool on) {
+        if (on || traffic_) Traffic().setVisible(on);
+    });
 
     TForm1Events events;
     events.captionsApplied = [this] { ApplyCaptions(); };
@@ -211,18 +214,30 @@ void TMainFrame::ApplyCaptions() {
     if (verify_) verify_->ApplyCaptions();
     if (safetyCopies_) safetyCopies_->ApplyCaptions();
     if (wholeBox_) wholeBox_->ApplyCaptions();
-    if (traffic_) {
-        trafficAction_->setText(Text(TExtraCaption::Traffic));
+    trafficAction_->setText(Text(TExtraCaption::Traffic));
+    if (traffic_)
         traffic_->SetCaptions(Text(TExtraCaption::Traffic), Text(TExtraCaption::TrafficClear),
                               Text(TExtraCaption::TrafficSave));
-    }
 }
 
 void TMainFrame::AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener) {
     form1_->AddOutcomeListener(std::move(listener));
 }
 
+// Made when first opened: a closed traffic view costs nothing, not even at start-up.
+TTrafficWindow& TMainFrame::Traffic() {
+    if (!traffic_) {
+        traffic_ = new TTrafficWindow(*form1_, this);
+        traffic_->SetCaptions(Text(TExtraCaption::Traffic), Text(TExtraCaption::TrafficClear),
+                              Text(TExtraCaption::TrafficSave));
+        traffic_->installEventFilter(this);
+    }
+    return *traffic_;
+}
+
 bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Closed by its own title bar: the View item follows.
+    if (watched == traffic_ && event->type() == QEvent::Close) trafficAction_->setChecked(false);
     if (event->type() == QEvent::EnabledChange) {
         for (auto& [action, button] : mirrored_)
             if (button == watched) action->setEnabled(button->isEnabled());

@@ -54,7 +54,7 @@ public:
     TSafetyCopies& SafetyCopies() { return *safetyCopies_; }
     TWholeBoxBackup& WholeBox() { return *wholeBox_; }
     const TBoxAnswer& BoxAnswer() const { return boxAnswer_; }
-    TTrafficWindow& Traffic() { return *traffic_; }
+    TTrafficWindow& Traffic();
     QAction& TrafficAction() { return *trafficAction_; }
     // Everyone who wants to hear how a read, write or reset ended; told in the order added.
     void AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener);

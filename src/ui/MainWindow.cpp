@@ -99,16 +99,14 @@ TForm1::TForm1(const std::string& languageDirectory)
       slotGuard_(
           [this](const std::string& message) { errorBox_.Show(QString::fromStdString(message)); }),
       language_(languageDirectory.empty() ? ExecutableDirectory() : languageDirectory),
-      c_((setObjectName(QStringLiteral("Form1")), BuildMainControls(this))),
+      // The font comes before the controls, so none of them lays its text out twice.
+      c_((setObjectName(QStringLiteral("Form1")), setFont(WindowFont()), BuildMainControls(this))),
       portList_(c_.ComComboBox1),
       editorView_(this, c_),
       sequencerView_(c_, captions_, errorBox_.Title()),
       connectionView_(
           c_, captions_, [this] { return portList_.PortToOpen(); }, errorBox_) {
     setFixedSize(kMainClientWidth, kMainClientHeight);
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(11);
-    setFont(font);
 
     // The port and the timer guard their own slots; the handlers below need no guard.
     port_ = std::make_unique<TQtComPort>(slotGuard_);
@@ -155,11 +153,6 @@ TForm1::TForm1(const std::string& languageDirectory)
     portList_.SetRememberedPort(
         QString::fromStdString(ReadRememberedPort(language_.SystemFilePath())));
     portList_.Fill(std::vector<TPortInfo>{});
-    startPorts_ = std::async(std::launch::async, [this] {
-        std::vector<TPortInfo> ports = TPortList::SystemPorts();
-        QMetaObject::invokeMethod(
-            &portList_, [this, ports] { portList_.FillFromSystem(ports); }, Qt::QueuedConnection);
-    });
     portList_.Follow(
         &TPortList::SystemPorts, [this] { return link_ && link_->IsOpen(); },
         [this] {
@@ -168,6 +161,12 @@ TForm1::TForm1(const std::string& languageDirectory)
         });
     WireControls();
     slotGuard_.GuardSlot([this] { FormCreate(); });
+}
+
+QFont TForm1::WindowFont() {
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(11);
+    return font;
 }
 
 TForm1::~TForm1() {
@@ -503,7 +502,22 @@ bool TForm1::event(QEvent* event) {
         slotGuard_.GuardSlot([this] { link_->RunSequenceStep(); });
         return true;
     }
+    if (event->type() == QEvent::Paint && !portsListed_) {
+        portsListed_ = true;
+        QTimer::singleShot(0, this, &TForm1::ListSystemPorts);
+    }
     return QWidget::event(event);
+}
+
+// The system's ports are listed once the window has been painted: until then the list holds
+// the remembered port and the simulator, and the listing would only slow the first paint
+// down. Opening the list before that lists them at once.
+void TForm1::ListSystemPorts() {
+    startPorts_ = std::async(std::launch::async, [this] {
+        std::vector<TPortInfo> ports = TPortList::SystemPorts();
+        QMetaObject::invokeMethod(
+            &portList_, [this, ports] { portList_.FillFromSystem(ports); }, Qt::QueuedConnection);
+    });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -53,9 +53,12 @@ public:
     static constexpr QEvent::Type WM_FRAME_RECEIVED = static_cast<QEvent::Type>(1147);
 
     // languageDirectory: where UI.INI and SYSTEM.INI lie; the executable's directory
-    // when empty. Creates the diagram window, hidden, after FormCreate.
+    // when empty. The diagram window is made when first wanted (Form2).
     explicit TForm1(const std::string& languageDirectory = {});
     ~TForm1() override;
+
+    // "Segoe UI" at 11 pixels; the frame around the window uses it too.
+    static QFont WindowFont();
 
     TForm2& Form2();
     void HideDiagram();
@@ -94,6 +97,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void ListSystemPorts();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -126,9 +130,11 @@ private:
     QStringList captions_;
     TMainControls c_;
     TPortList portList_;
-    // Listing the system's ports takes as long as building the window: it runs beside it and
-    // fills the list when done. Declared after portList_, so it is joined before that goes.
+    // Listing the system's ports takes as long as building the window: it runs on a thread once
+    // the window is painted and fills the list when done. Declared after portList_, so it is
+    // joined before that goes.
     std::future<void> startPorts_;
+    bool portsListed_ = false;
     std::unique_ptr<TQtComPort> port_;
     std::unique_ptr<TSleepPause> pause_;
     std::unique_ptr<TQtReplyTimer> timer_;

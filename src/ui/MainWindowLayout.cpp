@@ -27,7 +27,9 @@ public:
         w->setObjectName(QString::fromLatin1(name));
         w->setGeometry(r.x, r.y, r.w, r.h);
         // The controls inside keep the application's style; only the box is drawn classic.
-        if constexpr (std::is_base_of_v<QGroupBox, W>) w->setStyle(ClassicGroupBoxStyle());
+        // The program makes that style the application's; a box needs its own only elsewhere.
+        if constexpr (std::is_base_of_v<QGroupBox, W>)
+            if (w->style() != ClassicGroupBoxStyle()) w->setStyle(ClassicGroupBoxStyle());
         c_.components.push_back(w);
         return w;
     }

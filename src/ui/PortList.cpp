@@ -106,8 +106,6 @@ void TPortList::Rebuild(const std::vector<TPortInfo>& ports, const QString& keep
     }
     box_->addItem(SimulatorEntry(), kSimulatorPath);
     box_->addItem(otherCaption_, kOtherPath);
-    // The popup may be wider than the narrow box, so adapter names can be read.
-    box_->view()->setMinimumWidth(box_->view()->sizeHintForColumn(0) + 24);
     if (!keep.isEmpty()) {
         const int at = box_->findData(keep, kPathRole);
         box_->setCurrentIndex(at >= 0 ? at : -1);
@@ -169,7 +167,12 @@ bool TPortList::eventFilter(QObject* watched, QEvent* event) {
                                 (event->type() == QEvent::KeyPress &&
                                  static_cast<QKeyEvent*>(event)->key() != Qt::Key_Tab &&
                                  static_cast<QKeyEvent*>(event)->key() != Qt::Key_Backtab);
-        if (opensPopup) Refresh();
+        if (opensPopup) {
+            Refresh();
+            // The popup may be wider than the narrow box, so adapter names can be read. Set
+            // here, not when the list changes: the popup is made only when first opened.
+            box_->view()->setMinimumWidth(box_->view()->sizeHintForColumn(0) + 24);
+        }
     }
     return QObject::eventFilter(watched, event);
 }

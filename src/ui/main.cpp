@@ -18,6 +18,7 @@
 #include "ui/DiagramWindow.h"
 #include "ui/ErrorBox.h"
 #include "ui/FirstPaintReporter.h"
+#include "ui/GroupBoxStyle.h"
 #include "ui/MainFrame.h"
 #include "ui/MainWindow.h"
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     using namespace trevok::ui;
     QApplication::setApplicationName(QStringLiteral("trevok-align"));
+    UseClassicGroupBoxStyle();
     // For what goes wrong before or after the window, which reports everything else itself.
     const TErrorBox errorBox(MessageBoxTitle());
     // UI.INI and SYSTEM.INI: beside the program when it is portable, else in ~/.config.

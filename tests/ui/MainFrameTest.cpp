@@ -6,7 +6,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QStatusBar>
+#include <QToolButton>
 
 #include "UiTestSupport.h"
 #include "sim/PtyBoxServer.h"
@@ -73,6 +75,22 @@ TEST(MainFrame, MenusAboveAndAStatusLineBelowAnUnchangedClientArea) {
     EXPECT_EQ(Item(rig.frame->HelpMenu(), "&Keyboard Shortcuts")->shortcut(),
               QKeySequence(Qt::Key_F1));
     EXPECT_EQ(rig.Status(), "Not connected");
+}
+
+// The menu bar's overflow button gets its picture only when drawn; it must be the style's own.
+TEST(MainFrame, MenuBarOverflowButtonShowsTheStylesIcon) {
+    FrameRig rig;
+    auto* overflow = rig.frame->menuBar()->findChild<QToolButton*>();
+    ASSERT_NE(overflow, nullptr);
+    ASSERT_FALSE(overflow->icon().isNull());
+    const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    const QImage expected = style->baseStyle()
+                                ->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)
+                                .pixmap(16, 16)
+                                .toImage();
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(overflow->icon().pixmap(16, 16).toImage(), expected);
 }
 
 TEST(MainFrame, MenuItemsFollowTheirButtons) {

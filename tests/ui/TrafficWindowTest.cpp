@@ -57,6 +57,11 @@ TEST(TrafficWindow, ListsTheFramesOfAReadWhileOpenAndNothingWhileClosed) {
     c.ReadBtn->click();
     ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
     EXPECT_TRUE(traffic.Lines().toPlainText().isEmpty());
+    // Closed by its own title bar, the View item follows.
+    frame.TrafficAction().trigger();
+    ASSERT_TRUE(traffic.isVisible());
+    traffic.close();
+    EXPECT_FALSE(frame.TrafficAction().isChecked());
     c.CNTBTN->click();
 }
 

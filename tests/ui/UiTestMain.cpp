@@ -4,10 +4,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ui/GroupBoxStyle.h"
+
 int main(int argc, char** argv) {
     // Listing the tests at build time must not need a display either.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    trevok::ui::UseClassicGroupBoxStyle();
     // A modal box that no test answers would block the suite: close it after a while.
     QTimer watchdog;
     QPointer<QWidget> lastModal;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ui/DiagramWindow.h"
+#include "ui/GroupBoxStyle.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -33,6 +34,7 @@ QImage Framed(const QImage& client, const QString& title) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    trevok::ui::UseClassicGroupBoxStyle();
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <out.png>\n", argv[0]);
         return 2;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "X11Session.h"
+#include "ui/GroupBoxStyle.h"
 
 using trevok::ui::testing::gSkipReason;
 using trevok::ui::testing::X11Session;
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         // Gone before the display it talks to.
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("trevok-align"));
+        trevok::ui::UseClassicGroupBoxStyle();
         result = RUN_ALL_TESTS();
     }
     return result;
