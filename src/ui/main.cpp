@@ -54,6 +54,11 @@ int main(int argc, char** argv) {
     using namespace trevok::ui;
     QApplication::setApplicationName(QStringLiteral("trevok-align"));
     UseClassicGroupBoxStyle();
+    // Dialogs in the window's face, at the system's size: start-up then looks up one face, not
+    // two.
+    QFont font = QApplication::font();
+    font.setFamilies({TForm1::WindowFont().family()});
+    QApplication::setFont(font);
     // For what goes wrong before or after the window, which reports everything else itself.
     const TErrorBox errorBox(MessageBoxTitle());
     // UI.INI and SYSTEM.INI: beside the program when it is portable, else in ~/.config.
