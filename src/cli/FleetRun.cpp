@@ -1,61 +1,146 @@
 #include "cli/FleetRun.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <QThread>
+#include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <system_error>
 
-extern char** environ;
+#include "cli/CliSession.h"
 
 namespace trevok::cli {
 
 namespace {
 
-constexpr int kExitPortStatus = 2;
+// The real out and err, shared by every box. A box's finished lines go out together under the
+// lock, so no line of one box lands inside a line of another.
+class TMergedOutput {
+public:
+    TMergedOutput(bool json, std::FILE* out, std::FILE* err) : json_(json), out_(out), err_(err) {}
 
-struct TBoxRun {
-    std::string port;
-    pid_t pid = -1;
-    int fds[2] = {-1, -1};  // its stdout and stderr
-    std::string pending[2];
-    int status = kExitPortStatus;
+    // text: whole lines; a last line without its newline counts as one too.
+    void Put(const std::string& port, bool toErr, std::string_view text) {
+        std::string merged;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t nl = std::min(text.find('\n', at), text.size());
+            merged += PortLine(port, std::string(text.substr(at, nl - at)), json_, toErr);
+            at = nl + 1;
+        }
+        std::FILE* f = toErr ? err_ : out_;
+        const std::lock_guard lock(mutex_);
+        std::fwrite(merged.data(), 1, merged.size(), f);
+        std::fflush(f);
+    }
+
+private:
+    const bool json_;
+    std::FILE* const out_;
+    std::FILE* const err_;
+    std::mutex mutex_;
 };
 
-void Emit(TBoxRun& run, int which, bool json, std::FILE* out, std::FILE* err, bool flush) {
-    std::string& buf = run.pending[which];
-    std::size_t at = 0;
-    for (std::size_t nl; (nl = buf.find('\n', at)) != std::string::npos; at = nl + 1) {
-        const std::string line = buf.substr(at, nl - at);
-        std::fputs(PortLine(run.port, line, json, which == 1).c_str(), which ? err : out);
+// A box's out or err: keeps a started line until its newline comes (or the stream closes).
+struct TBoxStream {
+    TMergedOutput& merged;
+    const std::string& port;
+    bool toErr;
+    std::string pending;
+};
+
+ssize_t StreamWrite(void* cookie, const char* bytes, std::size_t size) {
+    auto* s = static_cast<TBoxStream*>(cookie);
+    try {
+        s->pending.append(bytes, size);
+        if (const auto last = s->pending.rfind('\n'); last != std::string::npos) {
+            s->merged.Put(s->port, s->toErr, std::string_view(s->pending).substr(0, last + 1));
+            s->pending.erase(0, last + 1);
+        }
+    } catch (const std::exception&) {
+        errno = ENOMEM;
+        return -1;
     }
-    buf.erase(0, at);
-    if (flush && !buf.empty()) {
-        std::fputs(PortLine(run.port, buf, json, which == 1).c_str(), which ? err : out);
-        buf.clear();
+    return static_cast<ssize_t>(size);
+}
+
+int StreamClose(void* cookie) {
+    const std::unique_ptr<TBoxStream> s(static_cast<TBoxStream*>(cookie));
+    try {
+        if (!s->pending.empty()) s->merged.Put(s->port, s->toErr, s->pending);
+    } catch (const std::exception&) {
+        return EOF;
     }
-    std::fflush(which ? err : out);
+    return 0;
+}
+
+std::FILE* OpenBoxStream(TMergedOutput& merged, const std::string& port, bool toErr) {
+    auto stream = std::make_unique<TBoxStream>(TBoxStream{merged, port, toErr, {}});
+    const cookie_io_functions_t io{nullptr, StreamWrite, nullptr, StreamClose};
+    std::FILE* f = fopencookie(stream.get(), "w", io);
+    if (!f) return nullptr;
+    stream.release();
+    std::setvbuf(f, nullptr, _IOLBF, 0);
+    return f;
+}
+
+// Qt's messages (a socket notifier's warning, say) from a box's thread go where the box's own
+// errors go; those of other threads go where they went before.
+thread_local std::FILE* boxErr = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void ToBoxErr(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!boxErr) {
+        if (previousHandler) previousHandler(type, context, message);
+        return;
+    }
+    std::fprintf(boxErr, "%s\n",
+                 qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+    std::fflush(boxErr);
+}
+
+struct TMessageRoute {
+    TMessageRoute() { previousHandler = qInstallMessageHandler(ToBoxErr); }
+    ~TMessageRoute() { qInstallMessageHandler(previousHandler); }
+    TMessageRoute(const TMessageRoute&) = delete;
+    TMessageRoute& operator=(const TMessageRoute&) = delete;
+};
+
+struct TBox {
+    std::string port;
+    std::unique_ptr<QThread> thread;
+    std::atomic<bool> ran{false};
+    std::atomic<int> status{kExitPort};
+};
+
+void RunBox(TBox& box, TMergedOutput& merged, bool json, const TBoxRun& run) {
+    box.ran = true;
+    std::FILE* out = OpenBoxStream(merged, box.port, false);
+    std::FILE* err = OpenBoxStream(merged, box.port, true);
+    int status = kExitPort;
+    if (out && err) {
+        boxErr = err;
+        try {
+            status = run(box.port, out, err);
+        } catch (const std::exception& e) {
+            status = ReportFailure(kExitPort, e.what(), json, out, err);
+        } catch (...) {
+            status = ReportFailure(kExitPort, "Unknown error", json, out, err);
+        }
+        boxErr = nullptr;
+    } else {
+        merged.Put(box.port, true,
+                   "cannot start a run for this port: " + std::generic_category().message(ENOMEM));
+    }
+    // Closing passes on a last line that has no newline.
+    if (out) std::fclose(out);
+    if (err) std::fclose(err);
+    box.status = status;
 }
 
 }  // namespace
-
-std::vector<std::string> WithoutPortOptions(const std::vector<std::string>& args) {
-    std::vector<std::string> kept;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--port" || a == "--ports-from") {
-            ++i;
-            continue;
-        }
-        if (a.rfind("--port=", 0) == 0 || a.rfind("--ports-from=", 0) == 0) continue;
-        kept.push_back(a);
-    }
-    return kept;
-}
 
 std::string PortLine(const std::string& port, const std::string& line, bool json, bool err) {
     if (err) {
@@ -75,87 +160,26 @@ std::string PortLine(const std::string& port, const std::string& line, bool json
     return port + ": " + line + "\n";
 }
 
-int RunFleet(const std::string& program, const std::vector<std::string>& args,
-             const std::vector<std::string>& ports, bool json, std::FILE* out, std::FILE* err) {
-    std::vector<TBoxRun> runs(ports.size());
-    for (std::size_t i = 0; i < ports.size(); ++i) {
-        TBoxRun& run = runs[i];
-        run.port = ports[i];
-        int outPipe[2], errPipe[2];
-        if (pipe2(outPipe, O_CLOEXEC) != 0) continue;
-        if (pipe2(errPipe, O_CLOEXEC) != 0) {
-            close(outPipe[0]);
-            close(outPipe[1]);
-            continue;
-        }
-        std::vector<std::string> argsOf = {program};
-        argsOf.insert(argsOf.end(), args.begin(), args.end());
-        argsOf.push_back("--port");
-        argsOf.push_back(run.port);
-        std::vector<char*> argv;
-        for (auto& a : argsOf) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-        const int rc =
-            posix_spawn(&run.pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(outPipe[1]);
-        close(errPipe[1]);
-        if (rc != 0) {
-            close(outPipe[0]);
-            close(errPipe[0]);
-            run.pid = -1;
-            run.pending[1] = "cannot start a run for this port: " + std::string(std::strerror(rc));
-            continue;
-        }
-        run.fds[0] = outPipe[0];
-        run.fds[1] = errPipe[0];
+int RunFleet(const std::vector<std::string>& ports, bool json, std::FILE* out, std::FILE* err,
+             const TBoxRun& run) {
+    TMergedOutput merged(json, out, err);
+    const TMessageRoute route;
+    std::vector<std::unique_ptr<TBox>> boxes;
+    for (const std::string& port : ports) {
+        boxes.push_back(std::make_unique<TBox>());
+        boxes.back()->port = port;
     }
-
-    for (;;) {
-        std::vector<pollfd> polls;
-        std::vector<std::pair<std::size_t, int>> owners;
-        for (std::size_t i = 0; i < runs.size(); ++i)
-            for (int w = 0; w < 2; ++w)
-                if (runs[i].fds[w] >= 0) {
-                    polls.push_back({runs[i].fds[w], POLLIN, 0});
-                    owners.emplace_back(i, w);
-                }
-        if (polls.empty()) break;
-        if (poll(polls.data(), polls.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (std::size_t p = 0; p < polls.size(); ++p) {
-            if (!polls[p].revents) continue;
-            auto [i, w] = owners[p];
-            char buf[4096];
-            const ssize_t n = read(runs[i].fds[w], buf, sizeof buf);
-            if (n > 0) {
-                runs[i].pending[w].append(buf, static_cast<std::size_t>(n));
-                Emit(runs[i], w, json, out, err, false);
-            } else if (n == 0 || errno != EINTR) {
-                close(runs[i].fds[w]);
-                runs[i].fds[w] = -1;
-                Emit(runs[i], w, json, out, err, true);
-            }
-        }
+    for (auto& b : boxes) {
+        TBox* box = b.get();
+        box->thread.reset(
+            QThread::create([box, &merged, json, &run] { RunBox(*box, merged, json, run); }));
+        box->thread->start();
     }
-
     int worst = 0;
-    for (TBoxRun& run : runs) {
-        if (run.pid > 0) {
-            int status = 0;
-            while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : kExitPortStatus;
-        } else {
-            Emit(run, 1, json, out, err, true);
-        }
-        worst = std::max(worst, run.status);
+    for (auto& box : boxes) {
+        box->thread->wait();
+        if (!box->ran) merged.Put(box->port, true, "cannot start a run for this port");
+        worst = std::max(worst, box->status.load());
     }
     return worst;
 }

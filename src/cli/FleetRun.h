@@ -1,23 +1,28 @@
 #pragma once
-// Many boxes at once: the tool runs itself once per port, all at the same time, and merges what
-// the runs print, each line naming its port.
+// Many boxes at once: every box's session runs on a thread of its own inside this one process
+// (starting the program once per box cost more than the write itself on a small machine).
+// Each box prints to streams of its own; they pass every finished line on to the shared output,
+// naming its port, so lines of two boxes never mix.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace trevok::cli {
 
-// The arguments without any --port or --ports-from (and their values).
-std::vector<std::string> WithoutPortOptions(const std::vector<std::string>& args);
-
-// One line a box's run printed, as the merged output shows it: "PORT: line" on out; with json
-// the port goes into the object ({"port": "PORT", ...}); on err "trevok-cli: PORT: message".
+// One line a box printed, as the merged output shows it: "PORT: line" on out; with json the
+// port goes into the object ({"port": "PORT", ...}); on err "trevok-cli: PORT: message".
 std::string PortLine(const std::string& port, const std::string& line, bool json, bool err);
 
-// Runs program with args plus "--port P" for every port at once and waits for all of them.
-// Returns the highest exit status of the runs (a run that could not start or was killed
-// counts as 2).
-int RunFleet(const std::string& program, const std::vector<std::string>& args,
-             const std::vector<std::string>& ports, bool json, std::FILE* out, std::FILE* err);
+// Runs one box on the calling thread and returns its exit status; what it prints goes to out
+// and err only.
+using TBoxRun = std::function<int(const std::string& port, std::FILE* out, std::FILE* err)>;
+
+// Runs run for every port at once, each on a QThread of its own (the QCoreApplication must
+// exist), and waits for all of them. While it runs, Qt's messages from a box's thread go to that
+// box's err. An exception that leaves run is reported like one of main's (status 2). Returns the
+// highest status; a box whose thread or streams could not be made counts as 2.
+int RunFleet(const std::vector<std::string>& ports, bool json, std::FILE* out, std::FILE* err,
+             const TBoxRun& run);
 
 }  // namespace trevok::cli

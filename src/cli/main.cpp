@@ -34,15 +34,13 @@ int Show(const CliOptions& o) {
     return kExitDone;
 }
 
-int RunOnPort(CliOptions o) {
-    int argc = 1;
-    char name[] = "trevok-cli";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-
+// One box, on the calling thread; everything it prints goes to out and err.
+int RunOnPort(CliOptions o, std::FILE* out, std::FILE* err, bool drawProgress) {
     // An error that a slot caught is one clear line, not a box.
-    const TSlotGuard guard(
-        [](const std::string& m) { std::fprintf(stderr, "trevok-cli: %s\n", m.c_str()); });
+    const TSlotGuard guard([err](const std::string& m) {
+        std::fprintf(err, "trevok-cli: %s\n", m.c_str());
+        std::fflush(err);
+    });
 
     std::unique_ptr<sim::PtyBoxServer> box;
     if (o.port == "sim") {
@@ -52,7 +50,7 @@ int RunOnPort(CliOptions o) {
         } catch (const std::exception& e) {
             return ReportFailure(kExitPort,
                                  std::string("cannot start the emulated box: ") + e.what(), o.json,
-                                 stdout, stderr);
+                                 out, err);
         }
         o.port = box->SlavePath();
     }
@@ -60,7 +58,7 @@ int RunOnPort(CliOptions o) {
     TQtComPort port(guard);
     TSleepPause pause;
     TQtReplyTimer timer(guard);
-    TCliSession session(o, port, pause, timer, stdout, stderr, isatty(STDERR_FILENO) == 1);
+    TCliSession session(o, port, pause, timer, out, err, drawProgress);
     port.SetReceivedHandler([&session] { session.OnBytesArrived(); });
     port.SetLostHandler([&session](const std::string& text) { session.OnLineLost(text); });
     timer.SetTimeoutHandler([&session] { session.OnReplyTimeout(); });
@@ -97,14 +95,23 @@ int main(int argc, char** argv) {
         std::vector<std::string> ports;
         if (!GatherPorts(*options, ports, error))
             return ReportFailure(kExitUsage, error, options->json, stdout, stderr);
+        int qtArgc = 1;
+        char name[] = "trevok-cli";
+        char* qtArgv[] = {name, nullptr};
+        const QCoreApplication app(qtArgc, qtArgv);
         if (ports.size() > 1) {
-            // Each box gets a run of its own, exactly as if it were the only one.
-            return RunFleet("/proc/self/exe", WithoutPortOptions(args), ports, options->json,
-                            stdout, stderr);
+            // Each box runs exactly as if it were the only one, on a thread of its own; no
+            // progress bar, whose line several boxes would share.
+            return RunFleet(ports, options->json, stdout, stderr,
+                            [&options](const std::string& port, std::FILE* out, std::FILE* err) {
+                                CliOptions one = *options;
+                                one.port = port;
+                                return RunOnPort(one, out, err, false);
+                            });
         }
         CliOptions one = *options;
         one.port = ports.front();
-        return RunOnPort(one);
+        return RunOnPort(one, stdout, stderr, isatty(STDERR_FILENO) == 1);
     } catch (const std::exception& e) {
         return ReportFailure(kExitPort, e.what(), options->json, stdout, stderr);
     }

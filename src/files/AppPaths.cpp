@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -86,7 +85,7 @@ bool EnsureDirectory(const std::string& dir, std::string& error) {
         path = dir.substr(0, at);
         if (path.empty()) continue;
         if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "Cannot create folder " + path + ": " + std::strerror(errno);
+            error = "Cannot create folder " + path + ": " + std::generic_category().message(errno);
             return false;
         }
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 
 #include "files/AppPaths.h"
 #include "files/AtomicFile.h"
@@ -129,6 +130,10 @@ std::string SaveSafetyCopy(const std::string& dir, const TAlignSetting& setting,
                            const std::string& port) {
     std::string error;
     if (!EnsureDirectory(dir, error)) throw SettingFileError(error);
+    // The boxes of one run keep their copies side by side, at the same moment: picking a free
+    // name and taking it must not interleave, or one box's copy replaces another's.
+    static std::mutex copying;
+    const std::lock_guard lock(copying);
     const std::string name = SafetyCopyName(index, port, std::chrono::system_clock::now());
     const std::string stem = WithSlash(dir) + name.substr(0, name.size() - 4);
     std::string path = stem + ".QLX";

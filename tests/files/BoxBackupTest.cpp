@@ -4,10 +4,16 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "files/SettingFile.h"
+#include "setting/AlignSetting.h"
 
 using namespace trevok;
 namespace fs = std::filesystem;
@@ -40,6 +46,34 @@ TEST(BoxBackup, PruningRemovesOnlyTheOldestSafetyCopies) {
         EXPECT_EQ(fs::exists(dir + "/" + copies[i]), i >= 2) << copies[i];
     for (const auto& f : foreign) EXPECT_TRUE(fs::exists(dir + "/" + f)) << f;
     fs::remove_all(dir);
+}
+
+TEST(BoxBackup, SafetyCopiesTakenAtOnceEachKeepAFileOfTheirOwn) {
+    // Boxes on ports of the same name in different folders, overwritten at the same moment.
+    char name[] = "/tmp/trevok-copies-XXXXXX";
+    const std::string dir = std::string(mkdtemp(name)) + "/backups/";
+    constexpr int kBoxes = 8;
+    std::vector<std::string> paths(kBoxes);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> boxes;
+    for (int i = 0; i < kBoxes; ++i)
+        boxes.emplace_back([&, i] {
+            TAlignSetting setting;
+            setting.SetValue(Field::TLX1, 10 * i + 1);
+            ++ready;
+            while (ready < kBoxes) std::this_thread::yield();
+            paths[static_cast<std::size_t>(i)] =
+                SaveSafetyCopy(dir, setting, 3, "/dev/box" + std::to_string(i % 2) + "/ttyUSB0");
+        });
+    for (auto& b : boxes) b.join();
+
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(),
+              static_cast<std::size_t>(kBoxes));
+    for (int i = 0; i < kBoxes; ++i)
+        EXPECT_EQ(ReadSettingFileValues(paths[static_cast<std::size_t>(i)]).at(0), 10 * i + 1)
+            << paths[static_cast<std::size_t>(i)];
+    EXPECT_EQ(ListSafetyCopies(dir).size(), static_cast<std::size_t>(kBoxes));
+    fs::remove_all(fs::path(dir).parent_path().parent_path());
 }
 
 }  // namespace

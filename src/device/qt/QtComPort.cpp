@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace trevok {
@@ -168,13 +168,13 @@ void TQtComPort::Write(const TCommandFrame& frame) {
         if (left.count() <= 0) throw PortError("Writing to the serial port timed out.");
         pollfd fd{port_->handle(), POLLOUT, 0};
         if (poll(&fd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
-            throw PortError(std::strerror(errno));
+            throw PortError(std::generic_category().message(errno));
         if (fd.revents & (POLLHUP | POLLERR | POLLNVAL))
             throw PortError("The serial line was lost.");
     }
     // The pause after a frame counts from its last bit, not from when it was queued.
     while (tcdrain(port_->handle()) != 0) {
-        if (errno != EINTR) throw PortError(std::strerror(errno));
+        if (errno != EINTR) throw PortError(std::generic_category().message(errno));
     }
 }
 
