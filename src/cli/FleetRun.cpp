@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -158,6 +159,28 @@ std::string PortLine(const std::string& port, const std::string& line, bool json
         return "{\"port\": " + quoted + (line.size() > 2 ? ", " : "") + line.substr(1) + "\n";
     }
     return port + ": " + line + "\n";
+}
+
+std::vector<std::string> BoxBackupFolders(const std::string& dir,
+                                          const std::vector<std::string>& ports,
+                                          std::string& error) {
+    std::vector<std::string> folders;
+    std::map<std::string, std::string> owner;
+    for (const std::string& port : ports) {
+        std::string name = port.substr(port.find_first_not_of('/') == std::string::npos
+                                           ? port.size()
+                                           : port.find_first_not_of('/'));
+        std::replace(name.begin(), name.end(), '/', '_');
+        if (name.empty() || name == "." || name == "..") name = "port";
+        const std::string folder = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + name;
+        if (const auto [at, added] = owner.emplace(folder, port); !added) {
+            error = "ports " + at->second + " and " + port + " would share the backup folder " +
+                    folder + "; back them up one at a time";
+            return {};
+        }
+        folders.push_back(folder);
+    }
+    return folders;
 }
 
 int RunFleet(const std::vector<std::string>& ports, bool json, std::FILE* out, std::FILE* err,

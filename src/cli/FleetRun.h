@@ -14,6 +14,13 @@ namespace trevok::cli {
 // port goes into the object ({"port": "PORT", ...}); on err "trevok-cli: PORT: message".
 std::string PortLine(const std::string& port, const std::string& line, bool json, bool err);
 
+// With several boxes, backup DIR keeps each box in a folder of its own below DIR, named after
+// its port's path ("/dev/ttyUSB0" gives DIR/dev_ttyUSB0), so that no box's files replace
+// another's. Empty, with the reason in error, when two ports would share a folder.
+std::vector<std::string> BoxBackupFolders(const std::string& dir,
+                                          const std::vector<std::string>& ports,
+                                          std::string& error);
+
 // Runs one box on the calling thread and returns its exit status; what it prints goes to out
 // and err only.
 using TBoxRun = std::function<int(const std::string& port, std::FILE* out, std::FILE* err)>;

@@ -100,12 +100,24 @@ int main(int argc, char** argv) {
         char* qtArgv[] = {name, nullptr};
         const QCoreApplication app(qtArgc, qtArgv);
         if (ports.size() > 1) {
+            std::vector<std::string> folders;
+            if (options->command == Command::Backup) {
+                folders = BoxBackupFolders(options->file, ports, error);
+                if (folders.empty())
+                    return ReportFailure(kExitUsage, error, options->json, stdout, stderr);
+            }
             // Each box runs exactly as if it were the only one, on a thread of its own; no
             // progress bar, whose line several boxes would share.
             return RunFleet(ports, options->json, stdout, stderr,
-                            [&options](const std::string& port, std::FILE* out, std::FILE* err) {
+                            [&options, &ports, &folders](const std::string& port, std::FILE* out,
+                                                         std::FILE* err) {
                                 CliOptions one = *options;
                                 one.port = port;
+                                if (!folders.empty()) {
+                                    const auto at = std::find(ports.begin(), ports.end(), port);
+                                    one.file =
+                                        folders[static_cast<std::size_t>(at - ports.begin())];
+                                }
                                 return RunOnPort(one, out, err, false);
                             });
         }

@@ -260,6 +260,41 @@ TEST(CliFleet, EightBoxesEachGetExactlyTheFramesOfASingleWrite) {
         << r.err;
 }
 
+// Backed up at once, each box keeps a folder of its own; ports that would share one touch no box.
+TEST(CliFleet, BackupKeepsEveryBoxInAFolderOfItsOwn) {
+    SimProcess a, b;
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path("in"));
+    WriteFile(dir.Path("in/" + IndexFile(3)), SettingFile(Sample(3)));
+    ASSERT_EQ(Cli({"--port", a.Port(), "restore", dir.Path("in")}).exitCode, 0);
+
+    const RunResult r = Cli({"--port", a.Port(), "--port", b.Port(), "backup", dir.Path("out")});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const auto folder = [&](const std::string& port) {
+        std::string name = port.substr(1);
+        std::replace(name.begin(), name.end(), '/', '_');
+        return dir.Path("out/" + name + "/");
+    };
+    EXPECT_EQ(ReadFile(folder(a.Port()) + IndexFile(3)), SettingFile(Sample(3)));
+    EXPECT_NE(ReadFile(folder(b.Port()) + IndexFile(3)), SettingFile(Sample(3)));
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(ReadFile(folder(b.Port()) + IndexFile(i)).size(), 104u) << i;
+    EXPECT_NE(ReadFile(folder(b.Port()) + "BOX.TXT").find("Port=" + b.Port() + "\n"),
+              std::string::npos);
+
+    // Two devices whose paths give one folder name.
+    std::filesystem::create_directories(dir.Path("links/x"));
+    std::filesystem::create_symlink(a.Port(), dir.Path("links/x_y"));
+    std::filesystem::create_symlink(b.Port(), dir.Path("links/x/y"));
+    SimProcess watched({"--verbose"});
+    const RunResult clash = Cli({"--port", dir.Path("links/x_y"), "--port", dir.Path("links/x/y"),
+                                 "--port", watched.Port(), "backup", dir.Path("clash")});
+    EXPECT_EQ(clash.exitCode, 1);
+    EXPECT_NE(clash.err.find("would share the backup folder"), std::string::npos) << clash.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("clash")));
+    EXPECT_TRUE(Frames(watched.Stop()).empty());
+}
+
 TEST(CliFleet, PortListProblemsTouchNoBox) {
     SimProcess sim({"--verbose"});
     TempDir dir;
