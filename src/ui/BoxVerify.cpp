@@ -29,9 +29,7 @@ TBoxVerify::TBoxVerify(TMainFrame& frame) : QObject(&frame), frame_(frame) {
     });
 }
 
-void TBoxVerify::ApplyCaptions() {
-    action_->setText(QString::fromStdU16String(frame_.Captions().Text(TExtraCaption::Verify)));
-}
+void TBoxVerify::ApplyCaptions() { action_->setText(frame_.Text(TExtraCaption::Verify)); }
 
 void TBoxVerify::Start() {
     TForm1& form = frame_.Form1();
@@ -44,14 +42,11 @@ void TBoxVerify::Start() {
 }
 
 QString TBoxVerify::ResultText(const TOperationOutcome& o) const {
-    auto text = [this](TExtraCaption id) {
-        return QString::fromStdU16String(frame_.Captions().Text(id));
-    };
-    if (o.Kind != TOutcomeKind::Done) return text(TExtraCaption::VerifyFailed).arg(o.Index);
+    if (o.Kind != TOutcomeKind::Done) return frame_.Text(TExtraCaption::VerifyFailed).arg(o.Index);
     const auto diff =
         CompareFieldValues(*window_, o.Values, frame_.Form1().Link().State().SingleOutputModel);
-    if (diff.empty()) return text(TExtraCaption::VerifySame).arg(o.Index);
-    QString table = text(TExtraCaption::VerifyDifferent).arg(diff.size()).arg(o.Index) +
+    if (diff.empty()) return frame_.Text(TExtraCaption::VerifySame).arg(o.Index);
+    QString table = frame_.Text(TExtraCaption::VerifyDifferent).arg(diff.size()).arg(o.Index) +
                     QStringLiteral("\n\n%1 %2 %3\n")
                         .arg(QStringLiteral("Field"), -6)
                         .arg(QStringLiteral("Window"), 7)

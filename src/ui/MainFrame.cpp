@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QUndoStack>
 
+#include "files/AtomicFile.h"
 #include "i18n/ProfileFile.h"
 #include "i18n/ProfileIo.h"
 #include "i18n/Utf.h"
@@ -61,9 +62,10 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     connect(&noAnswer_, &QTimer::timeout, this,
             [this] { status_->setText(Text(TExtraCaption::NoAnswerYet)); });
 
+    TProfileFile recentFile;
+    LoadProfileFile(recentFilePath_, recentFile);
     for (int i = 0; i < kRecentCount; ++i) {
-        const std::u16string path =
-            GetProfileString(kRecentSection, RecentKey(i), u"", 4096, recentFilePath_);
+        const std::u16string path = recentFile.GetString(kRecentSection, RecentKey(i), u"", 4096);
         if (!path.empty()) recent_ << QString::fromStdU16String(path);
     }
     BuildMenus();
@@ -98,7 +100,7 @@ TMainFrame::~TMainFrame() {
 }
 
 QString TMainFrame::Text(TExtraCaption id) const {
-    return QString::fromStdU16String(captions_.Text(id));
+    return QString::fromStdU16String(form1_->ExtraCaptions().Text(id));
 }
 
 // A menu item that stands for a button: same click, same enabled state.
@@ -142,7 +144,7 @@ void TMainFrame::BuildMenus() {
     loadProfileAction_ = Mirror(boxMenu_, c.TntButton5);
     saveProfileAction_ = Mirror(boxMenu_, c.TntButton6);
     // The Connect item says Close while connected, as the button does.
-    connect(boxMenu_, &QMenu::aboutToShow, this, [this] { ApplyCaptions(); });
+    connect(boxMenu_, &QMenu::aboutToShow, this, [this] { MirrorButtonTexts(); });
 
     viewMenu_ = menuBar()->addMenu(QString());
     viewMenu_->setObjectName(QStringLiteral("ViewMenu"));
@@ -191,7 +193,6 @@ void TMainFrame::UpdateUndoTexts() {
 }
 
 void TMainFrame::ApplyCaptions() {
-    captions_.Load(form1_->Language());
     const TMainControls& c = form1_->Controls();
     fileMenu_->setTitle(Text(TExtraCaption::MenuFile));
     recentMenu_->setTitle(Text(TExtraCaption::RecentFiles));
@@ -205,8 +206,7 @@ void TMainFrame::ApplyCaptions() {
     languageFilesAction_->setText(Text(TExtraCaption::LanguageFiles));
     aboutAction_->setText(Text(TExtraCaption::About));
     if (clearRecentAction_) clearRecentAction_->setText(Text(TExtraCaption::ClearRecent));
-    // Items that stand for a button say what the button says, in the same language.
-    for (auto& [action, button] : mirrored_) action->setText(button->text());
+    MirrorButtonTexts();
     loadProfileAction_->setText(Text(TExtraCaption::LoadProfile));
     saveProfileAction_->setText(Text(TExtraCaption::SaveProfile));
     diagramAction_->setText(c.ImgOn->text());
@@ -215,9 +215,17 @@ void TMainFrame::ApplyCaptions() {
     if (safetyCopies_) safetyCopies_->ApplyCaptions();
     if (wholeBox_) wholeBox_->ApplyCaptions();
     trafficAction_->setText(Text(TExtraCaption::Traffic));
-    if (traffic_)
-        traffic_->SetCaptions(Text(TExtraCaption::Traffic), Text(TExtraCaption::TrafficClear),
-                              Text(TExtraCaption::TrafficSave));
+    if (traffic_) CaptionTraffic();
+}
+
+// Items that stand for a button say what the button says, in the same language.
+void TMainFrame::MirrorButtonTexts() {
+    for (auto& [action, button] : mirrored_) action->setText(button->text());
+}
+
+void TMainFrame::CaptionTraffic() {
+    traffic_->SetCaptions(Text(TExtraCaption::Traffic), Text(TExtraCaption::TrafficClear),
+                          Text(TExtraCaption::TrafficSave));
 }
 
 void TMainFrame::AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener) {
@@ -228,8 +236,7 @@ void TMainFrame::AddOutcomeListener(std::function<void(const TOperationOutcome&)
 TTrafficWindow& TMainFrame::Traffic() {
     if (!traffic_) {
         traffic_ = new TTrafficWindow(*form1_, this);
-        traffic_->SetCaptions(Text(TExtraCaption::Traffic), Text(TExtraCaption::TrafficClear),
-                              Text(TExtraCaption::TrafficSave));
+        CaptionTraffic();
         traffic_->installEventFilter(this);
     }
     return *traffic_;
@@ -254,10 +261,20 @@ void TMainFrame::RememberFile(const QString& path) {
     recent_.removeAll(path);
     recent_.prepend(path);
     while (recent_.size() > kRecentCount) recent_.removeLast();
-    for (int i = 0; i < kRecentCount; ++i)
-        WriteProfileString(kRecentSection, RecentKey(i),
-                           i < recent_.size() ? recent_[i].toStdU16String() : u"", recentFilePath_);
+    SaveRecentFiles();
     RebuildRecentMenu();
+}
+
+// All entries in one write of the file.
+void TMainFrame::SaveRecentFiles() {
+    TProfileFile file;
+    const auto status = LoadProfileFile(recentFilePath_, file);
+    // Rewriting what could not be read whole would lose the rest of it.
+    if (status == TProfileLoadStatus::Unreadable || status == TProfileLoadStatus::TooLarge) return;
+    for (int i = 0; i < kRecentCount; ++i)
+        file.SetString(kRecentSection, RecentKey(i),
+                       i < recent_.size() ? recent_[i].toStdU16String() : u"");
+    WriteFileAtomically(recentFilePath_, file.ToBytes());
 }
 
 void TMainFrame::RebuildRecentMenu() {
@@ -268,8 +285,7 @@ void TMainFrame::RebuildRecentMenu() {
     recentMenu_->addSeparator();
     clearRecentAction_ = recentMenu_->addAction(Text(TExtraCaption::ClearRecent), this, [this] {
         recent_.clear();
-        for (int i = 0; i < kRecentCount; ++i)
-            WriteProfileString(kRecentSection, RecentKey(i), u"", recentFilePath_);
+        SaveRecentFiles();
         RebuildRecentMenu();
     });
     clearRecentAction_->setEnabled(!recent_.isEmpty());

@@ -49,7 +49,8 @@ public:
     QMenu& ViewMenu() { return *viewMenu_; }
     QMenu& HelpMenu() { return *helpMenu_; }
     QMenu& RecentMenu() { return *recentMenu_; }
-    const TExtraCaptions& Captions() const { return captions_; }
+    // A text of the frame and its parts, in the window's language (read by the window).
+    QString Text(TExtraCaption id) const;
     TBoxVerify& Verify() { return *verify_; }
     TSafetyCopies& SafetyCopies() { return *safetyCopies_; }
     TWholeBoxBackup& WholeBox() { return *wholeBox_; }
@@ -84,11 +85,12 @@ private:
     void ShowLanguageFiles();
     void ShowShortcuts();
     void ShowAbout();
-    QString Text(TExtraCaption id) const;
+    void MirrorButtonTexts();
+    void CaptionTraffic();
+    void SaveRecentFiles();
 
     TForm1* form1_;  // the central widget
     std::string recentFilePath_;
-    TExtraCaptions captions_;
     QLabel* status_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;

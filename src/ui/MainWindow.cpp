@@ -40,12 +40,6 @@ std::vector<Field> CentredEdits() {
     return fields;
 }
 
-QString OtherPortPrompt(const TLanguage& language) {
-    TExtraCaptions captions;
-    captions.Load(language);
-    return QString::fromStdU16String(captions.Text(TExtraCaption::OtherPortPrompt));
-}
-
 // Edits without the digit-only key filter: TLY1Edit takes every character.
 bool HasKeyFilter(Field f) { return f != Field::TLY1; }
 
@@ -156,7 +150,7 @@ TForm1::TForm1(const std::string& languageDirectory)
     portList_.Follow(
         &TPortList::SystemPorts, [this] { return link_ && link_->IsOpen(); },
         [this] {
-            return QInputDialog::getText(this, windowTitle(), OtherPortPrompt(language_),
+            return QInputDialog::getText(this, windowTitle(), Text(TExtraCaption::OtherPortPrompt),
                                          QLineEdit::Normal, QStringLiteral("/dev/"));
         });
     WireControls();

@@ -84,6 +84,8 @@ public:
     // What an undo step of a field is called ("TV2 top-left X").
     QString StepText(Field f) const;
     QString Text(TExtraCaption id) const;
+    // The texts beyond the numbered captions, read with them from the language file.
+    const TExtraCaptions& ExtraCaptions() const { return extra_; }
     // Asked before Write or Reset puts the index over: returns true when it takes over and will
     // call proceed itself (or not at all); unset, the button's operation starts at once.
     using OverwriteGate = std::function<bool(std::function<void()> proceed)>;

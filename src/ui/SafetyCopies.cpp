@@ -52,14 +52,10 @@ TSafetyCopies::TSafetyCopies(TMainFrame& frame)
     });
 }
 
-QString TSafetyCopies::Text(int id) const {
-    return QString::fromStdU16String(frame_.Captions().Text(static_cast<TExtraCaption>(id)));
-}
-
 void TSafetyCopies::ApplyCaptions() {
-    on_->setText(Text(static_cast<int>(TExtraCaption::BackupFirst)));
-    openFolder_->setText(Text(static_cast<int>(TExtraCaption::OpenBackupFolder)));
-    restore_->setText(Text(static_cast<int>(TExtraCaption::RestoreBackup)));
+    on_->setText(frame_.Text(TExtraCaption::BackupFirst));
+    openFolder_->setText(frame_.Text(TExtraCaption::OpenBackupFolder));
+    restore_->setText(frame_.Text(TExtraCaption::RestoreBackup));
 }
 
 bool TSafetyCopies::Gate(std::function<void()> proceed) {
@@ -95,7 +91,7 @@ void TSafetyCopies::Finish(const TOperationOutcome& o) {
     proceed_ = nullptr;
     if (o.Kind != TOutcomeKind::Done) return;  // the link has said why already
     if (kept.isEmpty()) {
-        form.ErrorBox().Show(Text(static_cast<int>(TExtraCaption::SafetyCopyFailed))
+        form.ErrorBox().Show(frame_.Text(TExtraCaption::SafetyCopyFailed)
                                  .arg(o.Index)
                                  .arg(QString::fromStdString(error)));
         return;

@@ -34,7 +34,6 @@ public:
 private:
     bool Gate(std::function<void()> proceed);
     void Finish(const TOperationOutcome& outcome);
-    QString Text(int id) const;
 
     TMainFrame& frame_;
     QAction* on_ = nullptr;

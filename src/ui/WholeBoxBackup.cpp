@@ -37,13 +37,9 @@ TWholeBoxBackup::TWholeBoxBackup(TMainFrame& frame) : QObject(&frame), frame_(fr
     });
 }
 
-QString TWholeBoxBackup::Text(int id) const {
-    return QString::fromStdU16String(frame_.Captions().Text(static_cast<TExtraCaption>(id)));
-}
-
 void TWholeBoxBackup::ApplyCaptions() {
-    backup_->setText(Text(static_cast<int>(TExtraCaption::BackupBox)));
-    restore_->setText(Text(static_cast<int>(TExtraCaption::RestoreBox)));
+    backup_->setText(frame_.Text(TExtraCaption::BackupBox));
+    restore_->setText(frame_.Text(TExtraCaption::RestoreBox));
 }
 
 void TWholeBoxBackup::Begin() {
@@ -65,7 +61,7 @@ void TWholeBoxBackup::BackupTo(const QString& dir) {
     dir_ = dir.toStdString();
     std::string error;
     if (!EnsureDirectory(dir_, error) || !IsWritableDirectory(dir_)) {
-        End(Text(static_cast<int>(TExtraCaption::BoxBackupFailed))
+        End(frame_.Text(TExtraCaption::BoxBackupFailed)
                 .arg(QString::fromStdString(error.empty() ? "Cannot write into " + dir_ : error)),
             true);
         return;
@@ -85,7 +81,7 @@ void TWholeBoxBackup::RestoreFrom(const QString& dir) {
         QString all;
         for (const std::string& p : contents.problems)
             all += QString::fromStdString(p) + QLatin1Char('\n');
-        End(Text(static_cast<int>(TExtraCaption::BoxBackupFailed)).arg(all.trimmed()), true);
+        End(frame_.Text(TExtraCaption::BoxBackupFailed).arg(all.trimmed()), true);
         return;
     }
     restoring_ = true;
@@ -103,10 +99,8 @@ void TWholeBoxBackup::Next() {
         QString text;
         if (restoring_) {
             text = differences_.isEmpty()
-                       ? Text(static_cast<int>(TExtraCaption::RestoreDone)).arg(total_)
-                       : Text(static_cast<int>(TExtraCaption::RestoreDifferent))
-                             .arg(total_)
-                             .arg(differences_);
+                       ? frame_.Text(TExtraCaption::RestoreDone).arg(total_)
+                       : frame_.Text(TExtraCaption::RestoreDifferent).arg(total_).arg(differences_);
         } else {
             const TBoxAnswer& a = frame_.BoxAnswer();
             TBoxInfo info{a.outputMode, a.width, a.height, a.model,
@@ -114,14 +108,13 @@ void TWholeBoxBackup::Next() {
             const std::string path = dir_ + "/BOX.TXT";
             if (const auto ec = WriteFileAtomically(
                     path, BoxInfoText(info, std::chrono::system_clock::now()))) {
-                End(Text(static_cast<int>(TExtraCaption::BoxBackupFailed))
+                End(frame_.Text(TExtraCaption::BoxBackupFailed)
                         .arg(QString::fromStdString("Cannot create file " + path + ": " +
                                                     ec.message())),
                     true);
                 return;
             }
-            text =
-                Text(static_cast<int>(TExtraCaption::BackupDone)).arg(QString::fromStdString(dir_));
+            text = frame_.Text(TExtraCaption::BackupDone).arg(QString::fromStdString(dir_));
         }
         End(text, false);
         return;
@@ -149,8 +142,8 @@ void TWholeBoxBackup::OnOutcome(const TOperationOutcome& o) {
     if (!expected) return;  // the safety copy's own read
     if (o.Kind != TOutcomeKind::Done) {
         queue_.clear();
-        End(Text(static_cast<int>(TExtraCaption::BoxBackupFailed))
-                .arg(Text(static_cast<int>(TExtraCaption::VerifyFailed)).arg(o.Index)),
+        End(frame_.Text(TExtraCaption::BoxBackupFailed)
+                .arg(frame_.Text(TExtraCaption::VerifyFailed).arg(o.Index)),
             true);
         return;
     }
@@ -162,9 +155,7 @@ void TWholeBoxBackup::OnOutcome(const TOperationOutcome& o) {
             WriteValuesFile(dir_ + name, form.Setting());
         } catch (const std::exception& e) {
             queue_.clear();
-            End(Text(static_cast<int>(TExtraCaption::BoxBackupFailed))
-                    .arg(QString::fromUtf8(e.what())),
-                true);
+            End(frame_.Text(TExtraCaption::BoxBackupFailed).arg(QString::fromUtf8(e.what())), true);
             return;
         }
     } else if (step_ == Step::Writing) {

@@ -37,7 +37,6 @@ private:
     void Next();
     void OnOutcome(const TOperationOutcome& o);
     void End(const QString& text, bool failed);
-    QString Text(int id) const;
 
     TMainFrame& frame_;
     QAction* backup_ = nullptr;

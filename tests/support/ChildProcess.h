@@ -25,6 +25,21 @@ struct UserIds {
     gid_t gid;
 };
 
+// Waits for pid up to limitMs and fills status; false, with the child killed, when it did not
+// end in time.
+inline bool WaitOrKill(pid_t pid, int limitMs, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // nobody/nogroup when the tests run as root, otherwise the present user.
 inline UserIds UnprivilegedUser() {
     if (geteuid() != 0) return {geteuid(), getegid()};
@@ -72,16 +87,10 @@ inline std::string RunInChild(const std::function<std::string()>& body,
         _exit(0);
     }
     close(fds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            close(fds[0]);
-            return "still running after " + std::to_string(limitMs) + " ms (killed)";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!WaitOrKill(pid, limitMs, status)) {
+        close(fds[0]);
+        return "still running after " + std::to_string(limitMs) + " ms (killed)";
     }
     std::string out;
     char buf[512];
