@@ -95,6 +95,8 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
 TMainFrame::~TMainFrame() {
     // The client area goes first, while the frame's menus it may still reach exist.
     form1_->SetEvents({});
+    // Its undo stack says it emptied while it goes, and the texts it would ask for go with it.
+    disconnect(&form1_->History().Stack(), nullptr, this, nullptr);
     delete traffic_;  // it listens at the client area's port
     delete form1_;
 }
