@@ -6,6 +6,7 @@
 
 #include "device/OutputResolutions.h"
 #include "setting/Field.h"
+#include "setting/FieldValues.h"
 
 namespace trevok {
 
@@ -19,7 +20,7 @@ enum class TOutcomeKind {
     Superseded,  // a new read, write or reset cut into it
 };
 
-using TFieldValues = std::array<std::int32_t, kFieldCount>;
+// TFieldValues: setting/FieldValues.h
 
 // How one read, write or reset ended, reported once per operation. What happens on the line
 // after the report (a late reply carrying a timed-out read on) is not reported again.

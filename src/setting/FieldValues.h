@@ -1,0 +1,23 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "setting/Field.h"
+
+namespace trevok {
+
+class TAlignSetting;
+
+// The 22 values of a setting, in canonical field order.
+using TFieldValues = std::array<std::int32_t, kFieldCount>;
+
+[[nodiscard]] TFieldValues SnapshotValues(const TAlignSetting& setting);
+
+// Puts exactly these values back into the setting (as far as their ranges allow), whatever
+// the shift mode: shift mode is a way of editing, so its coupling is left out while the values
+// go back, and each shifted output is anchored at its new top-left afterwards. Each value that
+// changes goes through SetValue once, in field order, so its handler runs (and a real-time send
+// goes out) as for a bar move.
+void PutBackValues(TAlignSetting& setting, const TFieldValues& values);
+
+}  // namespace trevok
