@@ -13,20 +13,21 @@ enum class TProfileLoadStatus { Ok, Missing, Unreadable, TooLarge };
 
 // Loads the file; Missing or Unreadable (a directory, a device, no permission) give an
 // empty file, TooLarge the first kMaxProfileFileBytes.
-TProfileLoadStatus LoadProfileFile(const std::filesystem::path& path, TProfileFile& out);
+[[nodiscard]] TProfileLoadStatus LoadProfileFile(const std::filesystem::path& path,
+                                                 TProfileFile& out);
 
 // The four private-profile operations the language files are read and written through.
 // None throws; each reads the file anew.
-std::vector<std::u16string> GetProfileSectionNames(std::size_t size,
-                                                   const std::filesystem::path& path);
-std::u16string GetProfileString(std::u16string_view section, std::u16string_view key,
-                                std::u16string_view def, std::size_t size,
-                                const std::filesystem::path& path);
-std::int32_t GetProfileInt(std::u16string_view section, std::u16string_view key, std::int32_t def,
-                           const std::filesystem::path& path);
+[[nodiscard]] std::vector<std::u16string> GetProfileSectionNames(std::size_t size,
+                                                                 const std::filesystem::path& path);
+[[nodiscard]] std::u16string GetProfileString(std::u16string_view section, std::u16string_view key,
+                                              std::u16string_view def, std::size_t size,
+                                              const std::filesystem::path& path);
+[[nodiscard]] std::int32_t GetProfileInt(std::u16string_view section, std::u16string_view key,
+                                         std::int32_t def, const std::filesystem::path& path);
 // Creates the file (UTF-8) as needed and replaces it through WriteFileAtomically, which
 // leaves a file alone that the user may not write. False when nothing was written.
-bool WriteProfileString(std::u16string_view section, std::u16string_view key,
-                        std::u16string_view value, const std::filesystem::path& path);
+[[nodiscard]] bool WriteProfileString(std::u16string_view section, std::u16string_view key,
+                                      std::u16string_view value, const std::filesystem::path& path);
 
 }  // namespace trevok

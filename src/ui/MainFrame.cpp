@@ -63,7 +63,8 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
             [this] { status_->setText(Text(TExtraCaption::NoAnswerYet)); });
 
     TProfileFile recentFile;
-    LoadProfileFile(recentFilePath_, recentFile);
+    // No list that can be read: no recent files, as at the first start.
+    static_cast<void>(LoadProfileFile(recentFilePath_, recentFile));
     for (int i = 0; i < kRecentCount; ++i) {
         const std::u16string path = recentFile.GetString(kRecentSection, RecentKey(i), u"", 4096);
         if (!path.empty()) recent_ << QString::fromStdU16String(path);
@@ -276,7 +277,9 @@ void TMainFrame::SaveRecentFiles() {
     for (int i = 0; i < kRecentCount; ++i)
         file.SetString(kRecentSection, RecentKey(i),
                        i < recent_.size() ? recent_[i].toStdU16String() : u"");
-    WriteFileAtomically(recentFilePath_, file.ToBytes());
+    // Harmless if it fails: the menu keeps the list for this run; only the next start
+    // lacks the newest entries.
+    static_cast<void>(WriteFileAtomically(recentFilePath_, file.ToBytes()));
 }
 
 void TMainFrame::RebuildRecentMenu() {
