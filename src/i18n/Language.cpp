@@ -70,15 +70,14 @@ TLanguage::TLanguage(std::string directory)
 }
 
 void TLanguage::WriteDefaultLanguageFile() {
-    TProfileFile file;
-    const auto status = LoadProfileFile(languageFilePath_, file);
-    if (status == TProfileLoadStatus::Unreadable || status == TProfileLoadStatus::TooLarge) return;
-    for (std::size_t n = 0; n < kCaptionCount; ++n) {
-        file.SetString(kDefaultLanguageName, CaptionKey(n), defaults_[n]);
-    }
     // Harmless if it fails: the built-in English captions are in use either way, and the next
     // start tries again.
-    static_cast<void>(WriteFileAtomically(languageFilePath_, file.ToBytes()));
+    static_cast<void>(UpdateProfileFile(languageFilePath_, [this](TProfileFile& file) {
+        // The built-in names and captions are single lines: every key is taken.
+        for (std::size_t n = 0; n < kCaptionCount; ++n)
+            static_cast<void>(file.SetString(kDefaultLanguageName, CaptionKey(n), defaults_[n]));
+        return true;
+    }));
 }
 
 void TLanguage::LoadLanguageNames() {

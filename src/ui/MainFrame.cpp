@@ -270,16 +270,17 @@ void TMainFrame::RememberFile(const QString& path) {
 
 // All entries in one write of the file.
 void TMainFrame::SaveRecentFiles() {
-    TProfileFile file;
-    const auto status = LoadProfileFile(recentFilePath_, file);
-    // Rewriting what could not be read whole would lose the rest of it.
-    if (status == TProfileLoadStatus::Unreadable || status == TProfileLoadStatus::TooLarge) return;
-    for (int i = 0; i < kRecentCount; ++i)
-        file.SetString(kRecentSection, RecentKey(i),
-                       i < recent_.size() ? recent_[i].toStdU16String() : u"");
     // Harmless if it fails: the menu keeps the list for this run; only the next start
     // lacks the newest entries.
-    static_cast<void>(WriteFileAtomically(recentFilePath_, file.ToBytes()));
+    static_cast<void>(UpdateProfileFile(recentFilePath_, [this](TProfileFile& file) {
+        // A path with a line break cannot be kept in the file; it only drops out of the list
+        // at the next start.
+        for (int i = 0; i < kRecentCount; ++i)
+            static_cast<void>(
+                file.SetString(kRecentSection, RecentKey(i),
+                               i < recent_.size() ? recent_[i].toStdU16String() : u""));
+        return true;
+    }));
 }
 
 void TMainFrame::RebuildRecentMenu() {
