@@ -188,6 +188,11 @@ int TCliSession::RunOperation(std::unique_ptr<TBoxOperation> op, const char* wha
                                                       : RefusalText(*refused)));
     while (!result_ && !failure_) Wait(0);
     if (!result_) return FailLostLine(*failure_);
+    for (const std::string& note : result_->Notes) {
+        view_.ClearBar();
+        std::fprintf(err_, "trevok-cli: %s\n", note.c_str());
+        std::fflush(err_);
+    }
     return result_->Succeeded() ? kExitDone : FailOperation(*result_);
 }
 
@@ -216,6 +221,10 @@ int TCliSession::FailOperation(const TOperationResult& r) {
             break;
         case TResultKind::Interrupted:
             message = "cannot " + r.Activity + ": another operation cut into it";
+            break;
+        case TResultKind::BadReply:
+            message = "the box's reply did not answer the request while trying to " + r.Activity +
+                      " (" + r.Reason + ")";
             break;
     }
     if (r.Reached) message += "; " + WriteReachedText(*r.Reached);
