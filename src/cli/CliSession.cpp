@@ -20,7 +20,7 @@ std::string Ms(int ms) { return std::to_string(ms) + " ms"; }
 }  // namespace
 
 int ReportFailure(int code, const std::string& message, bool json, std::FILE* out, std::FILE* err) {
-    std::fprintf(err, "trevok-cli: %s\n", message.c_str());
+    std::fprintf(err, "trevok-cli: %s\n", TerminalText(message).c_str());
     std::fflush(err);
     if (json) {
         std::fputs(ErrorJson(message, code).c_str(), out);
@@ -76,7 +76,7 @@ void TCliSession::TraceLine(const std::string& line) {
 }
 
 void TCliSession::Print(const std::string& text) {
-    std::fputs(text.c_str(), out_);
+    std::fputs((options_.json ? text : TerminalText(text)).c_str(), out_);
     std::fflush(out_);
 }
 

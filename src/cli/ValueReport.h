@@ -40,7 +40,13 @@ std::string DifferencesJson(const std::vector<Difference>& d, int index, const s
 // {"error": "message", "exitStatus": code} and a newline.
 std::string ErrorJson(const std::string& message, int exitStatus);
 
-// A JSON string literal; bytes that are not UTF-8 become U+FFFD.
+// A JSON string literal; bytes that are not UTF-8 become U+FFFD. Every JSON member that holds a
+// name or a message goes through it.
 std::string JsonString(const std::string& s);
+
+// Text for a terminal or a log: control characters (but line breaks and tabs), C1 controls and
+// bytes that are not UTF-8 shown as \xNN, so a port or file name cannot move the cursor, clear
+// the screen or break the encoding of what follows.
+std::string TerminalText(const std::string& s);
 
 }  // namespace trevok::cli

@@ -295,6 +295,36 @@ TEST(CliFleet, BackupKeepsEveryBoxInAFolderOfItsOwn) {
     EXPECT_TRUE(Frames(watched.Stop()).empty());
 }
 
+// A reader that goes away early (| head -n 1) leaves no box half-written: every box writes all
+// its values and keeps its safety copy, and the exit status is the boxes'.
+TEST(CliFleet, AClosedPipeLeavesEveryBoxWrittenInFull) {
+    TempDir dir;
+    ScopedDataHome home(dir.Path("data"));
+    const std::string in = dir.Path("in.qlx");
+    WriteFile(in, SettingFile(Sample(4)));
+    std::vector<std::unique_ptr<SimProcess>> boxes;
+    std::vector<std::string> args = {"--trace", "--backup-first"};
+    for (int i = 0; i < 3; ++i) {
+        boxes.push_back(std::make_unique<SimProcess>());
+        ASSERT_FALSE(boxes.back()->Port().empty());
+        args.insert(args.end(), {"--port", boxes.back()->Port()});
+    }
+    args.insert(args.end(), {"write", "--index", "4", in});
+
+    EXPECT_EQ(RunIntoClosedPipes(kCli, args, 60000), 0);
+    EXPECT_EQ(SafetyCopies(dir.Path("data")).size(), boxes.size());
+    for (auto& box : boxes) {
+        const RunResult r = Cli({"--port", box->Port(), "verify", "--index", "4", in});
+        EXPECT_EQ(r.exitCode, 0) << box->Port() << "\n" << r.out << r.err;
+    }
+    // A single box, its output and its failure lost alike.
+    EXPECT_EQ(RunIntoClosedPipes(kCli, {"--trace", "--port", boxes[0]->Port(), "read", "--index",
+                                        "4", "-o", dir.Path("out.qlx")}),
+              0);
+    EXPECT_EQ(ReadFile(dir.Path("out.qlx")), SettingFile(Sample(4)));
+    EXPECT_EQ(RunIntoClosedPipes(kCli, {"--port", dir.Path("missing"), "identify"}), 2);
+}
+
 TEST(CliFleet, PortListProblemsTouchNoBox) {
     SimProcess sim({"--verbose"});
     TempDir dir;
