@@ -1,13 +1,16 @@
 #include "files/BoxBackup.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "files/AppPaths.h"
 #include "files/AtomicFile.h"
@@ -57,6 +60,25 @@ bool IsSafetyCopyName(const std::string& name) {
         if (!ok) return false;
     }
     return true;
+}
+
+// Copies kept where another user may write could be swapped or removed behind the user's back.
+void CheckPrivateFolder(const std::string& dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0)
+        throw SettingFileError("Cannot use folder " + dir + ": " +
+                               std::generic_category().message(errno));
+    if (st.st_uid != geteuid())
+        throw SettingFileError("The safety-copy folder " + dir +
+                               " belongs to another user, who may change what it keeps; it is "
+                               "not used");
+    if ((st.st_mode & 022) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        throw SettingFileError("The safety-copy folder " + dir +
+                               " may be written by others (mode " + mode +
+                               "); it is not used. Make it yours alone: chmod go-w " + dir);
+    }
 }
 
 }  // namespace
@@ -130,6 +152,7 @@ std::string SaveSafetyCopy(const std::string& dir, const TAlignSetting& setting,
                            const std::string& port) {
     std::string error;
     if (!EnsureDirectory(dir, error)) throw SettingFileError(error);
+    CheckPrivateFolder(dir);
     // The boxes of one run keep their copies side by side, at the same moment: picking a free
     // name and taking it must not interleave, or one box's copy replaces another's.
     static std::mutex copying;

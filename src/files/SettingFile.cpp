@@ -22,8 +22,11 @@ std::int32_t GetInt32(const std::uint8_t* at) {
     return static_cast<std::int32_t>(u);
 }
 
-[[noreturn]] void CannotCreate(const std::string& path) {
-    throw SettingFileError("Cannot create file " + path);
+// The classic message names the file only; a refused link gets its reason, or nobody could
+// tell why a file that looks writable was left alone.
+[[noreturn]] void CannotCreate(const std::string& path, const std::error_code& ec) {
+    throw SettingFileError("Cannot create file " + path +
+                           (ec == ForeignLinkError() ? ": " + ec.message() : ""));
 }
 
 [[noreturn]] void CannotOpen(const std::string& path) {
@@ -54,7 +57,7 @@ std::vector<std::int32_t> ParseSettingImage(const std::uint8_t* data, std::size_
 void SaveSettingFile(const std::string& path, const TAlignSetting& setting) {
     const SettingImage image = BuildSettingImage(setting);
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (WriteFileAtomically(path, bytes)) CannotCreate(path);
+    if (const auto ec = WriteFileAtomically(path, bytes)) CannotCreate(path, ec);
 }
 
 std::vector<std::int32_t> ReadSettingFileValues(const std::string& path) {
