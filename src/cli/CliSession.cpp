@@ -137,21 +137,12 @@ void TCliSession::Wait(int idleMs) {
 }
 
 int TCliSession::ReadFileValues(const std::string& path, Values& values, std::string& error) {
-    std::vector<std::int32_t> v;
     try {
-        v = ReadSettingFileValues(path);
+        values = ReadCompleteSettingFile(path);
     } catch (const std::exception& e) {
         error = e.what();
         return kExitFile;
     }
-    // A short file would leave fields of the box as they happen to be; refuse it.
-    if (v.size() != static_cast<std::size_t>(kFieldCount)) {
-        error = path + " holds " + std::to_string(v.size()) + " of the 22 values (" +
-                std::to_string(kSettingHeaderSize + 4 * v.size()) + " bytes, a setting file has " +
-                std::to_string(kSettingFileSize) + ")";
-        return kExitFile;
-    }
-    std::copy(v.begin(), v.end(), values.begin());
     return kExitDone;
 }
 

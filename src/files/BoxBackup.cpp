@@ -107,20 +107,11 @@ TBackupContents ReadBackupFolder(const std::string& dir) {
         const std::string path = WithSlash(dir) + BackupIndexFileName(i);
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(path, ec)) && !fs::exists(path, ec)) continue;
-        std::vector<std::int32_t> v;
         try {
-            v = ReadSettingFileValues(path);
+            c.indices[i] = ReadCompleteSettingFile(path);
         } catch (const std::exception& e) {
             c.problems.push_back(e.what());
-            continue;
         }
-        if (v.size() != static_cast<std::size_t>(kFieldCount)) {
-            c.problems.push_back(path + " holds " + std::to_string(v.size()) +
-                                 " of the 22 values; a setting file has " +
-                                 std::to_string(kSettingFileSize) + " bytes");
-            continue;
-        }
-        std::copy(v.begin(), v.end(), c.indices[i].begin());
     }
     if (c.indices.empty() && c.problems.empty())
         c.problems.push_back(dir + " holds none of " + BackupIndexFileName(1) + " to " +

@@ -1,5 +1,6 @@
 #include "files/SettingFile.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "files/AtomicFile.h"
@@ -64,6 +65,21 @@ std::vector<std::int32_t> ReadSettingFileValues(const std::string& path) {
     std::string bytes;
     if (ReadRegularFile(path, kSettingFileSize, bytes)) CannotOpen(path);
     return ParseSettingImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+TFieldValues ReadCompleteSettingFile(const std::string& path) {
+    std::string bytes;
+    if (ReadRegularFile(path, kSettingFileSize, bytes)) CannotOpen(path);
+    const auto v =
+        ParseSettingImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    // Fewer than 22 values means fewer bytes than the read's limit: bytes is the whole file.
+    if (v.size() != static_cast<std::size_t>(kFieldCount))
+        throw SettingFileError(path + " holds " + std::to_string(v.size()) + " of the 22 values (" +
+                               std::to_string(bytes.size()) + " bytes; a setting file has " +
+                               std::to_string(kSettingFileSize) + ")");
+    TFieldValues values{};
+    std::copy(v.begin(), v.end(), values.begin());
+    return values;
 }
 
 void ApplySettingValues(const std::vector<std::int32_t>& values, TAlignSetting& setting) {

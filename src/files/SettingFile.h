@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "setting/AlignSetting.h"
+#include "setting/FieldValues.h"
 
 namespace trevok {
 
@@ -35,6 +36,11 @@ void SaveSettingFile(const std::string& path, const TAlignSetting& setting);
 // Reads at most the first 104 bytes and returns the values held in full. What is not a
 // regular file (a FIFO, a device) is refused without waiting.
 std::vector<std::int32_t> ReadSettingFileValues(const std::string& path);
+
+// The 22 values of a file that must hold all of them (what goes to the box). A short file would
+// leave fields of the box as they happen to be, so it is refused: SettingFileError naming the
+// file, how many values it holds and its size as found on disk.
+TFieldValues ReadCompleteSettingFile(const std::string& path);
 
 // Stores the values with SetValue in canonical order, so every change handler
 // runs as if the bars had been moved one after another. A short file leaves

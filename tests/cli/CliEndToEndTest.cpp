@@ -407,6 +407,9 @@ TEST(CliEndToEnd, FileProblemsExitWithFourAndTouchNothing) {
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_NE(r.err.find("holds 11 of the 22 values"), std::string::npos) << r.err;
     EXPECT_EQ(Cli({"show", shortFile}).exitCode, 4);
+    WriteFile(shortFile, "");
+    r = Cli({"--port", sim.Port(), "write", "--index", "1", shortFile});
+    EXPECT_NE(r.err.find("holds 0 of the 22 values (0 bytes;"), std::string::npos) << r.err;
 
     // The box never saw a frame from the refused writes.
     EXPECT_EQ(sim.Stop().find("frame "), std::string::npos);
