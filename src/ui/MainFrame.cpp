@@ -123,6 +123,9 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     form1_->SetEvents(std::move(events));
     ApplyCaptions();
     ShowNotConnected();
+    // Texts set after a language switch (an item's state, a rebuilt list) get theirs on opening.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [menu] { GiveMnemonics(*menu); });
 }
 
 TMainFrame::~TMainFrame() {
