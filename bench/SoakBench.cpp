@@ -18,6 +18,7 @@
 #include <functional>
 #include <string_view>
 
+#include "WindowDriving.h"
 #include "sim/PtyBoxServer.h"
 #include "ui/MainFrame.h"
 #include "ui/MainWindow.h"
@@ -26,17 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using trevok::Field;
-
-// Runs the event loop until done() holds; false after timeoutMs.
-bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using trevok::bench::RunUntil;
+using trevok::bench::SendMouse;
+using trevok::bench::Settle;
 
 long ResidentKiB() {
     std::ifstream statm("/proc/self/statm");
@@ -57,11 +50,6 @@ Memory Measure() {
 void Key(QWidget* w, Qt::Key key, bool autoRepeat) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
     QApplication::sendEvent(w, &press);
-}
-
-void Mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
 }
 
 }  // namespace
@@ -109,16 +97,16 @@ int main(int argc, char** argv) {
                           Qt::NoModifier);
         QApplication::sendEvent(lt, &release);
         QScrollBar* wrh = bar(Field::WRH);
-        Mouse(wrh, QEvent::MouseButtonPress, QPointF(45, 8), Qt::LeftButton);
+        SendMouse(wrh, QEvent::MouseButtonPress, QPointF(45, 8), Qt::LeftButton);
         for (int i = 1; i <= 4; ++i) wrh->setValue(100 + (cycle % 2 ? -i : i));
-        Mouse(wrh, QEvent::MouseButtonRelease, QPointF(45, 8), Qt::NoButton);
+        SendMouse(wrh, QEvent::MouseButtonRelease, QPointF(45, 8), Qt::NoButton);
         QCoreApplication::processEvents();
         c.RealTimeMode->setChecked(false);
 
         c.WriteBtn->click();
         if (!RunUntil(idle, 10000)) return std::fprintf(stderr, "bench_soak: write hung\n"), 1;
         c.CNTBTN->click();
-        RunUntil([] { return false; }, 20);  // let the closed line's events pass
+        Settle(20);  // let the closed line's events pass
     }
     const Memory after = Measure();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
