@@ -112,23 +112,23 @@ TEST(SafetyCopies, ARestoredCopyLeavesTheSettingDialogsAndRecentFilesAlone) {
         SaveSafetyCopy(copies.toStdString(), form.Setting(), 3, "/dev/serial/by-id/usb-long-name"));
     form.Setting().SetValue(Field::LT, 0);
 
-    bool fits = false;
+    // Taken once the list shows the copy with its name and size whole (the header fits its
+    // columns after the rows arrive); never, if they stay cut off.
     ModalHand pick([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         auto* view = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
         if (!view || !view->isVisible() || view->model()->rowCount(view->rootIndex()) == 0)
-            return false;  // not yet listed
-        fits = view->header()->sectionSize(0) >=
-                   static_cast<QAbstractItemView*>(view)->sizeHintForColumn(0) &&
-               view->header()->sectionSize(1) >=
-                   static_cast<QAbstractItemView*>(view)->sizeHintForColumn(1);
+            return false;
+        const auto* items = static_cast<QAbstractItemView*>(view);
+        for (int column : {0, 1})
+            if (view->header()->sectionSize(column) < items->sizeHintForColumn(column))
+                return false;
         dialog->findChild<QLineEdit*>("fileNameEdit")->setText(copy);
         QTimer::singleShot(0, dialog, [dialog] { QMetaObject::invokeMethod(dialog, "accept"); });
         return true;
     });
     frame.SafetyCopies().RestoreAction().trigger();
-    ASSERT_TRUE(pick.Seen());
-    EXPECT_TRUE(fits);
+    ASSERT_TRUE(pick.Seen()) << "the copies' names or sizes stayed cut off";
     ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
     EXPECT_EQ(form.Setting().GetValue(Field::LT), 123);
     EXPECT_TRUE(c.indexButtons[2]->isChecked());
