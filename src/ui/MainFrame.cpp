@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QUndoCommand>
 #include <QUndoStack>
 
 #include "device/TraceComPort.h"
@@ -232,12 +233,41 @@ void TMainFrame::UpdateUndoTexts() {
                                          : Text(TExtraCaption::Redo));
 }
 
+// Every name an undo step can have, in the window's language, always in the same order.
+QStringList TMainFrame::StepNames() const {
+    QStringList names;
+    for (Field f : kAllFields) names << form1_->StepText(f);
+    for (TExtraCaption id :
+         {TExtraCaption::StepLoadSetting, TExtraCaption::StepRead, TExtraCaption::StepReset})
+        names << Text(id);
+    for (int n = 1; n <= kOutputCount; ++n)
+        names << Text(TExtraCaption::StepTopLeftCorner).arg(n)
+              << Text(TExtraCaption::StepTopRightCorner).arg(n);
+    return names;
+}
+
+// Steps taken before a language switch are named in the new language too.
+void TMainFrame::RenameUndoSteps() {
+    const QStringList names = StepNames();
+    if (!stepNames_.isEmpty() && names != stepNames_) {
+        const QUndoStack& stack = form1_->History().Stack();
+        for (int i = 0; i < stack.count(); ++i) {
+            // The stack hands its steps out read-only; renaming one changes no value.
+            auto* step = const_cast<QUndoCommand*>(stack.command(i));
+            const qsizetype at = stepNames_.indexOf(step->text());
+            if (at >= 0) step->setText(names[at]);
+        }
+    }
+    stepNames_ = names;
+}
+
 void TMainFrame::ApplyCaptions() {
     const TMainControls& c = form1_->Controls();
     fileMenu_->setTitle(Text(TExtraCaption::MenuFile));
     recentMenu_->setTitle(Text(TExtraCaption::RecentFiles));
     quitAction_->setText(Text(TExtraCaption::Quit));
     editMenu_->setTitle(Text(TExtraCaption::MenuEdit));
+    RenameUndoSteps();
     UpdateUndoTexts();
     boxMenu_->setTitle(Text(TExtraCaption::MenuBox));
     viewMenu_->setTitle(Text(TExtraCaption::MenuView));

@@ -85,6 +85,8 @@ private:
     void RebuildRecentMenu();
     void BuildEditMenu();
     void UpdateUndoTexts();
+    QStringList StepNames() const;
+    void RenameUndoSteps();
     void ShowLanguageFiles();
     void ShowShortcuts();
     void ShowAbout();
@@ -120,6 +122,7 @@ private:
     };
     std::vector<TMirroredItem> mirrored_;
     std::function<QString()> statusText_;
+    QStringList stepNames_;  // of the language the undo steps are named in
     QStringList recent_;
     QTimer noAnswer_;
     TBoxVerify* verify_ = nullptr;  // a child of the frame

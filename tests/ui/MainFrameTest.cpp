@@ -292,23 +292,27 @@ TEST(MainFrame, ALostLineIsOnTheStatusLineBeforeItsErrorBoxIsClosed) {
     EXPECT_FALSE(rig.frame->Form1().Link().IsOpen());
 }
 
-// A language picked while connected re-captions the status line and keeps the profile items'
-// own texts, also after the Box menu has been opened.
+// A language picked while connected re-captions the status line and the undo item, and keeps
+// the profile items' own texts, also after the Box menu has been opened.
 TEST(MainFrame, ALanguageSwitchReachesTheStatusLineAndTheBoxMenuAtOnce) {
     FrameRig rig(
         "[English]\n[Deutsch]\nStr48=%1: Modus %2 (%3 x %4), Modell %5 mit %6\nStr50=vier "
-        "Ausgaengen\nStr52=Nicht verbunden\nStr58=&Profil laden\nStr59=Profil &sichern\n");
+        "Ausgaengen\nStr52=Nicht verbunden\nStr58=&Profil laden\nStr59=Profil &sichern\n"
+        "Str63=&Zurueck: %1\nStr65=TV%1 oben links X\n");
     const TMainControls& c = rig.C();
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(WaitUntil([&] { return rig.Status().contains("output resolution"); }, 8000));
     emit rig.frame->BoxMenu().aboutToShow();
     EXPECT_NE(Item(rig.frame->BoxMenu(), "Load Profile"), nullptr);
+    c.bars[ToIndex(Field::TLX2)]->setValue(5);
+    EXPECT_EQ(rig.frame->UndoAction().text(), "&Undo TV2 top-left X");
 
     const int deutsch = c.UIComboBox->findText("Deutsch");
     c.UIComboBox->setCurrentIndex(deutsch);
     emit c.UIComboBox->activated(deutsch);
     EXPECT_EQ(rig.Status(), "Simulator: Modus 2 (1920 x 1080), Modell 100 mit vier Ausgaengen");
+    EXPECT_EQ(rig.frame->UndoAction().text(), "&Zurueck: TV2 oben links X");
     emit rig.frame->BoxMenu().aboutToShow();
     EXPECT_TRUE(Items(rig.frame->BoxMenu()).contains("&Profil laden"));
     EXPECT_TRUE(Items(rig.frame->BoxMenu()).contains("Profil &sichern"));
