@@ -27,7 +27,7 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
         u"%1: output resolution %2 (%3 x %4), model %5 with %6",
         u"one output",
         u"four outputs",
-        u"The line to %1 was lost: %2",
+        u"The line to %1 was lost (the device went away or hung up): %2",
         u"Not connected",
         u"Connected to %1, asking the box who it is...",
         u"&Clear Menu",
@@ -81,6 +81,10 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
         u"Traffic",
         u"Clear",
         u"Save...",
+        u"%1 (not found)",
+        u"No program to show folders was found. The folder is:\n%1",
+        u"Serial port",
+        u"Language",
     };
     return kTexts;
 }
