@@ -20,7 +20,8 @@ namespace trevok {
 //
 // Returns an empty error code on success. On failure the old file is as it was and no
 // temporary file is left behind.
-std::error_code WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+[[nodiscard]] std::error_code WriteFileAtomically(const std::filesystem::path& path,
+                                                  std::string_view bytes);
 
 // The refusal of a link that belongs to another user; its message says so.
 std::error_code ForeignLinkError();
