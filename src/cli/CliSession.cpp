@@ -220,7 +220,7 @@ int TCliSession::FailOperation(const TOperationResult& r) {
     }
     if (r.Reached) message += "; " + WriteReachedText(*r.Reached);
     view_.ClearBar();
-    std::fprintf(err_, "trevok-cli: %s\n", message.c_str());
+    std::fprintf(err_, "trevok-cli: %s\n", TerminalText(message).c_str());
     std::fflush(err_);
     if (options_.json) {
         auto list = [](const auto& items, auto quote) {

@@ -34,6 +34,14 @@ std::int32_t GetInt32(const std::uint8_t* at) {
     throw SettingFileError("Cannot open file " + path);
 }
 
+// The values held in full and the number of bytes read (at most 104).
+std::vector<std::int32_t> ReadValuesAndSize(const std::string& path, std::size_t& size) {
+    std::string bytes;
+    if (ReadRegularFile(path, kSettingFileSize, bytes)) CannotOpen(path);
+    size = bytes.size();
+    return ParseSettingImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
 }  // namespace
 
 SettingImage BuildSettingImage(const TAlignSetting& setting) {
@@ -66,20 +74,17 @@ void SaveSettingFile(const std::string& path, const TAlignSetting& setting) {
 }
 
 std::vector<std::int32_t> ReadSettingFileValues(const std::string& path) {
-    std::string bytes;
-    if (ReadRegularFile(path, kSettingFileSize, bytes)) CannotOpen(path);
-    return ParseSettingImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::size_t size = 0;
+    return ReadValuesAndSize(path, size);
 }
 
 TFieldValues ReadCompleteSettingFile(const std::string& path) {
-    std::string bytes;
-    if (ReadRegularFile(path, kSettingFileSize, bytes)) CannotOpen(path);
-    const auto v =
-        ParseSettingImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    // Fewer than 22 values means fewer bytes than the read's limit: bytes is the whole file.
+    std::size_t size = 0;
+    const auto v = ReadValuesAndSize(path, size);
+    // Fewer than 22 values means fewer bytes than the read's limit: size is the whole file's.
     if (v.size() != static_cast<std::size_t>(kFieldCount))
         throw SettingFileError(path + " holds " + std::to_string(v.size()) + " of the 22 values (" +
-                               std::to_string(bytes.size()) + " bytes; a setting file has " +
+                               std::to_string(size) + " bytes; a setting file has " +
                                std::to_string(kSettingFileSize) + ")");
     TFieldValues values{};
     std::copy(v.begin(), v.end(), values.begin());
