@@ -109,7 +109,7 @@ TEST(SafetyCopies, ARestoredCopyLeavesTheSettingDialogsAndRecentFilesAlone) {
     ASSERT_TRUE(WaitUntil([&] { return frame.StatusLine().text().contains("model"); }));
     form.Setting().SetValue(Field::LT, 123);
     const QString copy = QString::fromStdString(
-        SaveSafetyCopy(copies.toStdString(), form.Setting(), 3, "/dev/serial/by-id/usb-long-name"));
+        SaveSafetyCopy(copies.toStdString(), SnapshotValues(form.Setting()), 3, "/dev/serial/by-id/usb-long-name"));
     form.Setting().SetValue(Field::LT, 0);
 
     // Taken once the list shows the copy with its name and size whole (the header fits its
