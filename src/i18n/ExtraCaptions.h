@@ -73,6 +73,13 @@ enum class TExtraCaption : int {
     Traffic,
     TrafficClear,
     TrafficSave,
+    // Str120 on: box operations started from the window's features.
+    FileNotWritten = 120,
+    NeedsPort,
+    OperationBusy,
+    OperationRunning,
+    OperationDone,
+    OperationFailed,
     End  // one past the last
 };
 

@@ -70,13 +70,13 @@ TLanguage::TLanguage(std::string directory)
 }
 
 void TLanguage::WriteDefaultLanguageFile() {
-    TProfileFile file;
-    const auto status = LoadProfileFile(languageFilePath_, file);
-    if (status == TProfileLoadStatus::Unreadable || status == TProfileLoadStatus::TooLarge) return;
-    for (std::size_t n = 0; n < kCaptionCount; ++n) {
-        file.SetString(kDefaultLanguageName, CaptionKey(n), defaults_[n]);
-    }
-    WriteFileAtomically(languageFilePath_, file.ToBytes());
+    // Unwritten, the file is missing again next time; the captions come from the defaults.
+    static_cast<void>(UpdateProfileFile(languageFilePath_, [this](TProfileFile& file) {
+        for (std::size_t n = 0; n < kCaptionCount; ++n) {
+            file.SetString(kDefaultLanguageName, CaptionKey(n), defaults_[n]);
+        }
+        return true;
+    }));
 }
 
 void TLanguage::LoadLanguageNames() {
@@ -88,7 +88,8 @@ std::int32_t TLanguage::ReadLanguageIndex() {
     const std::int32_t v =
         GetProfileInt(kSystemSection, kSystemKey, kNoLanguageIndex, systemFilePath_);
     if (v == kNoLanguageIndex) {
-        WriteProfileString(kSystemSection, kSystemKey, u"0", systemFilePath_);
+        // Unwritten, the next start reads no index again and picks the first language again.
+        static_cast<void>(WriteProfileString(kSystemSection, kSystemKey, u"0", systemFilePath_));
         return 0;
     }
     return v >= 0 && static_cast<std::size_t>(v) < names_.size() ? v : 0;
@@ -110,8 +111,10 @@ void TLanguage::LoadLanguage(std::int32_t index) {
 }
 
 void TLanguage::SaveLanguageIndex() {
-    WriteProfileString(kSystemSection, kSystemKey, Utf8ToUtf16(std::to_string(index_)),
-                       systemFilePath_);
+    // Unwritten (a protected SYSTEM.INI), the choice holds for this run and the next start
+    // opens in the language remembered before, which the user can see and pick again.
+    static_cast<void>(WriteProfileString(kSystemSection, kSystemKey,
+                                         Utf8ToUtf16(std::to_string(index_)), systemFilePath_));
 }
 
 void TLanguage::StartUp(const SelectLanguageItem& select) {

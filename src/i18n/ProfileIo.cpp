@@ -52,16 +52,21 @@ std::int32_t GetProfileInt(std::u16string_view section, std::u16string_view key,
     return file.GetInt(section, key, def);
 }
 
-bool WriteProfileString(std::u16string_view section, std::u16string_view key,
-                        std::u16string_view value, const fs::path& path) {
+bool UpdateProfileFile(const fs::path& path, const std::function<bool(TProfileFile&)>& change) {
     TProfileFile file;
     const auto status = LoadProfileFile(path, file);
     // Rewriting what we could not read whole would lose the rest of it.
     if (status == TProfileLoadStatus::Unreadable || status == TProfileLoadStatus::TooLarge) {
         return false;
     }
-    if (!file.SetString(section, key, value)) return false;
+    if (!change(file)) return false;
     return !WriteFileAtomically(path, file.ToBytes());
+}
+
+bool WriteProfileString(std::u16string_view section, std::u16string_view key,
+                        std::u16string_view value, const fs::path& path) {
+    return UpdateProfileFile(
+        path, [&](TProfileFile& file) { return file.SetString(section, key, value); });
 }
 
 }  // namespace trevok

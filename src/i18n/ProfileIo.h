@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,14 @@ std::u16string GetProfileString(std::u16string_view section, std::u16string_view
                                 const std::filesystem::path& path);
 std::int32_t GetProfileInt(std::u16string_view section, std::u16string_view key, std::int32_t def,
                            const std::filesystem::path& path);
-// Creates the file (UTF-8) as needed and replaces it through WriteFileAtomically, which
-// leaves a file alone that the user may not write. False when nothing was written.
-bool WriteProfileString(std::u16string_view section, std::u16string_view key,
-                        std::u16string_view value, const std::filesystem::path& path);
+// Reads the file, lets change edit it and writes it back in one piece: created (UTF-8) as
+// needed, replaced through WriteFileAtomically, which leaves a file alone that the user may not
+// write. A file that could not be read whole is not rewritten. False when nothing was written
+// (change returning false writes nothing either).
+[[nodiscard]] bool UpdateProfileFile(const std::filesystem::path& path,
+                                     const std::function<bool(TProfileFile&)>& change);
+// One key through UpdateProfileFile.
+[[nodiscard]] bool WriteProfileString(std::u16string_view section, std::u16string_view key,
+                                      std::u16string_view value, const std::filesystem::path& path);
 
 }  // namespace trevok

@@ -7,6 +7,7 @@
 
 #include "files/SettingFile.h"
 #include "setting/FieldDifferences.h"
+#include "setting/FieldValues.h"
 #include "ui/MainFrame.h"
 #include "ui/MainWindow.h"
 
@@ -65,8 +66,7 @@ void TBoxVerify::Finish(const TOperationOutcome& o) {
     if (!window_) return;
     lastResult_ = ResultText(o);
     // The read put the box's values in the window; the window's own come back.
-    ApplySettingValues(std::vector<std::int32_t>(window_->begin(), window_->end()),
-                       frame_.Form1().Setting());
+    PutBackValues(frame_.Form1().Setting(), *window_);
     window_.reset();
     QMessageBox box(o.Kind == TOutcomeKind::Done ? QMessageBox::Information : QMessageBox::Warning,
                     frame_.windowTitle(), lastResult_, QMessageBox::Ok, &frame_);

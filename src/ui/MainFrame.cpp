@@ -11,7 +11,6 @@
 #include <QStatusBar>
 #include <QUndoStack>
 
-#include "files/AtomicFile.h"
 #include "i18n/ProfileFile.h"
 #include "i18n/ProfileIo.h"
 #include "i18n/Utf.h"
@@ -84,6 +83,7 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     events.settingFileUsed = [this](const QString& path) { RememberFile(path); };
     events.connected = [this](const QString& port) { ShowWaitingForBox(port); };
     events.closed = [this] { ShowNotConnected(); };
+    events.message = [this](const QString& text) { ShowMessage(text); };
     events.lineLost = [this](const QString& port, const QString& why) { ShowLineLost(port, why); };
     events.identified = [this](const QString& port, int mode, int w, int h, int model,
                                bool single) { ShowIdentified(port, mode, w, h, model, single); };
@@ -269,15 +269,18 @@ void TMainFrame::RememberFile(const QString& path) {
 
 // All entries in one write of the file.
 void TMainFrame::SaveRecentFiles() {
-    TProfileFile file;
-    const auto status = LoadProfileFile(recentFilePath_, file);
-    // Rewriting what could not be read whole would lose the rest of it.
-    if (status == TProfileLoadStatus::Unreadable || status == TProfileLoadStatus::TooLarge) return;
-    for (int i = 0; i < kRecentCount; ++i)
-        file.SetString(kRecentSection, RecentKey(i),
-                       i < recent_.size() ? recent_[i].toStdU16String() : u"");
-    WriteFileAtomically(recentFilePath_, file.ToBytes());
+    const bool written = UpdateProfileFile(recentFilePath_, [this](TProfileFile& file) {
+        for (int i = 0; i < kRecentCount; ++i)
+            file.SetString(kRecentSection, RecentKey(i),
+                           i < recent_.size() ? recent_[i].toStdU16String() : u"");
+        return true;
+    });
+    if (!written)
+        ShowMessage(
+            Text(TExtraCaption::FileNotWritten).arg(QString::fromStdString(recentFilePath_)));
 }
+
+void TMainFrame::ShowMessage(const QString& text) { statusBar()->showMessage(text, kMessageMs); }
 
 void TMainFrame::RebuildRecentMenu() {
     recentMenu_->clear();

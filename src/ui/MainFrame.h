@@ -66,9 +66,12 @@ public:
     void ShowIdentified(const QString& port, int outputMode, int width, int height, int model,
                         bool singleOutput);
     void ShowLineLost(const QString& port, const QString& why);
+    // A message of the moment over the status line; the line's state comes back after it.
+    void ShowMessage(const QString& text);
 
     // How long identification may wait before the status line asks whether the box is on.
     static constexpr int kNoAnswerHintMs = 3000;
+    static constexpr int kMessageMs = 10000;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -545,8 +545,11 @@ void TForm1::CNTBTNClick() {
     if (!wasOpen && link_->IsOpen()) {
         connectedPort_ = portList_.SelectedPath();
         // Remembered only once a line opened, and never the in-process simulator.
-        if (!portList_.SimulatorSelected())
-            WriteRememberedPort(language_.SystemFilePath(), connectedPort_.toStdString());
+        if (!portList_.SimulatorSelected() &&
+            !WriteRememberedPort(language_.SystemFilePath(), connectedPort_.toStdString()) &&
+            events_.message)
+            events_.message(Text(TExtraCaption::FileNotWritten)
+                                .arg(QString::fromStdString(language_.SystemFilePath())));
         if (events_.connected) events_.connected(connectedPort_);
     } else if (wasOpen && !link_->IsOpen() && events_.closed) {
         events_.closed();

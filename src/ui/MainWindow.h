@@ -38,6 +38,7 @@ struct TForm1Events {
     std::function<void(const QString& path)> settingFileUsed;  // saved or loaded
     std::function<void(const QString& port)> connected;        // open; identification waits
     std::function<void()> closed;
+    std::function<void(const QString& text)> message;  // for the status line
     std::function<void(const QString& port, const QString& why)> lineLost;
     std::function<void(const QString& port, int outputMode, int width, int height, int model,
                        bool singleOutput)>

@@ -12,6 +12,7 @@
 #include "files/BoxBackup.h"
 #include "files/SettingFile.h"
 #include "i18n/SystemSettings.h"
+#include "setting/FieldValues.h"
 #include "ui/MainFrame.h"
 #include "ui/MainWindow.h"
 
@@ -26,8 +27,12 @@ TSafetyCopies::TSafetyCopies(TMainFrame& frame)
     on_->setCheckable(true);
     on_->setChecked(ReadBackupFirst(form.Language().SystemFilePath()));
     // triggered, not toggled: only the user's change is written.
-    connect(on_, &QAction::triggered, this,
-            [this](bool on) { WriteBackupFirst(frame_.Form1().Language().SystemFilePath(), on); });
+    connect(on_, &QAction::triggered, this, [this](bool on) {
+        const std::string path = frame_.Form1().Language().SystemFilePath();
+        if (!WriteBackupFirst(path, on))
+            frame_.ShowMessage(
+                frame_.Text(TExtraCaption::FileNotWritten).arg(QString::fromStdString(path)));
+    });
     openFolder_ = box.addAction(QString(), this, [this] {
         std::string error;
         if (!EnsureDirectory(folder_, error)) {
@@ -85,7 +90,7 @@ void TSafetyCopies::Finish(const TOperationOutcome& o) {
         }
     }
     // The read showed the box's values; the window's own are what Write sends.
-    ApplySettingValues(std::vector<std::int32_t>(window_->begin(), window_->end()), form.Setting());
+    PutBackValues(form.Setting(), *window_);
     window_.reset();
     auto proceed = std::move(proceed_);
     proceed_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QUndoCommand>
 
+#include "setting/FieldValues.h"
+
 namespace trevok::ui {
 
 namespace {
@@ -48,11 +50,7 @@ private:
 
 TUndoHistory::TUndoHistory(TAlignSetting& setting) : setting_(setting) {}
 
-TFieldValues TUndoHistory::Snapshot() const {
-    TFieldValues values{};
-    for (Field f : kAllFields) values[static_cast<std::size_t>(ToIndex(f))] = setting_.GetValue(f);
-    return values;
-}
+TFieldValues TUndoHistory::Snapshot() const { return SnapshotValues(setting_); }
 
 void TUndoHistory::Begin(const QString& text, int mergeKey, int session) {
     if (applying_) return;
@@ -96,14 +94,7 @@ void TUndoHistory::Apply(const TFieldValues& values) {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{applying_};
-    // A top-left move in shift mode carries its top-right partner, which then still has to
-    // reach its own value: a second pass catches what the first left behind.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (Field f : kAllFields) {
-            const std::int32_t v = values[static_cast<std::size_t>(ToIndex(f))];
-            if (setting_.GetValue(f) != v) setting_.SetValue(f, v);
-        }
-    }
+    PutBackValues(setting_, values);
 }
 
 }  // namespace trevok::ui

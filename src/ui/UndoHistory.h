@@ -28,7 +28,7 @@ public:
     void BeginOperation(const QString& text);
     void EndOperation();
 
-    // Puts values back in canonical order; fields a coupled move left behind get a second pass.
+    // Puts exactly these values back (PutBackValues), whatever the shift mode.
     void Apply(const TFieldValues& values);
     bool Applying() const { return applying_; }
 

@@ -11,6 +11,7 @@
 #include "files/AtomicFile.h"
 #include "files/SettingFile.h"
 #include "setting/FieldDifferences.h"
+#include "setting/FieldValues.h"
 #include "ui/MainFrame.h"
 #include "ui/MainWindow.h"
 
@@ -126,7 +127,7 @@ void TWholeBoxBackup::Next() {
         QStringLiteral("%1 / %2").arg(total_ - static_cast<int>(queue_.size())).arg(total_));
     if (restoring_) {
         const TIndexValues& v = restoreValues_[index_];
-        ApplySettingValues(std::vector<std::int32_t>(v.begin(), v.end()), form.Setting());
+        PutBackValues(form.Setting(), v);
         step_ = Step::Writing;
         c.WriteBtn->click();  // with the safety copy first, when that is on
     } else {
@@ -182,8 +183,7 @@ void TWholeBoxBackup::End(const QString& text, bool failed) {
     const auto& c = form.Controls();
     if (total_ > 0) {
         // The window as it was before.
-        ApplySettingValues(std::vector<std::int32_t>(window_.begin(), window_.end()),
-                           form.Setting());
+        PutBackValues(form.Setting(), window_);
         c.indexButtons[static_cast<std::size_t>(windowIndex_)]->click();
     }
     step_ = Step::Idle;

@@ -243,6 +243,34 @@ TEST(ByHand, LoadingAFileIsOneStep) {
     EXPECT_EQ(Values(s), Values(other));
 }
 
+// Shift mode ticked after a step: its coupling must not bend what undo and redo put back.
+// Putting B back over A while every output is shifted pushes each top-right past the edge
+// and drops the top-left, however often the fields are walked.
+TEST(ByHand, UndoAndRedoAreExactInShiftMode) {
+    FrameRig rig;
+    TAlignSetting& s = rig.S();
+    TAlignSetting b;
+    for (int n = 1; n <= kOutputCount; ++n) {
+        s.SetValue(CornerField(n, 2), 1800);
+        b.SetValue(CornerField(n, 0), 500 + n);
+        b.SetValue(CornerField(n, 2), 1900 + n);
+    }
+    const TFieldValues a = Values(s);
+    const QString path = QDir(rig.dir.path()).filePath("b.QLX");
+    SaveSettingFile(path.toStdString(), b);
+    rig.Form().LoadSettingFrom(path);
+    for (QCheckBox* shift : rig.C().shiftModes) shift->click();
+
+    rig.Stack().undo();
+    EXPECT_EQ(Values(s), a);
+    rig.Stack().redo();
+    EXPECT_EQ(Values(s), Values(b));
+    EXPECT_EQ(rig.C().edits[I(Field::TRX4)]->text(), "1904");
+    // Still shifted, from the values put back.
+    rig.C().bars[I(Field::TLX1)]->setValue(511);
+    EXPECT_EQ(s.GetValue(Field::TRX1), 1911);
+}
+
 struct BoxRig : FrameRig {
     sim::PtyBoxServer* server = nullptr;
     explicit BoxRig(sim::BoxEmulator& box) {
@@ -293,11 +321,16 @@ TEST(ByHandWithTheBox, KeysAndUndoInRealTimeSendWhatMovingTheBarsWould) {
     const auto forward = rig.FramesOf([&] { QTest::keyClick(tlx, Qt::Key_PageUp); }, 4);
     EXPECT_EQ(forward,
               (std::vector<std::string>{"S00MMB+001", "S00UAA1910", "S00MMB+000", "S00XAA0010"}));
-    // Undo: the frames of moving that bar back; redo: of moving it again.
-    const auto undone = rig.FramesOf([&] { rig.Stack().undo(); }, 4);
+    // Undo and redo put back exactly the values before and after: a frame per value that
+    // changes, in field order; shift mode is a way of editing, not part of the values.
+    EXPECT_EQ(rig.FramesOf([&] { rig.Stack().undo(); }, 2),
+              (std::vector<std::string>{"S00XAA0000", "S00UAA1900"}));
     EXPECT_EQ(s.GetValue(Field::TRX1), 1900);
-    EXPECT_EQ(rig.FramesOf([&] { rig.Stack().redo(); }, 4), forward);
-    EXPECT_EQ(rig.FramesOf([&] { tlx->setValue(0); }, 4), undone);
+    EXPECT_EQ(rig.FramesOf([&] { rig.Stack().redo(); }, 2),
+              (std::vector<std::string>{"S00XAA0010", "S00UAA1910"}));
+    // The bar still carries its partner afterwards.
+    EXPECT_EQ(rig.FramesOf([&] { tlx->setValue(0); }, 4),
+              (std::vector<std::string>{"S00MMB+001", "S00UAA1900", "S00MMB+000", "S00XAA0000"}));
     EXPECT_EQ(s.GetValue(Field::TRX1), 1900);
     c.shiftModes[0]->click();
 

@@ -89,5 +89,50 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
     c.CNTBTN->click();
 }
 
+// Shift mode couples the corners while the user edits; it must not bend the values a Write
+// sends after the copy's read has shown the box's values in the window.
+TEST(SafetyCopies, WriteInShiftModeSendsTheWindowsValues) {
+    QTemporaryDir dir;
+    TMainFrame frame(dir.path().toStdString() + "/");
+    frame.show();
+    TForm1& form = frame.Form1();
+    const TMainControls& c = form.Controls();
+    frame.SafetyCopies().SetFolder(dir.path().toStdString() + "/copies/");
+    sim::BoxEmulator emulated;
+    emulated.SetValue(0, sim::CornerSlot(0, 'X'), 0);
+    emulated.SetValue(0, sim::CornerSlot(0, 'U'), 1800);
+    form.PortList().SetSimulatorBox(emulated);
+    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
+    c.CNTBTN->click();
+    ASSERT_TRUE(WaitUntil([&] { return frame.BoxAnswer().model != 0; }));
+    sim::PtyBoxServer* server = form.PortList().Simulator();
+
+    c.bars[ToIndex(Field::TLX1)]->setValue(500);
+    c.bars[ToIndex(Field::TRX1)]->setValue(1000);
+    for (QCheckBox* shift : c.shiftModes) shift->setChecked(true);
+    frame.SafetyCopies().OnAction().trigger();
+    server->ClearRecord();
+    c.WriteBtn->click();
+    ASSERT_TRUE(WaitUntil([&] { return server->FrameCount() >= 22 + 24; }));
+    ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }));
+
+    const auto frames = Frames(*server);
+    EXPECT_NE(std::find(frames.begin(), frames.end(), "S00XAA0500"), frames.end());
+    EXPECT_NE(std::find(frames.begin(), frames.end(), "S00UAA1000"), frames.end());
+    EXPECT_EQ(server->WithBox([](sim::BoxEmulator& b) {
+        return std::pair(b.Value(0, sim::CornerSlot(0, 'X')), b.Value(0, sim::CornerSlot(0, 'U')));
+    }),
+              std::pair(500, 1000));
+    EXPECT_EQ(form.Setting().GetValue(Field::TLX1), 500);
+    EXPECT_EQ(form.Setting().GetValue(Field::TRX1), 1000);
+    EXPECT_EQ(c.edits[ToIndex(Field::TRX1)]->text(), "1000");
+    // The copy holds what the box had.
+    const auto kept = ListSafetyCopies(dir.path().toStdString() + "/copies/");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadSettingFileValues(kept[0])[ToIndex(Field::TLX1)], 0);
+    EXPECT_EQ(ReadSettingFileValues(kept[0])[ToIndex(Field::TRX1)], 1800);
+    c.CNTBTN->click();
+}
+
 }  // namespace
 }  // namespace trevok::ui::testing
