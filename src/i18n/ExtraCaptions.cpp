@@ -100,10 +100,15 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
               {
                   u"%1 could not be written; the change holds until the program ends.",
                   u"%1 needs a box: connect first.",
-                  u"%1 did not start: %2 is still running.",
+                  u"%1 did not start: the box is busy with another operation.",
                   u"%1...",
                   u"%1 done.",
-                  u"%1 failed: %2",
+                  u"%1 stopped at index %2: %3",
+                  u"the box did not answer",
+                  u"the line failed",
+                  u"a read, write or reset cut into it",
+                  u"Write after a safety copy",
+                  u"Reset after a safety copy",
               });
         return texts;
     }();

@@ -80,6 +80,11 @@ enum class TExtraCaption : int {
     OperationRunning,
     OperationDone,
     OperationFailed,
+    ResultTimedOut,
+    ResultLineFailed,
+    ResultInterrupted,
+    SafeWrite,
+    SafeReset,
     End  // one past the last
 };
 

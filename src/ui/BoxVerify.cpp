@@ -1,53 +1,42 @@
 #include "ui/BoxVerify.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
-#include <vector>
 
-#include "files/SettingFile.h"
-#include "setting/FieldDifferences.h"
-#include "setting/FieldValues.h"
-#include "ui/MainFrame.h"
-#include "ui/MainWindow.h"
+#include "operations/IndexOperations.h"
 
 namespace trevok::ui {
 
-TBoxVerify::TBoxVerify(TMainFrame& frame) : QObject(&frame), frame_(frame) {
-    QMenu& box = frame.BoxMenu();
+TBoxVerify::TBoxVerify(IFeatureHost& host, QObject* parent) : QObject(parent), host_(host) {
+    QMenu& box = host.Menu(TMenuPlace::Box);
     action_ = box.addAction(QString(), this, [this] { Start(); });
     action_->setObjectName(QStringLiteral("VerifyAction"));
-    // Verify reads; it is offered exactly when Read is.
-    connect(&box, &QMenu::aboutToShow, this,
-            [this] { action_->setEnabled(frame_.Form1().Controls().ReadBtn->isEnabled()); });
-    frame.AddOutcomeListener([this](const TOperationOutcome& o) {
-        if (!window_ || o.Operation != TOperation::Read) {
-            window_.reset();  // a write or reset cut in: no verify result
-            return;
-        }
-        // After the step that reported it has returned.
-        QTimer::singleShot(0, this, [this, o] { Finish(o); });
-    });
+    auto grey = [this] { action_->setEnabled(host_.BoxReady()); };
+    connect(&box, &QMenu::aboutToShow, this, grey);
+    host.OnStateChange(grey);
+    grey();
 }
 
-void TBoxVerify::ApplyCaptions() { action_->setText(frame_.Text(TExtraCaption::Verify)); }
+void TBoxVerify::ApplyCaptions() { action_->setText(host_.Text(TExtraCaption::Verify)); }
 
 void TBoxVerify::Start() {
-    TForm1& form = frame_.Form1();
-    if (!form.Controls().ReadBtn->isEnabled() || window_) return;
-    TFieldValues values{};
-    for (int i = 0; i < kFieldCount; ++i)
-        values[static_cast<std::size_t>(i)] = form.Setting().GetValue(FieldAt(i));
-    window_ = values;
-    form.Controls().ReadBtn->click();
+    const int index = host_.SelectedIndex();
+    static_cast<void>(host_.Start(host_.Text(TExtraCaption::Verify),
+                                  std::make_unique<TVerifyIndex>(index, host_.Values()),
+                                  [this](const TOperationResult& r) {
+                                      // The box comes after the step that reported the result has
+                                      // returned.
+                                      QTimer::singleShot(0, this, [this, r] { Finish(r); });
+                                  }));  // a refusal is said in the status line; nothing else to do
 }
 
-QString TBoxVerify::ResultText(const TOperationOutcome& o) const {
-    if (o.Kind != TOutcomeKind::Done) return frame_.Text(TExtraCaption::VerifyFailed).arg(o.Index);
-    const auto diff =
-        CompareFieldValues(*window_, o.Values, frame_.Form1().Link().State().SingleOutputModel);
-    if (diff.empty()) return frame_.Text(TExtraCaption::VerifySame).arg(o.Index);
-    QString table = frame_.Text(TExtraCaption::VerifyDifferent).arg(diff.size()).arg(o.Index) +
+QString TBoxVerify::ResultText(const TOperationResult& r) const {
+    if (!r.Succeeded()) return host_.Text(TExtraCaption::VerifyFailed).arg(r.Index);
+    const auto& diff = r.Indices.front().Differences;
+    if (diff.empty()) return host_.Text(TExtraCaption::VerifySame).arg(r.Index);
+    QString table = host_.Text(TExtraCaption::VerifyDifferent).arg(diff.size()).arg(r.Index) +
                     QStringLiteral("\n\n%1 %2 %3\n")
                         .arg(QStringLiteral("Field"), -6)
                         .arg(QStringLiteral("Window"), 7)
@@ -62,14 +51,11 @@ QString TBoxVerify::ResultText(const TOperationOutcome& o) const {
     return table;
 }
 
-void TBoxVerify::Finish(const TOperationOutcome& o) {
-    if (!window_) return;
-    lastResult_ = ResultText(o);
-    // The read put the box's values in the window; the window's own come back.
-    PutBackValues(frame_.Form1().Setting(), *window_);
-    window_.reset();
-    QMessageBox box(o.Kind == TOutcomeKind::Done ? QMessageBox::Information : QMessageBox::Warning,
-                    frame_.windowTitle(), lastResult_, QMessageBox::Ok, &frame_);
+void TBoxVerify::Finish(const TOperationResult& r) {
+    lastResult_ = ResultText(r);
+    QWidget& parent = host_.DialogParent();
+    QMessageBox box(r.Succeeded() ? QMessageBox::Information : QMessageBox::Warning,
+                    parent.windowTitle(), lastResult_, QMessageBox::Ok, &parent);
     box.setObjectName(QStringLiteral("VerifyBox"));
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -1,35 +1,31 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <optional>
 
-#include "device/Outcome.h"
+#include "ui/FeatureHost.h"
 
 class QAction;
 
 namespace trevok::ui {
 
-class TMainFrame;
-
-// Box > Verify: reads the selected index back through the Read button's own path and shows
-// which values differ between the window and the box. The window keeps its own values.
-class TBoxVerify : public QObject {
+// Box > Verify: reads the selected index back and shows which values differ between the
+// window and the box. The window keeps its own values, and no undo step is made.
+class TBoxVerify : public QObject, public IWindowFeature {
 public:
-    explicit TBoxVerify(TMainFrame& frame);
+    TBoxVerify(IFeatureHost& host, QObject* parent);
 
     QAction& Action() { return *action_; }
     void Start();
     // The text of the last result shown ("" before the first).
     const QString& LastResult() const { return lastResult_; }
-    void ApplyCaptions();
+    void ApplyCaptions() override;
 
 private:
-    void Finish(const TOperationOutcome& outcome);
-    QString ResultText(const TOperationOutcome& outcome) const;
+    void Finish(const TOperationResult& result);
+    QString ResultText(const TOperationResult& result) const;
 
-    TMainFrame& frame_;
+    IFeatureHost& host_;
     QAction* action_ = nullptr;
-    std::optional<TFieldValues> window_;  // set while a verify read runs
     QString lastResult_;
 };
 

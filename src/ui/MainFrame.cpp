@@ -17,6 +17,7 @@
 #include "trevok_version.h"
 #include "ui/BoxVerify.h"
 #include "ui/DiagramWindow.h"
+#include "ui/FrameFeatureHost.h"
 #include "ui/MainWindow.h"
 #include "ui/SafetyCopies.h"
 #include "ui/TrafficWindow.h"
@@ -69,9 +70,13 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     }
     BuildMenus();
     boxMenu_->addSeparator();
-    verify_ = new TBoxVerify(*this);
-    safetyCopies_ = new TSafetyCopies(*this);
-    wholeBox_ = new TWholeBoxBackup(*this);
+    host_ = std::make_unique<TFrameFeatureHost>(*this, *form1_);
+    verify_ = new TBoxVerify(*host_, this);
+    safetyCopies_ = new TSafetyCopies(*host_, this);
+    wholeBox_ = new TWholeBoxBackup(*host_, this, [this] { return safetyCopies_->Place(); });
+    features_ = {verify_, safetyCopies_, wholeBox_};
+    connect(form1_->Controls().RealTimeMode, &QCheckBox::toggled, this,
+            [this] { host_->StateChanged(); });
     trafficAction_ = viewMenu_->addAction(QString());
     trafficAction_->setCheckable(true);
     connect(trafficAction_, &QAction::toggled, this, [this](bool on) {
@@ -81,12 +86,22 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     TForm1Events events;
     events.captionsApplied = [this] { ApplyCaptions(); };
     events.settingFileUsed = [this](const QString& path) { RememberFile(path); };
-    events.connected = [this](const QString& port) { ShowWaitingForBox(port); };
-    events.closed = [this] { ShowNotConnected(); };
+    events.connected = [this](const QString& port) {
+        ShowWaitingForBox(port);
+        host_->StateChanged();
+    };
+    events.closed = [this] {
+        ShowNotConnected();
+        host_->StateChanged();
+    };
     events.message = [this](const QString& text) { ShowMessage(text); };
-    events.lineLost = [this](const QString& port, const QString& why) { ShowLineLost(port, why); };
-    events.identified = [this](const QString& port, int mode, int w, int h, int model,
-                               bool single) { ShowIdentified(port, mode, w, h, model, single); };
+    events.lineLost = [this](const QString& port, const QString& why) {
+        ShowLineLost(port, why);
+        host_->StateChanged();
+    };
+    events.identified = [this](const QString& port, const TBoxIdentity& identity) {
+        ShowIdentified(port, identity);
+    };
     form1_->SetEvents(std::move(events));
     ApplyCaptions();
     ShowNotConnected();
@@ -213,9 +228,7 @@ void TMainFrame::ApplyCaptions() {
     saveProfileAction_->setText(Text(TExtraCaption::SaveProfile));
     diagramAction_->setText(c.ImgOn->text());
     form1_->PortList().SetOtherPortCaption(Text(TExtraCaption::OtherPort));
-    if (verify_) verify_->ApplyCaptions();
-    if (safetyCopies_) safetyCopies_->ApplyCaptions();
-    if (wholeBox_) wholeBox_->ApplyCaptions();
+    for (IWindowFeature* feature : features_) feature->ApplyCaptions();
     trafficAction_->setText(Text(TExtraCaption::Traffic));
     if (traffic_) CaptionTraffic();
 }
@@ -230,9 +243,7 @@ void TMainFrame::CaptionTraffic() {
                           Text(TExtraCaption::TrafficSave));
 }
 
-void TMainFrame::AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener) {
-    form1_->AddOutcomeListener(std::move(listener));
-}
+IFeatureHost& TMainFrame::Host() { return *host_; }
 
 // Made when first opened: a closed traffic view costs nothing, not even at start-up.
 TTrafficWindow& TMainFrame::Traffic() {
@@ -303,19 +314,21 @@ void TMainFrame::ShowNotConnected() {
 }
 
 void TMainFrame::ShowWaitingForBox(const QString& port) {
+    identity_ = {};
     status_->setText(Text(TExtraCaption::WaitingForBox).arg(port));
     noAnswer_.start(kNoAnswerHintMs);
 }
 
-void TMainFrame::ShowIdentified(const QString& port, int outputMode, int width, int height,
-                                int model, bool singleOutput) {
-    boxAnswer_ = {outputMode, width, height, model};
+void TMainFrame::ShowIdentified(const QString& port, const TBoxIdentity& identity) {
+    identity_ = identity;
     noAnswer_.stop();
-    status_->setText(
-        Text(TExtraCaption::Identified)
-            .arg(port, QString::number(outputMode), QString::number(width), QString::number(height),
-                 QString::number(model),
-                 Text(singleOutput ? TExtraCaption::OneOutput : TExtraCaption::FourOutputs)));
+    status_->setText(Text(TExtraCaption::Identified)
+                         .arg(port, QString::number(identity.OutputMode.value_or(0)),
+                              QString::number(identity.Resolution.width),
+                              QString::number(identity.Resolution.height),
+                              QString::number(identity.Model.value_or(0)),
+                              Text(identity.SingleOutput ? TExtraCaption::OneOutput
+                                                         : TExtraCaption::FourOutputs)));
 }
 
 void TMainFrame::ShowLineLost(const QString& port, const QString& why) {

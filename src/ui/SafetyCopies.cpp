@@ -3,131 +3,111 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QRegularExpression>
-#include <QTimer>
+#include <QMenu>
 #include <QUrl>
-#include <vector>
 
 #include "files/AppPaths.h"
 #include "files/BoxBackup.h"
 #include "files/SettingFile.h"
 #include "i18n/SystemSettings.h"
-#include "setting/FieldValues.h"
-#include "ui/MainFrame.h"
-#include "ui/MainWindow.h"
+#include "operations/IndexOperations.h"
 
 namespace trevok::ui {
 
-TSafetyCopies::TSafetyCopies(TMainFrame& frame)
-    : QObject(&frame), frame_(frame), folder_(SafetyCopyDirectory()) {
-    QMenu& box = frame.BoxMenu();
-    TForm1& form = frame.Form1();
+TSafetyCopies::TSafetyCopies(IFeatureHost& host, QObject* parent)
+    : QObject(parent), host_(host), folder_(SafetyCopyDirectory()) {
+    QMenu& box = host.Menu(TMenuPlace::Box);
     on_ = box.addAction(QString());
     on_->setObjectName(QStringLiteral("BackupFirstAction"));
     on_->setCheckable(true);
-    on_->setChecked(ReadBackupFirst(form.Language().SystemFilePath()));
+    on_->setChecked(ReadBackupFirst(host.SystemFilePath()));
     // triggered, not toggled: only the user's change is written.
     connect(on_, &QAction::triggered, this, [this](bool on) {
-        const std::string path = frame_.Form1().Language().SystemFilePath();
+        const std::string path = host_.SystemFilePath();
         if (!WriteBackupFirst(path, on))
-            frame_.ShowMessage(
-                frame_.Text(TExtraCaption::FileNotWritten).arg(QString::fromStdString(path)));
+            host_.ShowMessage(
+                host_.Text(TExtraCaption::FileNotWritten).arg(QString::fromStdString(path)));
     });
     openFolder_ = box.addAction(QString(), this, [this] {
         std::string error;
         if (!EnsureDirectory(folder_, error)) {
-            frame_.Form1().ErrorBox().Show(QString::fromStdString(error));
+            host_.ShowError(QString::fromStdString(error));
             return;
         }
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder_)));
     });
     restore_ = box.addAction(QString(), this, [this] {
-        const QString path =
-            QFileDialog::getOpenFileName(&frame_, restore_->text(), QString::fromStdString(folder_),
-                                         QStringLiteral("QLX (*.QLX *.qlx)"));
+        const QString path = QFileDialog::getOpenFileName(&host_.DialogParent(), restore_->text(),
+                                                          QString::fromStdString(folder_),
+                                                          QStringLiteral("QLX (*.QLX *.qlx)"));
         if (!path.isEmpty()) RestoreFrom(path);
     });
-    connect(&box, &QMenu::aboutToShow, this,
-            [this] { restore_->setEnabled(frame_.Form1().Controls().WriteBtn->isEnabled()); });
-    form.SetOverwriteGate(
-        [this](std::function<void()> proceed) { return Gate(std::move(proceed)); });
-    frame.AddOutcomeListener([this](const TOperationOutcome& o) {
-        if (!window_ || o.Operation != TOperation::Read) return;
-        QTimer::singleShot(0, this, [this, o] { Finish(o); });
-    });
+    auto grey = [this] { restore_->setEnabled(host_.BoxReady()); };
+    connect(&box, &QMenu::aboutToShow, this, grey);
+    host.OnStateChange(grey);
+    grey();
+    host.AddWriteGate([this](TOverwrite what) { return Gate(what); });
 }
 
 void TSafetyCopies::ApplyCaptions() {
-    on_->setText(frame_.Text(TExtraCaption::BackupFirst));
-    openFolder_->setText(frame_.Text(TExtraCaption::OpenBackupFolder));
-    restore_->setText(frame_.Text(TExtraCaption::RestoreBackup));
+    on_->setText(host_.Text(TExtraCaption::BackupFirst));
+    openFolder_->setText(host_.Text(TExtraCaption::OpenBackupFolder));
+    restore_->setText(host_.Text(TExtraCaption::RestoreBackup));
 }
 
-bool TSafetyCopies::Gate(std::function<void()> proceed) {
-    if (!on_->isChecked()) return false;
-    if (window_) return true;  // a copy is being taken; the second click waits for nothing
-    TForm1& form = frame_.Form1();
-    TFieldValues values{};
-    for (int i = 0; i < kFieldCount; ++i)
-        values[static_cast<std::size_t>(i)] = form.Setting().GetValue(FieldAt(i));
-    window_ = values;
-    proceed_ = std::move(proceed);
-    form.Link().ReadBtnClick();  // the frames of a normal Read of the selected index
+std::optional<TSafetyCopyPlace> TSafetyCopies::Place() const {
+    if (!on_->isChecked()) return std::nullopt;
+    return TSafetyCopyPlace{folder_, host_.ConnectedPort().toStdString()};
+}
+
+bool TSafetyCopies::Gate(TOverwrite what) {
+    const auto place = Place();
+    if (!place) return false;
+    const int index = host_.SelectedIndex();
+    auto done = [this](const TOperationResult& r) { Finished(r); };
+    // Taken over whether it starts or not: a refusal is said in the status line, and an
+    // overwrite without its copy is what the switch rules out.
+    if (what == TOverwrite::Write)
+        static_cast<void>(host_.Start(host_.Text(TExtraCaption::SafeWrite),
+                                      std::make_unique<TWriteIndex>(index, host_.Values(), place),
+                                      done));
+    else
+        static_cast<void>(host_.Start(host_.Text(TExtraCaption::SafeReset),
+                                      std::make_unique<TResetIndex>(index, place), done,
+                                      host_.Text(TExtraCaption::StepReset)));
     return true;
 }
 
-void TSafetyCopies::Finish(const TOperationOutcome& o) {
-    if (!window_) return;
-    TForm1& form = frame_.Form1();
-    std::string error;
-    QString kept;
-    if (o.Kind == TOutcomeKind::Done) {
-        try {
-            kept =
-                QString::fromStdString(SaveSafetyCopy(folder_, SnapshotValues(form.Setting()),
-                                                      o.Index, form.ConnectedPort().toStdString()));
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-    }
-    // The read showed the box's values; the window's own are what Write sends.
-    PutBackValues(form.Setting(), *window_);
-    window_.reset();
-    auto proceed = std::move(proceed_);
-    proceed_ = nullptr;
-    if (o.Kind != TOutcomeKind::Done) return;  // the link has said why already
-    if (kept.isEmpty()) {
-        form.ErrorBox().Show(frame_.Text(TExtraCaption::SafetyCopyFailed)
-                                 .arg(o.Index)
-                                 .arg(QString::fromStdString(error)));
-        return;
-    }
-    lastCopy_ = kept;
-    try {
-        if (proceed) proceed();
-    } catch (const std::exception& e) {
-        form.ErrorBox().Show(QString::fromStdString(e.what()));
-    }
+void TSafetyCopies::Finished(const TOperationResult& r) {
+    for (const TIndexRecord& record : r.Indices)
+        if (!record.SafetyCopy.empty()) lastCopy_ = QString::fromStdString(record.SafetyCopy);
+    // The link has said why a transfer failed already; a copy that could not be kept is ours.
+    if (r.Kind == TResultKind::FileFailed)
+        host_.ShowError(host_.Text(TExtraCaption::SafetyCopyFailed)
+                            .arg(r.Index)
+                            .arg(QString::fromStdString(r.Reason)));
 }
 
 void TSafetyCopies::RestoreFrom(const QString& path) {
-    TForm1& form = frame_.Form1();
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("-index(\\d\\d)-")).match(path.section('/', -1));
-    const int index = m.hasMatch() ? m.captured(1).toInt() : 0;
+    const auto index = SafetyCopyIndex(path.section(QLatin1Char('/'), -1).toStdString());
+    TFieldValues values{};
     // A file that is no whole setting is refused before anything changes.
     try {
-        if (ReadSettingFileValues(path.toStdString()).size() !=
-            static_cast<std::size_t>(kFieldCount))
+        const std::vector<std::int32_t> read = ReadSettingFileValues(path.toStdString());
+        if (read.size() != values.size())
             throw SettingFileError("Cannot open file " + path.toStdString());
+        std::copy(read.begin(), read.end(), values.begin());
     } catch (const std::exception& e) {
-        form.ErrorBox().Show(QString::fromStdString(e.what()));
+        host_.ShowError(QString::fromStdString(e.what()));
         return;
     }
-    if (index >= 1 && index <= 10)
-        form.Controls().indexButtons[static_cast<std::size_t>(index - 1)]->click();
-    form.LoadSettingFrom(path);
-    form.Controls().WriteBtn->click();
+    const int before = host_.SelectedIndex();
+    if (index) host_.SelectIndex(*index);
+    const QString name = OperationName(restore_->text());
+    auto op = std::make_unique<TWriteIndex>(host_.SelectedIndex(), values, Place());
+    if (!host_.Start(
+            name, std::move(op), [this](const TOperationResult& r) { Finished(r); }, name))
+        host_.SelectIndex(before);  // nothing is left of a restore that did not start
 }
 
 }  // namespace trevok::ui

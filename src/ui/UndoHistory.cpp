@@ -80,6 +80,11 @@ void TUndoHistory::EndOperation() {
     Push(operationBefore_, operationText_, -1, 0);
 }
 
+void TUndoHistory::PushStep(const TFieldValues& before, const QString& text) {
+    if (applying_) return;
+    Push(before, text, -1, 0);
+}
+
 void TUndoHistory::Push(const TFieldValues& before, const QString& text, int mergeKey,
                         int session) {
     const TFieldValues after = Snapshot();

@@ -27,6 +27,8 @@ public:
     // An operation of the box: its values are taken at the start, the step at its end.
     void BeginOperation(const QString& text);
     void EndOperation();
+    // A step from before to the values now (a box operation the user started from a menu).
+    void PushStep(const TFieldValues& before, const QString& text);
 
     // Puts exactly these values back (PutBackValues), whatever the shift mode.
     void Apply(const TFieldValues& values);

@@ -2,202 +2,111 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
-#include <chrono>
-#include <vector>
 
-#include "files/AppPaths.h"
-#include "files/AtomicFile.h"
-#include "files/SettingFile.h"
-#include "setting/FieldDifferences.h"
-#include "setting/FieldValues.h"
-#include "ui/MainFrame.h"
-#include "ui/MainWindow.h"
+#include "files/BoxBackup.h"
+#include "operations/WholeBoxOperations.h"
 
 namespace trevok::ui {
 
-TWholeBoxBackup::TWholeBoxBackup(TMainFrame& frame) : QObject(&frame), frame_(frame) {
-    QMenu& box = frame.BoxMenu();
+TWholeBoxBackup::TWholeBoxBackup(IFeatureHost& host, QObject* parent,
+                                 std::function<std::optional<TSafetyCopyPlace>()> safetyCopy)
+    : QObject(parent), host_(host), safetyCopy_(std::move(safetyCopy)) {
+    QMenu& box = host.Menu(TMenuPlace::Box);
     backup_ = box.addAction(QString(), this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(&frame_, backup_->text());
+        const QString dir =
+            QFileDialog::getExistingDirectory(&host_.DialogParent(), backup_->text());
         if (!dir.isEmpty()) BackupTo(dir);
     });
     restore_ = box.addAction(QString(), this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(&frame_, restore_->text());
+        const QString dir =
+            QFileDialog::getExistingDirectory(&host_.DialogParent(), restore_->text());
         if (!dir.isEmpty()) RestoreFrom(dir);
     });
-    connect(&box, &QMenu::aboutToShow, this, [this] {
-        const auto& c = frame_.Form1().Controls();
-        backup_->setEnabled(c.ReadBtn->isEnabled() && !Running());
-        restore_->setEnabled(c.WriteBtn->isEnabled() && !Running());
-    });
-    frame.AddOutcomeListener([this](const TOperationOutcome& o) {
-        if (step_ == Step::Idle) return;
-        QTimer::singleShot(0, this, [this, o] { OnOutcome(o); });
-    });
+    auto grey = [this] {
+        backup_->setEnabled(host_.BoxReady());
+        restore_->setEnabled(host_.BoxReady());
+    };
+    connect(&box, &QMenu::aboutToShow, this, grey);
+    host.OnStateChange(grey);
+    grey();
 }
 
 void TWholeBoxBackup::ApplyCaptions() {
-    backup_->setText(frame_.Text(TExtraCaption::BackupBox));
-    restore_->setText(frame_.Text(TExtraCaption::RestoreBox));
-}
-
-void TWholeBoxBackup::Begin() {
-    TForm1& form = frame_.Form1();
-    for (int i = 0; i < kFieldCount; ++i)
-        window_[static_cast<std::size_t>(i)] = form.Setting().GetValue(FieldAt(i));
-    windowIndex_ = 0;
-    for (int i = 0; i < kMemoryIndexCount; ++i)
-        if (form.Controls().indexButtons[static_cast<std::size_t>(i)]->isChecked())
-            windowIndex_ = i;
-    total_ = static_cast<int>(queue_.size());
-    differences_.clear();
-    Next();
+    backup_->setText(host_.Text(TExtraCaption::BackupBox));
+    restore_->setText(host_.Text(TExtraCaption::RestoreBox));
 }
 
 void TWholeBoxBackup::BackupTo(const QString& dir) {
-    TForm1& form = frame_.Form1();
-    if (Running() || !form.Controls().ReadBtn->isEnabled()) return;
-    dir_ = dir.toStdString();
-    std::string error;
-    if (!EnsureDirectory(dir_, error) || !IsWritableDirectory(dir_)) {
-        End(frame_.Text(TExtraCaption::BoxBackupFailed)
-                .arg(QString::fromStdString(error.empty() ? "Cannot write into " + dir_ : error)),
-            true);
-        return;
-    }
-    restoring_ = false;
-    queue_.clear();
-    for (int i = 1; i <= kMemoryIndexCount; ++i) queue_.push_back(i);
-    Begin();
+    auto op = std::make_unique<TBackUpWholeBox>(dir.toStdString(), host_.Identity(),
+                                                host_.ConnectedPort().toStdString());
+    static_cast<void>(host_.Start(  // a refusal is said in the status line
+        OperationName(backup_->text()), std::move(op), [this, dir](const TOperationResult& r) {
+            Show(ResultText(r, false, dir), !r.Succeeded());
+        }));
 }
 
 void TWholeBoxBackup::RestoreFrom(const QString& dir) {
-    TForm1& form = frame_.Form1();
-    if (Running() || !form.Controls().WriteBtn->isEnabled()) return;
-    dir_ = dir.toStdString();
-    const TBackupContents contents = ReadBackupFolder(dir_);
+    // Without a line there is nothing to check the folder for.
+    if (!host_.PortOpen()) {
+        host_.ShowMessage(
+            host_.Text(TExtraCaption::NeedsPort).arg(OperationName(restore_->text())));
+        return;
+    }
+    TBackupContents contents = ReadBackupFolder(dir.toStdString());
     if (!contents.problems.empty()) {
         QString all;
         for (const std::string& p : contents.problems)
             all += QString::fromStdString(p) + QLatin1Char('\n');
-        End(frame_.Text(TExtraCaption::BoxBackupFailed).arg(all.trimmed()), true);
+        Show(host_.Text(TExtraCaption::BoxBackupFailed).arg(all.trimmed()), true);
         return;
     }
-    restoring_ = true;
-    restoreValues_ = contents.indices;
-    queue_.clear();
-    for (const auto& [index, values] : restoreValues_) queue_.push_back(index);
-    Begin();
+    auto op = std::make_unique<TRestoreWholeBox>(dir.toStdString(), std::move(contents.indices),
+                                                 safetyCopy_ ? safetyCopy_() : std::nullopt);
+    static_cast<void>(host_.Start(  // a refusal is said in the status line
+        OperationName(restore_->text()), std::move(op), [this, dir](const TOperationResult& r) {
+            Show(ResultText(r, true, dir), !r.Succeeded());
+        }));
 }
 
-void TWholeBoxBackup::Next() {
-    TForm1& form = frame_.Form1();
-    const auto& c = form.Controls();
-    if (queue_.empty()) {
-        step_ = Step::Idle;
-        QString text;
-        if (restoring_) {
-            text = differences_.isEmpty()
-                       ? frame_.Text(TExtraCaption::RestoreDone).arg(total_)
-                       : frame_.Text(TExtraCaption::RestoreDifferent).arg(total_).arg(differences_);
-        } else {
-            const TBoxAnswer& a = frame_.BoxAnswer();
-            TBoxIdentity identity;
-            identity.OutputMode = a.outputMode;
-            identity.Resolution = {a.width, a.height};
-            identity.Model = a.model;
-            const std::string path = dir_ + "/BOX.TXT";
-            if (const auto ec = WriteFileAtomically(
-                    path, BoxInfoText(identity, form.ConnectedPort().toStdString(),
-                                      std::chrono::system_clock::now()))) {
-                End(frame_.Text(TExtraCaption::BoxBackupFailed)
-                        .arg(QString::fromStdString("Cannot create file " + path + ": " +
-                                                    ec.message())),
-                    true);
-                return;
-            }
-            text = frame_.Text(TExtraCaption::BackupDone).arg(QString::fromStdString(dir_));
-        }
-        End(text, false);
-        return;
+QString TWholeBoxBackup::ResultText(const TOperationResult& r, bool restoring,
+                                    const QString& dir) const {
+    if (!r.Succeeded()) {
+        const bool transfer = r.Kind != TResultKind::FileFailed;
+        return host_.Text(TExtraCaption::BoxBackupFailed)
+            .arg(transfer ? host_.Text(TExtraCaption::VerifyFailed).arg(r.Index)
+                          : QString::fromStdString(r.Reason));
     }
-    index_ = queue_.front();
-    queue_.pop_front();
-    c.indexButtons[static_cast<std::size_t>(index_ - 1)]->click();
-    c.ProgressBar1->setFormat(
-        QStringLiteral("%1 / %2").arg(total_ - static_cast<int>(queue_.size())).arg(total_));
-    if (restoring_) {
-        const TFieldValues& v = restoreValues_[index_];
-        PutBackValues(form.Setting(), v);
-        step_ = Step::Writing;
-        c.WriteBtn->click();  // with the safety copy first, when that is on
-    } else {
-        step_ = Step::Reading;
-        form.Link().ReadBtnClick();
-    }
-}
-
-void TWholeBoxBackup::OnOutcome(const TOperationOutcome& o) {
-    if (step_ == Step::Idle) return;
-    const bool expected = (step_ == Step::Writing && o.Operation == TOperation::Write) ||
-                          (step_ != Step::Writing && o.Operation == TOperation::Read);
-    if (!expected) return;  // the safety copy's own read
-    if (o.Kind != TOutcomeKind::Done) {
-        queue_.clear();
-        End(frame_.Text(TExtraCaption::BoxBackupFailed)
-                .arg(frame_.Text(TExtraCaption::VerifyFailed).arg(o.Index)),
-            true);
-        return;
-    }
-    TForm1& form = frame_.Form1();
-    if (step_ == Step::Reading) {
-        char name[16];
-        std::snprintf(name, sizeof name, "/INDEX%02d.QLX", o.Index);
-        try {
-            WriteValuesFile(dir_ + name, SnapshotValues(form.Setting()));
-        } catch (const std::exception& e) {
-            queue_.clear();
-            End(frame_.Text(TExtraCaption::BoxBackupFailed).arg(QString::fromUtf8(e.what())), true);
-            return;
-        }
-    } else if (step_ == Step::Writing) {
-        step_ = Step::ReadingBack;
-        form.Link().ReadBtnClick();
-        return;
-    } else {
-        const auto diff = CompareFieldValues(restoreValues_[o.Index], o.Values,
-                                             form.Link().State().SingleOutputModel);
-        for (const TFieldDifference& d : diff)
-            differences_ +=
+    if (!restoring) return host_.Text(TExtraCaption::BackupDone).arg(dir);
+    const int count = static_cast<int>(r.Indices.size());
+    QString differences;
+    for (const TIndexRecord& record : r.Indices)
+        for (const TFieldDifference& d : record.Differences)
+            differences +=
                 QStringLiteral("%1 %2: %3 / %4\n")
-                    .arg(o.Index)
+                    .arg(record.Index)
                     .arg(QString::fromLatin1(FieldName(d.field).data(),
                                              static_cast<int>(FieldName(d.field).size())))
                     .arg(d.expected)
                     .arg(d.box);
-    }
-    Next();
+    return differences.isEmpty()
+               ? host_.Text(TExtraCaption::RestoreDone).arg(count)
+               : host_.Text(TExtraCaption::RestoreDifferent).arg(count).arg(differences);
 }
 
-void TWholeBoxBackup::End(const QString& text, bool failed) {
-    TForm1& form = frame_.Form1();
-    const auto& c = form.Controls();
-    if (total_ > 0) {
-        // The window as it was before.
-        PutBackValues(form.Setting(), window_);
-        c.indexButtons[static_cast<std::size_t>(windowIndex_)]->click();
-    }
-    step_ = Step::Idle;
-    total_ = 0;
-    c.ProgressBar1->resetFormat();
+void TWholeBoxBackup::Show(const QString& text, bool failed) {
     lastResult_ = text;
-    QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information, frame_.windowTitle(),
-                    text, QMessageBox::Ok, &frame_);
-    box.setObjectName(QStringLiteral("WholeBoxBox"));
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    // After the step that reported the end has returned.
+    QTimer::singleShot(0, this, [this, text, failed] {
+        QWidget& parent = host_.DialogParent();
+        QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information,
+                        parent.windowTitle(), text, QMessageBox::Ok, &parent);
+        box.setObjectName(QStringLiteral("WholeBoxBox"));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    });
 }
 
 }  // namespace trevok::ui

@@ -1,56 +1,41 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <deque>
-#include <map>
+#include <functional>
 #include <optional>
 
-#include "device/Outcome.h"
-#include "files/BoxBackup.h"
+#include "ui/FeatureHost.h"
 
 class QAction;
 
 namespace trevok::ui {
 
-class TMainFrame;
-
 // Box > Back Up Whole Box and Restore Whole Box: the ten indices to INDEX01.QLX ... INDEX10.QLX
-// and BOX.TXT in a folder, and back, each restored index read back and compared. One index after
-// the other through the link's own read and write; the wait panel's bar says which index of
-// how many. The window's values and selected index come back at the end.
-class TWholeBoxBackup : public QObject {
+// and BOX.TXT in a folder, and back, each restored index read back and compared, as one box
+// operation each; the wait panel's bar says which index of how many. The window's values and
+// selected index come back at the end.
+class TWholeBoxBackup : public QObject, public IWindowFeature {
 public:
-    explicit TWholeBoxBackup(TMainFrame& frame);
+    // safetyCopy: where a copy of each index goes before the restore overwrites it, if anywhere.
+    TWholeBoxBackup(IFeatureHost& host, QObject* parent,
+                    std::function<std::optional<TSafetyCopyPlace>()> safetyCopy);
 
     QAction& BackupAction() { return *backup_; }
     QAction& RestoreAction() { return *restore_; }
-    void ApplyCaptions();
+    void ApplyCaptions() override;
     void BackupTo(const QString& dir);
     void RestoreFrom(const QString& dir);
-    bool Running() const { return !queue_.empty() || step_ != Step::Idle; }
     // What the last run ended with, as shown in its message box.
     const QString& LastResult() const { return lastResult_; }
 
 private:
-    enum class Step { Idle, Reading, Writing, ReadingBack };
-    void Begin();
-    void Next();
-    void OnOutcome(const TOperationOutcome& o);
-    void End(const QString& text, bool failed);
+    void Show(const QString& text, bool failed);
+    QString ResultText(const TOperationResult& result, bool restoring, const QString& dir) const;
 
-    TMainFrame& frame_;
+    IFeatureHost& host_;
+    std::function<std::optional<TSafetyCopyPlace>()> safetyCopy_;
     QAction* backup_ = nullptr;
     QAction* restore_ = nullptr;
-    std::string dir_;
-    bool restoring_ = false;
-    Step step_ = Step::Idle;
-    std::deque<int> queue_;
-    int index_ = 0;
-    int total_ = 0;
-    std::map<int, TFieldValues> restoreValues_;
-    QString differences_;
-    TFieldValues window_{};
-    int windowIndex_ = 0;
     QString lastResult_;
 };
 

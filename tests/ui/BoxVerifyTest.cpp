@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QTest>
+#include <QUndoStack>
 
 #include "UiTestSupport.h"
 #include "sim/PtyBoxServer.h"
@@ -43,6 +44,7 @@ TEST(BoxVerify, ListsWhatDiffersAndKeepsTheWindowsValues) {
 
     c.bars[ToIndex(Field::TLX1)]->setValue(77);
     c.bars[ToIndex(Field::WRV)]->setValue(60);
+    const int steps = form.History().Stack().count();
     sim::PtyBoxServer* server = form.PortList().Simulator();
     server->ClearRecord();
     {
@@ -61,6 +63,14 @@ TEST(BoxVerify, ListsWhatDiffersAndKeepsTheWindowsValues) {
     EXPECT_EQ(c.bars[ToIndex(Field::TLX1)]->value(), 77);
     EXPECT_EQ(c.edits[ToIndex(Field::TLX1)]->text(), "77");
     EXPECT_EQ(form.Setting().GetValue(Field::WRV), 60);
+
+    // The user did not start that read: it is no step to undo or redo.
+    EXPECT_EQ(form.History().Stack().count(), steps);
+    EXPECT_EQ(form.History().Stack().undoText(), "warp ratio V");
+    form.History().Stack().undo();
+    EXPECT_EQ(form.Setting().GetValue(Field::WRV), 100);
+    EXPECT_EQ(form.Setting().GetValue(Field::TLX1), 77);
+    form.History().Stack().redo();
 
     // Real Time locks Read, and with it Verify.
     c.RealTimeMode->setChecked(true);

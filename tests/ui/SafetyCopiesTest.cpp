@@ -104,7 +104,7 @@ TEST(SafetyCopies, WriteInShiftModeSendsTheWindowsValues) {
     form.PortList().SetSimulatorBox(emulated);
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
-    ASSERT_TRUE(WaitUntil([&] { return frame.BoxAnswer().model != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     sim::PtyBoxServer* server = form.PortList().Simulator();
 
     c.bars[ToIndex(Field::TLX1)]->setValue(500);
