@@ -91,6 +91,8 @@ bool TFrameFeatureHost::Start(const QString& name, std::unique_ptr<TBoxOperation
     auto finished = [this, name, done = std::move(done), undoStep, before,
                      bar](const TOperationResult& r) {
         running_ = false;
+        ++finished_;
+        lastResult_ = r;
         form_.LockForOperation(false);
         bar->resetFormat();
         if (!undoStep.isEmpty()) form_.History().PushStep(before, undoStep);

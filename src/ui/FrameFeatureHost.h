@@ -40,12 +40,18 @@ public:
     void StateChanged();
     // What a result that did not succeed says after the operation's name.
     QString FailureText(const TOperationResult& result) const;
+    // How many operations have ended, and the last one's result: what a caller that started
+    // one through a menu can wait for.
+    int Finished() const { return finished_; }
+    const TOperationResult& LastResult() const { return lastResult_; }
 
 private:
     TMainFrame& frame_;
     TForm1& form_;
     std::vector<std::function<void()>> stateListeners_;
     bool running_ = false;
+    int finished_ = 0;
+    TOperationResult lastResult_;
 };
 
 }  // namespace trevok::ui

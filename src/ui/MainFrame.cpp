@@ -243,8 +243,6 @@ void TMainFrame::CaptionTraffic() {
                           Text(TExtraCaption::TrafficSave));
 }
 
-IFeatureHost& TMainFrame::Host() { return *host_; }
-
 // Made when first opened: a closed traffic view costs nothing, not even at start-up.
 TTrafficWindow& TMainFrame::Traffic() {
     if (!traffic_) {

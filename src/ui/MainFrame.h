@@ -53,7 +53,7 @@ public:
     TWholeBoxBackup& WholeBox() { return *wholeBox_; }
     // What the box said about itself at the last connect (empty before it answered).
     const TBoxIdentity& Identity() const { return identity_; }
-    IFeatureHost& Host();
+    TFrameFeatureHost& Host() { return *host_; }
     TTrafficWindow& Traffic();
     QAction& TrafficAction() { return *trafficAction_; }
 

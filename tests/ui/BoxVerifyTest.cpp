@@ -25,8 +25,7 @@ TEST(BoxVerify, ListsWhatDiffersAndKeepsTheWindowsValues) {
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(form.Link().IsOpen());
-    ASSERT_TRUE(WaitUntil([&] { return c.ReadBtn->isEnabled(); }));
-    QTest::qWait(200);  // the model reply
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     c.indexButtons[2]->click();
     c.ReadBtn->click();
     ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));

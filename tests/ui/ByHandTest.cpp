@@ -275,19 +275,15 @@ struct BoxRig : FrameRig {
     sim::PtyBoxServer* server = nullptr;
     explicit BoxRig(sim::BoxEmulator& box) {
         Form().PortList().SetSimulatorBox(box);
-        const TMainControls& c = C();
-        c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
-        c.CNTBTN->click();
-        server = Form().PortList().Simulator();
-        if (!server || !WaitUntil([&] { return server->FrameCount() >= 2; })) return;
-        QTest::qWait(200);  // the model reply
+        if (ConnectSimulator(Form())) server = Form().PortList().Simulator();
     }
-    // Runs act, then waits for n frames and a little more, and gives what went out.
+    // Runs act, then waits for n frames and their replies, and gives what went out.
     std::vector<std::string> FramesOf(const std::function<void()>& act, std::size_t n) {
         server->ClearRecord();
+        ReplyCounter replies(Form());
         act();
         EXPECT_TRUE(server->WaitForFrames(n, std::chrono::milliseconds(10000)));
-        QTest::qWait(100);
+        EXPECT_TRUE(replies.WaitFor(static_cast<int>(n)));
         return FrameTexts(*server);
     }
 };
@@ -375,8 +371,9 @@ TEST(ByHandWithTheBox, AReadIsOneStepTakenWhenItEnds) {
     EXPECT_EQ(Values(s), start);
     rig.Stack().redo();
     EXPECT_EQ(Values(s), read);
-    QTest::qWait(100);
-    EXPECT_EQ(rig.server->FrameCount(), 0u);
+    // A profile load marks the line: once it is there, whatever went before it has too.
+    EXPECT_EQ(rig.FramesOf([&] { c.TntButton5->click(); }, 1),
+              (std::vector<std::string>{"S00PFL+000"}));
 
     // In real time, undoing the read sends what moving the two changed bars back would.
     c.RealTimeMode->click();

@@ -9,6 +9,7 @@
 #include "files/BoxBackup.h"
 #include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
+#include "ui/FrameFeatureHost.h"
 #include "ui/MainFrame.h"
 #include "ui/SafetyCopies.h"
 
@@ -19,6 +20,12 @@ std::vector<std::string> Frames(const sim::PtyBoxServer& server) {
     std::vector<std::string> out;
     for (const auto& f : server.Record()) out.push_back(f.Bytes.substr(0, 10));
     return out;
+}
+
+// Waits until the window's n-th operation has ended, and tells whether it succeeded.
+bool Ended(TMainFrame& frame, int n) {
+    return WaitUntil([&] { return frame.Host().Finished() >= n; }) &&
+           frame.Host().LastResult().Succeeded();
 }
 
 TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
@@ -38,7 +45,7 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(form.Link().IsOpen());
-    QTest::qWait(300);  // identification
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     sim::PtyBoxServer* server = form.PortList().Simulator();
     c.indexButtons[1]->click();
 
@@ -57,8 +64,7 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
     c.bars[ToIndex(Field::TLX1)]->setValue(77);
     server->ClearRecord();
     c.WriteBtn->click();
-    ASSERT_TRUE(WaitUntil([&] { return server->FrameCount() >= 22 + writeOnly.size(); }, 15000));
-    ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
+    ASSERT_TRUE(Ended(frame, 1));
     const auto frames = Frames(*server);
     ASSERT_EQ(frames.size(), 22 + writeOnly.size());
     for (std::size_t i = 0; i < 22; ++i) EXPECT_EQ(frames[i][6], 'R') << frames[i];  // reads
@@ -72,10 +78,8 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
 
     // Reset too; then the copy restores the index.
     c.ResetBtn->click();
-    ASSERT_TRUE(WaitUntil([&] { return ListSafetyCopies(copies).size() == 2; }, 15000));
-    ASSERT_TRUE(WaitUntil(
-        [&] { return c.StatusPanel->isHidden() && form.Setting().GetValue(Field::TLX1) == 0; },
-        10000));
+    ASSERT_TRUE(Ended(frame, 2));
+    EXPECT_EQ(form.Setting().GetValue(Field::TLX1), 0);
     kept = ListSafetyCopies(copies);
     EXPECT_EQ(ReadSettingFileValues(kept[1])[0], 77);
     safety.OnAction().trigger();  // off again
@@ -83,7 +87,7 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
     c.indexButtons[5]->click();
     safety.RestoreFrom(QString::fromStdString(kept[1]));
     EXPECT_TRUE(c.indexButtons[1]->isChecked());
-    ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
+    ASSERT_TRUE(Ended(frame, 3));
     EXPECT_EQ(form.Setting().GetValue(Field::TLX1), 77);
     EXPECT_EQ(ListSafetyCopies(copies).size(), 2u);
     c.CNTBTN->click();
@@ -113,8 +117,8 @@ TEST(SafetyCopies, WriteInShiftModeSendsTheWindowsValues) {
     frame.SafetyCopies().OnAction().trigger();
     server->ClearRecord();
     c.WriteBtn->click();
-    ASSERT_TRUE(WaitUntil([&] { return server->FrameCount() >= 22 + 24; }));
-    ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }));
+    ASSERT_TRUE(Ended(frame, 1));
+    ASSERT_EQ(server->FrameCount(), 22u + 24u);
 
     const auto frames = Frames(*server);
     EXPECT_NE(std::find(frames.begin(), frames.end(), "S00XAA0500"), frames.end());

@@ -23,7 +23,7 @@ TEST(TrafficWindow, ListsTheFramesOfAReadWhileOpenAndNothingWhileClosed) {
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(form.Link().IsOpen());
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     EXPECT_TRUE(traffic.Lines().toPlainText().isEmpty());  // closed: nothing kept
 
     frame.TrafficAction().trigger();
