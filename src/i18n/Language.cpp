@@ -70,11 +70,12 @@ TLanguage::TLanguage(std::string directory)
 }
 
 void TLanguage::WriteDefaultLanguageFile() {
-    // Unwritten, the file is missing again next time; the captions come from the defaults.
+    // Harmless if it fails: the built-in English captions are in use either way, and the next
+    // start tries again.
     static_cast<void>(UpdateProfileFile(languageFilePath_, [this](TProfileFile& file) {
-        for (std::size_t n = 0; n < kCaptionCount; ++n) {
-            file.SetString(kDefaultLanguageName, CaptionKey(n), defaults_[n]);
-        }
+        // The built-in names and captions are single lines: every key is taken.
+        for (std::size_t n = 0; n < kCaptionCount; ++n)
+            static_cast<void>(file.SetString(kDefaultLanguageName, CaptionKey(n), defaults_[n]));
         return true;
     }));
 }
@@ -88,7 +89,7 @@ std::int32_t TLanguage::ReadLanguageIndex() {
     const std::int32_t v =
         GetProfileInt(kSystemSection, kSystemKey, kNoLanguageIndex, systemFilePath_);
     if (v == kNoLanguageIndex) {
-        // Unwritten, the next start reads no index again and picks the first language again.
+        // Harmless if it fails: a missing key reads as the first language again next time.
         static_cast<void>(WriteProfileString(kSystemSection, kSystemKey, u"0", systemFilePath_));
         return 0;
     }
@@ -98,7 +99,8 @@ std::int32_t TLanguage::ReadLanguageIndex() {
 void TLanguage::LoadLanguage(std::int32_t index) {
     const bool valid = index >= 0 && static_cast<std::size_t>(index) < names_.size();
     TProfileFile file;
-    if (valid) LoadProfileFile(languageFilePath_, file);
+    // A file that cannot be read loads empty: every caption falls back to its default.
+    if (valid) static_cast<void>(LoadProfileFile(languageFilePath_, file));
     const std::u16string section = valid ? names_[static_cast<std::size_t>(index)] : u"";
     captions_.clear();
     for (std::size_t n = 0; n < kCaptionCount; ++n) {
@@ -111,8 +113,8 @@ void TLanguage::LoadLanguage(std::int32_t index) {
 }
 
 void TLanguage::SaveLanguageIndex() {
-    // Unwritten (a protected SYSTEM.INI), the choice holds for this run and the next start
-    // opens in the language remembered before, which the user can see and pick again.
+    // Harmless if it fails: the language stays switched for this run, only the next start
+    // comes up in the one remembered before.
     static_cast<void>(WriteProfileString(kSystemSection, kSystemKey,
                                          Utf8ToUtf16(std::to_string(index_)), systemFilePath_));
 }

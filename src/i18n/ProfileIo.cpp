@@ -34,21 +34,24 @@ TProfileLoadStatus LoadProfileFile(const fs::path& path, TProfileFile& out) {
 
 std::vector<std::u16string> GetProfileSectionNames(std::size_t size, const fs::path& path) {
     TProfileFile file;
-    LoadProfileFile(path, file);
+    // Private-profile reads: a file that cannot be read gives the defaults.
+    static_cast<void>(LoadProfileFile(path, file));
     return file.SectionNames(size);
 }
 
 std::u16string GetProfileString(std::u16string_view section, std::u16string_view key,
                                 std::u16string_view def, std::size_t size, const fs::path& path) {
     TProfileFile file;
-    LoadProfileFile(path, file);
+    // Private-profile reads: a file that cannot be read gives the defaults.
+    static_cast<void>(LoadProfileFile(path, file));
     return file.GetString(section, key, def, size);
 }
 
 std::int32_t GetProfileInt(std::u16string_view section, std::u16string_view key, std::int32_t def,
                            const fs::path& path) {
     TProfileFile file;
-    LoadProfileFile(path, file);
+    // Private-profile reads: a file that cannot be read gives the defaults.
+    static_cast<void>(LoadProfileFile(path, file));
     return file.GetInt(section, key, def);
 }
 

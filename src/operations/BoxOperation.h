@@ -98,6 +98,10 @@ struct TSafetyCopyPlace {
     std::string Port;
 };
 
+// A result with its headline filled in; the records are the caller's to add.
+[[nodiscard]] TOperationResult MakeResult(TResultKind kind, std::string activity, int index,
+                                          const TFieldValues& values, std::string reason = {});
+
 // The result kind an outcome that did not end Done stands for.
 [[nodiscard]] TResultKind ResultKindOf(TOutcomeKind kind);
 

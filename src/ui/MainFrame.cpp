@@ -63,7 +63,8 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
             [this] { status_->setText(Text(TExtraCaption::NoAnswerYet)); });
 
     TProfileFile recentFile;
-    LoadProfileFile(recentFilePath_, recentFile);
+    // No list that can be read: no recent files, as at the first start.
+    static_cast<void>(LoadProfileFile(recentFilePath_, recentFile));
     for (int i = 0; i < kRecentCount; ++i) {
         const std::u16string path = recentFile.GetString(kRecentSection, RecentKey(i), u"", 4096);
         if (!path.empty()) recent_ << QString::fromStdU16String(path);
@@ -279,11 +280,15 @@ void TMainFrame::RememberFile(const QString& path) {
 // All entries in one write of the file.
 void TMainFrame::SaveRecentFiles() {
     const bool written = UpdateProfileFile(recentFilePath_, [this](TProfileFile& file) {
+        // A path with a line break cannot be kept in the file; it only drops out of the list
+        // at the next start.
         for (int i = 0; i < kRecentCount; ++i)
-            file.SetString(kRecentSection, RecentKey(i),
-                           i < recent_.size() ? recent_[i].toStdU16String() : u"");
+            static_cast<void>(
+                file.SetString(kRecentSection, RecentKey(i),
+                               i < recent_.size() ? recent_[i].toStdU16String() : u""));
         return true;
     });
+    // The menu keeps the list for this run either way.
     if (!written)
         ShowMessage(
             Text(TExtraCaption::FileNotWritten).arg(QString::fromStdString(recentFilePath_)));
