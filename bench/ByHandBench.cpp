@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "sim/PtyBoxServer.h"
-#include "ui/DiagramWindow.h"
-#include "ui/MainWindow.h"
+#include "ui/classic/MainWindow.h"
+#include "ui/diagram/DiagramWindow.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "UiTestSupport.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/BoxVerify.h"
-#include "ui/MainFrame.h"
+#include "ui/features/BoxVerify.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
 namespace {

@@ -10,8 +10,8 @@
 #include "UiTestSupport.h"
 #include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/DiagramWindow.h"
-#include "ui/MainFrame.h"
+#include "ui/diagram/DiagramWindow.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
 namespace {

@@ -13,8 +13,8 @@
 #include "UiTestSupport.h"
 #include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/DiagramWindow.h"
-#include "ui/MainFrame.h"
+#include "ui/diagram/DiagramWindow.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
 namespace {

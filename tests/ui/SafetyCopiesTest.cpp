@@ -9,9 +9,9 @@
 #include "files/BoxBackup.h"
 #include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/FrameFeatureHost.h"
-#include "ui/MainFrame.h"
-#include "ui/SafetyCopies.h"
+#include "ui/features/SafetyCopies.h"
+#include "ui/frame/FrameFeatureHost.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
 namespace {

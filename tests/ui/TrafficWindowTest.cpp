@@ -7,8 +7,8 @@
 
 #include "UiTestSupport.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/MainFrame.h"
-#include "ui/TrafficWindow.h"
+#include "ui/features/TrafficWindow.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
 namespace {

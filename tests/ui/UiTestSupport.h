@@ -14,7 +14,7 @@
 #include <string>
 
 #include "device/TraceComPort.h"
-#include "ui/MainWindow.h"
+#include "ui/classic/MainWindow.h"
 
 namespace trevok::ui::testing {
 

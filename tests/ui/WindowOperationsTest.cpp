@@ -9,10 +9,10 @@
 #include "UiTestSupport.h"
 #include "files/BoxBackup.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/BoxVerify.h"
-#include "ui/MainFrame.h"
-#include "ui/SafetyCopies.h"
-#include "ui/WholeBoxBackup.h"
+#include "ui/features/BoxVerify.h"
+#include "ui/features/SafetyCopies.h"
+#include "ui/features/WholeBoxBackup.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
 namespace {

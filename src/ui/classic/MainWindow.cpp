@@ -1,4 +1,4 @@
-#include "ui/MainWindow.h"
+#include "ui/classic/MainWindow.h"
 
 #include <algorithm>
 #include <optional>
@@ -21,8 +21,8 @@
 #include "i18n/SystemSettings.h"
 #include "i18n/VersionSuffix.h"
 #include "setting/EditParsing.h"
-#include "ui/ApplicationTitle.h"
-#include "ui/DiagramWindow.h"
+#include "ui/classic/ApplicationTitle.h"
+#include "ui/diagram/DiagramWindow.h"
 
 namespace trevok::ui {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "ui/FeatureHost.h"
+#include "ui/features/FeatureHost.h"
 
 namespace trevok::ui {
 

@@ -11,7 +11,7 @@
 
 #include "device/Outcome.h"
 #include "i18n/ExtraCaptions.h"
-#include "ui/FeatureHost.h"
+#include "ui/features/FeatureHost.h"
 
 class QAction;
 class QAbstractButton;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "ui/FeatureHost.h"
+#include "ui/features/FeatureHost.h"
 
 class QAction;
 

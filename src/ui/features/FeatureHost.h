@@ -8,7 +8,7 @@
 #include "i18n/ExtraCaptions.h"
 #include "operations/BoxOperation.h"
 #include "setting/FieldValues.h"
-#include "ui/WriteGate.h"
+#include "ui/classic/WriteGate.h"
 
 class QMenu;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "ui/SafetyCopies.h"
+#include "ui/features/SafetyCopies.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "ui/UndoHistory.h"
+#include "ui/classic/UndoHistory.h"
 
 #include <QUndoCommand>
 

@@ -2,7 +2,7 @@
 #include <QObject>
 #include <QString>
 
-#include "ui/FeatureHost.h"
+#include "ui/features/FeatureHost.h"
 
 class QAction;
 

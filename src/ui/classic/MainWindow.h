@@ -16,12 +16,12 @@
 #include "operations/OperationRunner.h"
 #include "setting/AlignEditors.h"
 #include "setting/AlignSetting.h"
-#include "ui/ErrorBox.h"
-#include "ui/MainWindowLayout.h"
-#include "ui/PortList.h"
-#include "ui/UndoHistory.h"
-#include "ui/WidgetAdapters.h"
-#include "ui/WriteGate.h"
+#include "ui/classic/ErrorBox.h"
+#include "ui/classic/MainWindowLayout.h"
+#include "ui/classic/UndoHistory.h"
+#include "ui/classic/WidgetAdapters.h"
+#include "ui/classic/WriteGate.h"
+#include "ui/frame/PortList.h"
 
 namespace trevok {
 class TQtComPort;

@@ -1,4 +1,4 @@
-#include "ui/WholeBoxBackup.h"
+#include "ui/features/WholeBoxBackup.h"
 
 #include <QAction>
 #include <QFileDialog>

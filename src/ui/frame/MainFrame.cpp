@@ -1,4 +1,4 @@
-#include "ui/MainFrame.h"
+#include "ui/frame/MainFrame.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,13 +15,13 @@
 #include "i18n/ProfileIo.h"
 #include "i18n/Utf.h"
 #include "trevok_version.h"
-#include "ui/BoxVerify.h"
-#include "ui/DiagramWindow.h"
-#include "ui/FrameFeatureHost.h"
-#include "ui/MainWindow.h"
-#include "ui/SafetyCopies.h"
-#include "ui/TrafficWindow.h"
-#include "ui/WholeBoxBackup.h"
+#include "ui/classic/MainWindow.h"
+#include "ui/diagram/DiagramWindow.h"
+#include "ui/features/BoxVerify.h"
+#include "ui/features/SafetyCopies.h"
+#include "ui/features/TrafficWindow.h"
+#include "ui/features/WholeBoxBackup.h"
+#include "ui/frame/FrameFeatureHost.h"
 
 namespace trevok::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/BoxVerify.h"
+#include "ui/features/BoxVerify.h"
 
 #include <QAction>
 #include <QMenu>

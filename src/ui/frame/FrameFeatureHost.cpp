@@ -1,11 +1,11 @@
-#include "ui/FrameFeatureHost.h"
+#include "ui/frame/FrameFeatureHost.h"
 
 #include <QCheckBox>
 #include <QProgressBar>
 
 #include "setting/AlignSetting.h"
-#include "ui/MainFrame.h"
-#include "ui/MainWindow.h"
+#include "ui/classic/MainWindow.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/FeatureHost.h"
+#include "ui/features/FeatureHost.h"
 
 class QAction;
 
