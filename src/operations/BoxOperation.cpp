@@ -33,6 +33,7 @@ TResultKind ResultKindOf(TOutcomeKind kind) {
         case TOutcomeKind::Done: return TResultKind::Done;
         case TOutcomeKind::TimedOut: return TResultKind::TimedOut;
         case TOutcomeKind::LineFailed: return TResultKind::LineFailed;
+        case TOutcomeKind::BadReply: return TResultKind::BadReply;
         case TOutcomeKind::Superseded: break;
     }
     return TResultKind::Interrupted;

@@ -82,7 +82,7 @@ void TOverwriteIndex::OnOutcome(IOperationDriver& driver, const TOperationOutcom
 
 void TVerifyIndex::Begin(IOperationDriver& driver) {
     before_ = SnapshotValues(driver.Setting());
-    driver.StartRead(index_);
+    driver.StartCheckedRead(index_);
 }
 
 void TVerifyIndex::OnOutcome(IOperationDriver& driver, const TOperationOutcome& o) {

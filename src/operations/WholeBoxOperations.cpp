@@ -32,7 +32,7 @@ void TBackUpWholeBox::Begin(IOperationDriver& driver) {
 void TBackUpWholeBox::ReadNext(IOperationDriver& driver) {
     ++index_;
     driver.Progress({index_, index_, kMemoryIndexCount, "read"});
-    driver.StartRead(index_);
+    driver.StartCheckedRead(index_);
 }
 
 void TBackUpWholeBox::End(IOperationDriver& driver, TOperationResult r) {
@@ -113,7 +113,7 @@ void TRestoreWholeBox::AfterWrite(IOperationDriver& driver) {
     }
     progress_.Indices.push_back(std::move(rec));
     readingBack_ = true;
-    driver.StartRead(next_->first);
+    driver.StartCheckedRead(next_->first);
 }
 
 void TRestoreWholeBox::End(IOperationDriver& driver, TOperationResult r) {

@@ -82,7 +82,7 @@ TEST(WholeBoxBackup, BacksUpTenIndicesAndRestoresThePresentOnes) {
         ResultBox done;
         whole.RestoreFrom(in);
         ASSERT_TRUE(WaitUntil([&] { return done.hand.Seen(); }, 20000));
-        EXPECT_EQ(done.text, "1 indices restored and read back unchanged.");
+        EXPECT_EQ(done.text, "Restored and read back unchanged: 1 of the 10 indices.");
     }
     EXPECT_EQ(
         server->WithBox([](sim::BoxEmulator& b) { return b.Value(1, sim::CornerSlot(0, 'X')); }),
