@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "ui/FirstPaintReporter.h"
+#include "ui/classic/FirstPaintReporter.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

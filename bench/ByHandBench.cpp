@@ -13,8 +13,8 @@
 
 #include "WindowDriving.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/DiagramWindow.h"
-#include "ui/MainWindow.h"
+#include "ui/classic/MainWindow.h"
+#include "ui/diagram/DiagramWindow.h"
 
 namespace {
 

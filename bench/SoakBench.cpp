@@ -20,8 +20,8 @@
 
 #include "WindowDriving.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/MainFrame.h"
-#include "ui/MainWindow.h"
+#include "ui/classic/MainWindow.h"
+#include "ui/frame/MainFrame.h"
 
 namespace {
 

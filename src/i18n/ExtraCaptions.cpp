@@ -8,9 +8,9 @@ namespace trevok {
 
 namespace {
 constexpr std::size_t kCaptionUnits = 1024;
-}
 
-const std::vector<std::u16string>& EnglishExtraCaptions() {
+// Str36 on, one after the other.
+const std::vector<std::u16string>& FirstBlock() {
     static const std::vector<std::u16string> kTexts = {
         u"&File",
         u"&Recent Setting Files",
@@ -86,6 +86,36 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
         u"Serial port",
         u"Language",
     };
+    return kTexts;
+}
+
+}  // namespace
+
+const std::vector<std::u16string>& EnglishExtraCaptions() {
+    static const std::vector<std::u16string> kTexts = [] {
+        // Keys are numbered in blocks; a key between them that nothing uses yet is empty.
+        std::vector<std::u16string> texts = FirstBlock();
+        texts.resize(static_cast<std::size_t>(kExtraCaptionCount));
+        auto block = [&texts](TExtraCaption first, std::initializer_list<const char16_t*> list) {
+            auto at = static_cast<std::size_t>(static_cast<int>(first) - kFirstExtraCaption);
+            for (const char16_t* text : list) texts.at(at++) = text;
+        };
+        block(TExtraCaption::FileNotWritten,
+              {
+                  u"%1 could not be written; the change holds until the program ends.",
+                  u"%1 needs a box: connect first.",
+                  u"%1 did not start: the box is busy with another operation.",
+                  u"%1...",
+                  u"%1 done.",
+                  u"%1 stopped at index %2: %3",
+                  u"the box did not answer",
+                  u"the line failed",
+                  u"a read, write or reset cut into it",
+                  u"Write after a safety copy",
+                  u"Reset after a safety copy",
+              });
+        return texts;
+    }();
     return kTexts;
 }
 

@@ -77,6 +77,18 @@ enum class TExtraCaption : int {
     NoFileManager,
     PortListName,
     LanguageListName,
+    // Str120 on: box operations started from the window's features.
+    FileNotWritten = 120,
+    NeedsPort,
+    OperationBusy,
+    OperationRunning,
+    OperationDone,
+    OperationFailed,
+    ResultTimedOut,
+    ResultLineFailed,
+    ResultInterrupted,
+    SafeWrite,
+    SafeReset,
     End  // one past the last
 };
 

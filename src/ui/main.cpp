@@ -14,13 +14,13 @@
 
 #include "files/AppPaths.h"
 #include "trevok_version.h"
-#include "ui/ApplicationTitle.h"
-#include "ui/DiagramWindow.h"
-#include "ui/ErrorBox.h"
-#include "ui/FirstPaintReporter.h"
-#include "ui/GroupBoxStyle.h"
-#include "ui/MainFrame.h"
-#include "ui/MainWindow.h"
+#include "ui/classic/ApplicationTitle.h"
+#include "ui/classic/ErrorBox.h"
+#include "ui/classic/FirstPaintReporter.h"
+#include "ui/classic/GroupBoxStyle.h"
+#include "ui/classic/MainWindow.h"
+#include "ui/diagram/DiagramWindow.h"
+#include "ui/frame/MainFrame.h"
 
 namespace {
 

@@ -3,11 +3,12 @@
 
 #include <QAction>
 #include <QTest>
+#include <QUndoStack>
 
 #include "UiTestSupport.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/BoxVerify.h"
-#include "ui/MainFrame.h"
+#include "ui/features/BoxVerify.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
 namespace {
@@ -24,8 +25,7 @@ TEST(BoxVerify, ListsWhatDiffersAndKeepsTheWindowsValues) {
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(form.Link().IsOpen());
-    ASSERT_TRUE(WaitUntil([&] { return c.ReadBtn->isEnabled(); }));
-    QTest::qWait(200);  // the model reply
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     c.indexButtons[2]->click();
     c.ReadBtn->click();
     ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
@@ -43,6 +43,7 @@ TEST(BoxVerify, ListsWhatDiffersAndKeepsTheWindowsValues) {
 
     c.bars[ToIndex(Field::TLX1)]->setValue(77);
     c.bars[ToIndex(Field::WRV)]->setValue(60);
+    const int steps = form.History().Stack().count();
     sim::PtyBoxServer* server = form.PortList().Simulator();
     server->ClearRecord();
     {
@@ -61,6 +62,14 @@ TEST(BoxVerify, ListsWhatDiffersAndKeepsTheWindowsValues) {
     EXPECT_EQ(c.bars[ToIndex(Field::TLX1)]->value(), 77);
     EXPECT_EQ(c.edits[ToIndex(Field::TLX1)]->text(), "77");
     EXPECT_EQ(form.Setting().GetValue(Field::WRV), 60);
+
+    // The user did not start that read: it is no step to undo or redo.
+    EXPECT_EQ(form.History().Stack().count(), steps);
+    EXPECT_EQ(form.History().Stack().undoText(), "warp ratio V");
+    form.History().Stack().undo();
+    EXPECT_EQ(form.Setting().GetValue(Field::WRV), 100);
+    EXPECT_EQ(form.Setting().GetValue(Field::TLX1), 77);
+    form.History().Stack().redo();
 
     // Real Time locks Read, and with it Verify.
     c.RealTimeMode->setChecked(true);

@@ -10,8 +10,8 @@
 #include "UiTestSupport.h"
 #include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/DiagramWindow.h"
-#include "ui/MainFrame.h"
+#include "ui/diagram/DiagramWindow.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
 namespace {
@@ -243,23 +243,47 @@ TEST(ByHand, LoadingAFileIsOneStep) {
     EXPECT_EQ(Values(s), Values(other));
 }
 
+// Shift mode ticked after a step: its coupling must not bend what undo and redo put back.
+// Putting B back over A while every output is shifted pushes each top-right past the edge
+// and drops the top-left, however often the fields are walked.
+TEST(ByHand, UndoAndRedoAreExactInShiftMode) {
+    FrameRig rig;
+    TAlignSetting& s = rig.S();
+    TAlignSetting b;
+    for (int n = 1; n <= kOutputCount; ++n) {
+        s.SetValue(CornerField(n, 2), 1800);
+        b.SetValue(CornerField(n, 0), 500 + n);
+        b.SetValue(CornerField(n, 2), 1900 + n);
+    }
+    const TFieldValues a = Values(s);
+    const QString path = QDir(rig.dir.path()).filePath("b.QLX");
+    SaveSettingFile(path.toStdString(), b);
+    rig.Form().LoadSettingFrom(path);
+    for (QCheckBox* shift : rig.C().shiftModes) shift->click();
+
+    rig.Stack().undo();
+    EXPECT_EQ(Values(s), a);
+    rig.Stack().redo();
+    EXPECT_EQ(Values(s), Values(b));
+    EXPECT_EQ(rig.C().edits[I(Field::TRX4)]->text(), "1904");
+    // Still shifted, from the values put back.
+    rig.C().bars[I(Field::TLX1)]->setValue(511);
+    EXPECT_EQ(s.GetValue(Field::TRX1), 1911);
+}
+
 struct BoxRig : FrameRig {
     sim::PtyBoxServer* server = nullptr;
     explicit BoxRig(sim::BoxEmulator& box) {
         Form().PortList().SetSimulatorBox(box);
-        const TMainControls& c = C();
-        c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
-        c.CNTBTN->click();
-        server = Form().PortList().Simulator();
-        if (!server || !WaitUntil([&] { return server->FrameCount() >= 2; })) return;
-        QTest::qWait(200);  // the model reply
+        if (ConnectSimulator(Form())) server = Form().PortList().Simulator();
     }
-    // Runs act, then waits for n frames and a little more, and gives what went out.
+    // Runs act, then waits for n frames and their replies, and gives what went out.
     std::vector<std::string> FramesOf(const std::function<void()>& act, std::size_t n) {
         server->ClearRecord();
+        ReplyCounter replies(Form());
         act();
         EXPECT_TRUE(server->WaitForFrames(n, std::chrono::milliseconds(10000)));
-        QTest::qWait(100);
+        EXPECT_TRUE(replies.WaitFor(static_cast<int>(n)));
         return FrameTexts(*server);
     }
 };
@@ -308,11 +332,16 @@ TEST(ByHandWithTheBox, KeysAndUndoInRealTimeSendWhatMovingTheBarsWould) {
     const auto forward = rig.FramesOf([&] { QTest::keyClick(tlx, Qt::Key_PageUp); }, 4);
     EXPECT_EQ(forward,
               (std::vector<std::string>{"S00MMB+001", "S00UAA1910", "S00MMB+000", "S00XAA0010"}));
-    // Undo: the frames of moving that bar back; redo: of moving it again.
-    const auto undone = rig.FramesOf([&] { rig.Stack().undo(); }, 4);
+    // Undo and redo put back exactly the values before and after: a frame per value that
+    // changes, in field order; shift mode is a way of editing, not part of the values.
+    EXPECT_EQ(rig.FramesOf([&] { rig.Stack().undo(); }, 2),
+              (std::vector<std::string>{"S00XAA0000", "S00UAA1900"}));
     EXPECT_EQ(s.GetValue(Field::TRX1), 1900);
-    EXPECT_EQ(rig.FramesOf([&] { rig.Stack().redo(); }, 4), forward);
-    EXPECT_EQ(rig.FramesOf([&] { tlx->setValue(0); }, 4), undone);
+    EXPECT_EQ(rig.FramesOf([&] { rig.Stack().redo(); }, 2),
+              (std::vector<std::string>{"S00XAA0010", "S00UAA1910"}));
+    // The bar still carries its partner afterwards.
+    EXPECT_EQ(rig.FramesOf([&] { tlx->setValue(0); }, 4),
+              (std::vector<std::string>{"S00MMB+001", "S00UAA1900", "S00MMB+000", "S00XAA0000"}));
     EXPECT_EQ(s.GetValue(Field::TRX1), 1900);
     c.shiftModes[0]->click();
 
@@ -357,8 +386,9 @@ TEST(ByHandWithTheBox, AReadIsOneStepTakenWhenItEnds) {
     EXPECT_EQ(Values(s), start);
     rig.Stack().redo();
     EXPECT_EQ(Values(s), read);
-    QTest::qWait(100);
-    EXPECT_EQ(rig.server->FrameCount(), 0u);
+    // A profile load marks the line: once it is there, whatever went before it has too.
+    EXPECT_EQ(rig.FramesOf([&] { c.TntButton5->click(); }, 1),
+              (std::vector<std::string>{"S00PFL+000"}));
 
     // In real time, undoing the read sends what moving the two changed bars back would.
     c.RealTimeMode->click();

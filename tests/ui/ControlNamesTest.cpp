@@ -8,7 +8,7 @@
 
 #include "UiTestSupport.h"
 #include "setting/ControlNames.h"
-#include "ui/WidgetAdapters.h"
+#include "ui/classic/WidgetAdapters.h"
 
 namespace trevok::ui::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
-#include "ui/DiagramWindow.h"
+#include "ui/diagram/DiagramWindow.h"
 
 namespace trevok::ui::testing {
 namespace {

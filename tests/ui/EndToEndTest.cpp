@@ -61,14 +61,14 @@ TEST(EndToEnd, ConnectReadWriteAndRealTimeWithTheSimulator) {
     rig.form->PortList().SetSimulatorBox(box);
 
     // Connect: identification lowers the maxima to the box's resolution.
+    ReplyCounter replies(*rig.form);
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(rig.form->Link().IsOpen());
     sim::PtyBoxServer* server = rig.form->PortList().Simulator();
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(c.CNTBTN->text(), "Close");
-    ASSERT_TRUE(WaitUntil([&] { return s.MaxX == 1280 && server->FrameCount() >= 2; }));
-    QTest::qWait(200);  // the model reply
+    ASSERT_TRUE(replies.WaitFor(2));  // the resolution and the model
     EXPECT_EQ(FrameTexts(*server), (std::vector<std::string>{"S00OPMR000", "S00MDNR001"}));
     EXPECT_EQ(s.MaxY, 720);
     EXPECT_EQ(c.bars[ToIndex(Field::TRX1)]->maximum(), 1280);
@@ -107,8 +107,10 @@ TEST(EndToEnd, ConnectReadWriteAndRealTimeWithTheSimulator) {
     server->ClearRecord();
     c.bars[ToIndex(Field::TLY1)]->setValue(33);
     c.bars[ToIndex(Field::WRH)]->setValue(60);
+    const int before = replies.Count();
     ASSERT_TRUE(server->WaitForFrames(2, std::chrono::milliseconds(10000)));
-    QTest::qWait(100);  // replies are taken up in the idle step, and nothing more goes out
+    // Their replies are taken up in the idle step, and nothing more goes out.
+    ASSERT_TRUE(replies.WaitFor(before + 2));
     EXPECT_EQ(FrameTexts(*server), (std::vector<std::string>{"S00YAA0033", "S00HRA+060"}));
     EXPECT_TRUE(c.StatusPanel->isHidden());
 
@@ -128,12 +130,8 @@ TEST(EndToEnd, LanguageSwitchWhileConnectedAndWaiting) {
     const TMainControls& c = rig.C();
     sim::TFaults silent;
     silent.SilentAfter = 2;  // identification answered, the read not
-    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
-    c.CNTBTN->click();
-    ASSERT_TRUE(rig.form->Link().IsOpen());
+    ASSERT_TRUE(ConnectSimulator(*rig.form));
     sim::PtyBoxServer* server = rig.form->PortList().Simulator();
-    ASSERT_TRUE(WaitUntil([&] { return server->FrameCount() >= 2; }));
-    QTest::qWait(200);
     server->SetFaults(silent);
 
     c.ReadBtn->click();

@@ -11,9 +11,10 @@
 #include <QToolButton>
 
 #include "UiTestSupport.h"
+#include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/DiagramWindow.h"
-#include "ui/MainFrame.h"
+#include "ui/diagram/DiagramWindow.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
 namespace {
@@ -221,6 +222,21 @@ TEST(MainFrame, RecentSettingFilesAreKeptAndLoadAgain) {
     ASSERT_EQ(Items(rig.frame->RecentMenu()).value(0), "&1 " + file);
     Item(rig.frame->RecentMenu(), "&1 " + file)->trigger();
     EXPECT_EQ(again.Setting().GetValue(Field::LT), 321);
+}
+
+// A list that cannot be written is said, and the menu still holds the file for this run.
+TEST(MainFrame, ARecentFilesListThatCannotBeWrittenIsSaid) {
+    FrameRig rig;
+    ASSERT_TRUE(QDir().mkdir(rig.Path("RECENT.INI")));  // unreadable as a file: never rewritten
+    TAlignSetting values;
+    const QString file = rig.Path("hall.QLX");
+    SaveSettingFile(file.toStdString(), values);
+    rig.frame->Form1().LoadSettingFrom(file);
+    EXPECT_EQ(Items(rig.frame->RecentMenu()).value(0), "&1 " + file);
+    EXPECT_EQ(rig.frame->statusBar()->currentMessage(),
+              rig.Path("RECENT.INI") +
+                  " could not be written; the change holds until the "
+                  "program ends.");
 }
 
 }  // namespace

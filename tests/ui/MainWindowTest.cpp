@@ -8,8 +8,8 @@
 #include "i18n/VersionSuffix.h"
 #include "support/StepFixture.h"
 #include "trevok_version.h"
-#include "ui/DiagramWindow.h"
-#include "ui/ErrorBox.h"
+#include "ui/classic/ErrorBox.h"
+#include "ui/diagram/DiagramWindow.h"
 
 namespace trevok::ui::testing {
 namespace {

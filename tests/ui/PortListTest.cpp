@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "sim/PtyBoxServer.h"
-#include "ui/PortList.h"
+#include "ui/frame/PortList.h"
 
 namespace trevok::ui {
 namespace {

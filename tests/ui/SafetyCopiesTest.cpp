@@ -14,8 +14,9 @@
 #include "files/BoxBackup.h"
 #include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/MainFrame.h"
-#include "ui/SafetyCopies.h"
+#include "ui/features/SafetyCopies.h"
+#include "ui/frame/FrameFeatureHost.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
 namespace {
@@ -24,6 +25,12 @@ std::vector<std::string> Frames(const sim::PtyBoxServer& server) {
     std::vector<std::string> out;
     for (const auto& f : server.Record()) out.push_back(f.Bytes.substr(0, 10));
     return out;
+}
+
+// Waits until the window's n-th operation has ended, and tells whether it succeeded.
+bool Ended(TMainFrame& frame, int n) {
+    return WaitUntil([&] { return frame.Host().Finished() >= n; }) &&
+           frame.Host().LastResult().Succeeded();
 }
 
 TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
@@ -43,7 +50,7 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(form.Link().IsOpen());
-    QTest::qWait(300);  // identification
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     sim::PtyBoxServer* server = form.PortList().Simulator();
     c.indexButtons[1]->click();
 
@@ -62,8 +69,7 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
     c.bars[ToIndex(Field::TLX1)]->setValue(77);
     server->ClearRecord();
     c.WriteBtn->click();
-    ASSERT_TRUE(WaitUntil([&] { return server->FrameCount() >= 22 + writeOnly.size(); }, 15000));
-    ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
+    ASSERT_TRUE(Ended(frame, 1));
     const auto frames = Frames(*server);
     ASSERT_EQ(frames.size(), 22 + writeOnly.size());
     for (std::size_t i = 0; i < 22; ++i) EXPECT_EQ(frames[i][6], 'R') << frames[i];  // reads
@@ -77,10 +83,8 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
 
     // Reset too; then the copy restores the index.
     c.ResetBtn->click();
-    ASSERT_TRUE(WaitUntil([&] { return ListSafetyCopies(copies).size() == 2; }, 15000));
-    ASSERT_TRUE(WaitUntil(
-        [&] { return c.StatusPanel->isHidden() && form.Setting().GetValue(Field::TLX1) == 0; },
-        10000));
+    ASSERT_TRUE(Ended(frame, 2));
+    EXPECT_EQ(form.Setting().GetValue(Field::TLX1), 0);
     kept = ListSafetyCopies(copies);
     EXPECT_EQ(ReadSettingFileValues(kept[1])[0], 77);
     safety.OnAction().trigger();  // off again
@@ -88,9 +92,54 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
     c.indexButtons[5]->click();
     safety.RestoreFrom(QString::fromStdString(kept[1]));
     EXPECT_TRUE(c.indexButtons[1]->isChecked());
-    ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
+    ASSERT_TRUE(Ended(frame, 3));
     EXPECT_EQ(form.Setting().GetValue(Field::TLX1), 77);
     EXPECT_EQ(ListSafetyCopies(copies).size(), 2u);
+    c.CNTBTN->click();
+}
+
+// Shift mode couples the corners while the user edits; it must not bend the values a Write
+// sends after the copy's read has shown the box's values in the window.
+TEST(SafetyCopies, WriteInShiftModeSendsTheWindowsValues) {
+    QTemporaryDir dir;
+    TMainFrame frame(dir.path().toStdString() + "/");
+    frame.show();
+    TForm1& form = frame.Form1();
+    const TMainControls& c = form.Controls();
+    frame.SafetyCopies().SetFolder(dir.path().toStdString() + "/copies/");
+    sim::BoxEmulator emulated;
+    emulated.SetValue(0, sim::CornerSlot(0, 'X'), 0);
+    emulated.SetValue(0, sim::CornerSlot(0, 'U'), 1800);
+    form.PortList().SetSimulatorBox(emulated);
+    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
+    c.CNTBTN->click();
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
+    sim::PtyBoxServer* server = form.PortList().Simulator();
+
+    c.bars[ToIndex(Field::TLX1)]->setValue(500);
+    c.bars[ToIndex(Field::TRX1)]->setValue(1000);
+    for (QCheckBox* shift : c.shiftModes) shift->setChecked(true);
+    frame.SafetyCopies().OnAction().trigger();
+    server->ClearRecord();
+    c.WriteBtn->click();
+    ASSERT_TRUE(Ended(frame, 1));
+    ASSERT_EQ(server->FrameCount(), 22u + 24u);
+
+    const auto frames = Frames(*server);
+    EXPECT_NE(std::find(frames.begin(), frames.end(), "S00XAA0500"), frames.end());
+    EXPECT_NE(std::find(frames.begin(), frames.end(), "S00UAA1000"), frames.end());
+    EXPECT_EQ(server->WithBox([](sim::BoxEmulator& b) {
+        return std::pair(b.Value(0, sim::CornerSlot(0, 'X')), b.Value(0, sim::CornerSlot(0, 'U')));
+    }),
+              std::pair(500, 1000));
+    EXPECT_EQ(form.Setting().GetValue(Field::TLX1), 500);
+    EXPECT_EQ(form.Setting().GetValue(Field::TRX1), 1000);
+    EXPECT_EQ(c.edits[ToIndex(Field::TRX1)]->text(), "1000");
+    // The copy holds what the box had.
+    const auto kept = ListSafetyCopies(dir.path().toStdString() + "/copies/");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadSettingFileValues(kept[0])[ToIndex(Field::TLX1)], 0);
+    EXPECT_EQ(ReadSettingFileValues(kept[0])[ToIndex(Field::TRX1)], 1800);
     c.CNTBTN->click();
 }
 
@@ -106,7 +155,7 @@ TEST(SafetyCopies, ARestoredCopyLeavesTheSettingDialogsAndRecentFilesAlone) {
     frame.SafetyCopies().SetFolder(copies.toStdString());
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
-    ASSERT_TRUE(WaitUntil([&] { return frame.StatusLine().text().contains("model"); }));
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     form.Setting().SetValue(Field::LT, 123);
     const QString copy =
         QString::fromStdString(SaveSafetyCopy(copies.toStdString(), SnapshotValues(form.Setting()),

@@ -7,8 +7,8 @@
 
 #include "UiTestSupport.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/MainFrame.h"
-#include "ui/TrafficWindow.h"
+#include "ui/features/TrafficWindow.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
 namespace {
@@ -23,7 +23,7 @@ TEST(TrafficWindow, ListsEveryFrameSinceConnectAndFormatsOnlyWhileOpen) {
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(form.Link().IsOpen());
-    ASSERT_TRUE(WaitUntil([&] { return frame.StatusLine().text().contains("model"); }));
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     EXPECT_TRUE(traffic.Lines().toPlainText().isEmpty());  // closed: nothing made text
 
     // Opened after the identification, it still lists it.

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ui/GroupBoxStyle.h"
+#include "ui/classic/GroupBoxStyle.h"
 
 int main(int argc, char** argv) {
     // Listing the tests at build time must not need a display either.

@@ -13,7 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/MainWindow.h"
+#include "device/TraceComPort.h"
+#include "ui/classic/MainWindow.h"
 
 namespace trevok::ui::testing {
 
@@ -87,6 +88,40 @@ struct MessageBoxCatcher {
         return true;
     }};
 };
+
+// Counts the replies the window takes from the line, through its traffic tap: a test waits
+// for them instead of for a while. A reply's step has run by the time it is counted here and
+// the event loop gets back to the test.
+class ReplyCounter {
+public:
+    explicit ReplyCounter(TForm1& form) : form_(form) {
+        form.Traffic().SetSink([this](const std::string& line) {
+            if (line.find("<- ") != std::string::npos) ++count_;
+        });
+    }
+    ~ReplyCounter() { form_.Traffic().SetSink({}); }
+    ReplyCounter(const ReplyCounter&) = delete;
+    ReplyCounter& operator=(const ReplyCounter&) = delete;
+    int Count() const { return count_; }
+    // Waits until n replies have come in since the counter was made.
+    bool WaitFor(int n, int timeoutMs = 15000) const {
+        return WaitUntil([&] { return count_ >= n; }, timeoutMs);
+    }
+
+private:
+    TForm1& form_;
+    int count_ = 0;
+};
+
+// Connects the window to its Simulator entry and waits until the box has answered both
+// identification queries.
+inline bool ConnectSimulator(TForm1& form) {
+    ReplyCounter replies(form);
+    const TMainControls& c = form.Controls();
+    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
+    c.CNTBTN->click();
+    return form.Link().IsOpen() && replies.WaitFor(2);
+}
 
 // A main window whose language files live in a directory of their own.
 struct WindowRig {

@@ -9,8 +9,8 @@
 #include "UiTestSupport.h"
 #include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
-#include "ui/MainFrame.h"
-#include "ui/WholeBoxBackup.h"
+#include "ui/features/WholeBoxBackup.h"
+#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
 namespace {
@@ -41,7 +41,7 @@ TEST(WholeBoxBackup, BacksUpTenIndicesAndRestoresThePresentOnes) {
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(form.Link().IsOpen());
-    QTest::qWait(300);  // identification
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     c.indexButtons[6]->click();
     c.bars[ToIndex(Field::TLY1)]->setValue(9);
     TWholeBoxBackup& whole = frame.WholeBox();

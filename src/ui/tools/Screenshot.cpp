@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "ui/DiagramWindow.h"
-#include "ui/GroupBoxStyle.h"
-#include "ui/MainWindow.h"
+#include "ui/classic/GroupBoxStyle.h"
+#include "ui/classic/MainWindow.h"
+#include "ui/diagram/DiagramWindow.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "UiTestSupport.h"
 #include "X11Session.h"
-#include "ui/DiagramWindow.h"
+#include "ui/diagram/DiagramWindow.h"
 
 namespace trevok::ui::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "X11Session.h"
-#include "ui/GroupBoxStyle.h"
+#include "ui/classic/GroupBoxStyle.h"
 
 using trevok::ui::testing::gSkipReason;
 using trevok::ui::testing::X11Session;

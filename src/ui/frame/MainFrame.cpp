@@ -1,4 +1,4 @@
-#include "ui/MainFrame.h"
+#include "ui/frame/MainFrame.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,12 +18,13 @@
 #include "i18n/ProfileIo.h"
 #include "i18n/Utf.h"
 #include "trevok_version.h"
-#include "ui/BoxVerify.h"
-#include "ui/DiagramWindow.h"
-#include "ui/MainWindow.h"
-#include "ui/SafetyCopies.h"
-#include "ui/TrafficWindow.h"
-#include "ui/WholeBoxBackup.h"
+#include "ui/classic/MainWindow.h"
+#include "ui/diagram/DiagramWindow.h"
+#include "ui/features/BoxVerify.h"
+#include "ui/features/SafetyCopies.h"
+#include "ui/features/TrafficWindow.h"
+#include "ui/features/WholeBoxBackup.h"
+#include "ui/frame/FrameFeatureHost.h"
 
 namespace trevok::ui {
 
@@ -102,9 +103,13 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     }
     BuildMenus();
     boxMenu_->addSeparator();
-    verify_ = new TBoxVerify(*this);
-    safetyCopies_ = new TSafetyCopies(*this);
-    wholeBox_ = new TWholeBoxBackup(*this);
+    host_ = std::make_unique<TFrameFeatureHost>(*this, *form1_);
+    verify_ = new TBoxVerify(*host_, this);
+    safetyCopies_ = new TSafetyCopies(*host_, this);
+    wholeBox_ = new TWholeBoxBackup(*host_, this, [this] { return safetyCopies_->Place(); });
+    features_ = {verify_, safetyCopies_, wholeBox_};
+    connect(form1_->Controls().RealTimeMode, &QCheckBox::toggled, this,
+            [this] { host_->StateChanged(); });
     trafficAction_ = viewMenu_->addAction(QString());
     trafficAction_->setCheckable(true);
     connect(trafficAction_, &QAction::toggled, this, [this](bool on) {
@@ -117,11 +122,22 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     TForm1Events events;
     events.captionsApplied = [this] { ApplyCaptions(); };
     events.settingFileUsed = [this](const QString& path) { RememberFile(path); };
-    events.connected = [this](const QString& port) { ShowWaitingForBox(port); };
-    events.closed = [this] { ShowNotConnected(); };
-    events.lineLost = [this](const QString& port, const QString& why) { ShowLineLost(port, why); };
-    events.identified = [this](const QString& port, int mode, int w, int h, int model,
-                               bool single) { ShowIdentified(port, mode, w, h, model, single); };
+    events.connected = [this](const QString& port) {
+        ShowWaitingForBox(port);
+        host_->StateChanged();
+    };
+    events.closed = [this] {
+        ShowNotConnected();
+        host_->StateChanged();
+    };
+    events.message = [this](const QString& text) { ShowMessage(text); };
+    events.lineLost = [this](const QString& port, const QString& why) {
+        ShowLineLost(port, why);
+        host_->StateChanged();
+    };
+    events.identified = [this](const QString& port, const TBoxIdentity& identity) {
+        ShowIdentified(port, identity);
+    };
     form1_->SetEvents(std::move(events));
     ApplyCaptions();
     ShowNotConnected();
@@ -282,9 +298,7 @@ void TMainFrame::ApplyCaptions() {
     diagramAction_->setText(c.ImgOn->text());
     form1_->PortList().SetOtherPortCaption(Text(TExtraCaption::OtherPort));
     form1_->PortList().SetMissingCaption(Text(TExtraCaption::MissingPort));
-    if (verify_) verify_->ApplyCaptions();
-    if (safetyCopies_) safetyCopies_->ApplyCaptions();
-    if (wholeBox_) wholeBox_->ApplyCaptions();
+    for (IWindowFeature* feature : features_) feature->ApplyCaptions();
     trafficAction_->setText(Text(TExtraCaption::Traffic));
     if (traffic_) CaptionTraffic();
     MirrorButtonTexts();
@@ -303,10 +317,6 @@ void TMainFrame::MirrorButtonTexts() {
 void TMainFrame::CaptionTraffic() {
     traffic_->SetCaptions(Text(TExtraCaption::Traffic), Text(TExtraCaption::TrafficClear),
                           Text(TExtraCaption::TrafficSave));
-}
-
-void TMainFrame::AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener) {
-    form1_->AddOutcomeListener(std::move(listener));
 }
 
 // Made when first opened: a closed traffic view costs nothing, not even at start-up.
@@ -344,9 +354,7 @@ void TMainFrame::RememberFile(const QString& path) {
 
 // All entries in one write of the file.
 void TMainFrame::SaveRecentFiles() {
-    // Harmless if it fails: the menu keeps the list for this run; only the next start
-    // lacks the newest entries.
-    static_cast<void>(UpdateProfileFile(recentFilePath_, [this](TProfileFile& file) {
+    const bool written = UpdateProfileFile(recentFilePath_, [this](TProfileFile& file) {
         // A path with a line break cannot be kept in the file; it only drops out of the list
         // at the next start.
         for (int i = 0; i < kRecentCount; ++i)
@@ -354,8 +362,14 @@ void TMainFrame::SaveRecentFiles() {
                 file.SetString(kRecentSection, RecentKey(i),
                                i < recent_.size() ? recent_[i].toStdU16String() : u""));
         return true;
-    }));
+    });
+    // The menu keeps the list for this run either way.
+    if (!written)
+        ShowMessage(
+            Text(TExtraCaption::FileNotWritten).arg(QString::fromStdString(recentFilePath_)));
 }
+
+void TMainFrame::ShowMessage(const QString& text) { statusBar()->showMessage(text, kMessageMs); }
 
 void TMainFrame::RebuildRecentMenu() {
     recentMenu_->clear();
@@ -390,19 +404,22 @@ void TMainFrame::ShowNotConnected() {
 }
 
 void TMainFrame::ShowWaitingForBox(const QString& port) {
+    identity_ = {};
     ShowStatus([this, port] { return Text(TExtraCaption::WaitingForBox).arg(port); });
     noAnswer_.start(kNoAnswerHintMs);
 }
 
-void TMainFrame::ShowIdentified(const QString& port, int outputMode, int width, int height,
-                                int model, bool singleOutput) {
-    boxAnswer_ = {outputMode, width, height, model};
+void TMainFrame::ShowIdentified(const QString& port, const TBoxIdentity& identity) {
+    identity_ = identity;
     noAnswer_.stop();
     ShowStatus([=, this] {
         return Text(TExtraCaption::Identified)
-            .arg(port, QString::number(outputMode), QString::number(width), QString::number(height),
-                 QString::number(model),
-                 Text(singleOutput ? TExtraCaption::OneOutput : TExtraCaption::FourOutputs));
+            .arg(port, QString::number(identity.OutputMode.value_or(0)),
+                 QString::number(identity.Resolution.width),
+                 QString::number(identity.Resolution.height),
+                 QString::number(identity.Model.value_or(0)),
+                 Text(identity.SingleOutput ? TExtraCaption::OneOutput
+                                            : TExtraCaption::FourOutputs));
     });
 }
 

@@ -9,9 +9,9 @@
 #include "device/BoxConnection.h"
 #include "device/DeviceSeams.h"
 #include "setting/EditorSeams.h"
-#include "ui/ApplicationTitle.h"
-#include "ui/ErrorBox.h"
-#include "ui/MainWindowLayout.h"
+#include "ui/classic/ApplicationTitle.h"
+#include "ui/classic/ErrorBox.h"
+#include "ui/classic/MainWindowLayout.h"
 
 namespace trevok::ui {
 

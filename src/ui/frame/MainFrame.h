@@ -11,8 +11,8 @@
 
 #include "device/Outcome.h"
 #include "device/TrafficLog.h"
-
 #include "i18n/ExtraCaptions.h"
+#include "ui/features/FeatureHost.h"
 
 class QAction;
 class QAbstractButton;
@@ -24,16 +24,13 @@ class TBoxVerify;
 class TSafetyCopies;
 class TWholeBoxBackup;
 class TTrafficWindow;
-
-// What the box said at the last connect.
-struct TBoxAnswer {
-    int outputMode = 0, width = 0, height = 0, model = 0;
-};
+class TFrameFeatureHost;
 
 // The top-level window of the program: TForm1's client area, unchanged in size and
-// layout, with a menu bar above it and a status line below. Every menu item does what a
-// button of the client area does, by clicking that button, so the frames on the wire and
-// the files written are the button's own.
+// layout, with a menu bar above it and a status line below. A menu item that stands for a
+// button clicks that button, so the frames on the wire and the files written are the
+// button's own; the features beyond the buttons (Verify, safety copies, ...) see the window
+// only through its face (IFeatureHost) and start box operations.
 class TMainFrame : public QMainWindow {
 public:
     // configDirectory: where UI.INI, SYSTEM.INI and the recent-files list lie.
@@ -55,22 +52,24 @@ public:
     TBoxVerify& Verify() { return *verify_; }
     TSafetyCopies& SafetyCopies() { return *safetyCopies_; }
     TWholeBoxBackup& WholeBox() { return *wholeBox_; }
-    const TBoxAnswer& BoxAnswer() const { return boxAnswer_; }
+    // What the box said about itself at the last connect (empty before it answered).
+    const TBoxIdentity& Identity() const { return identity_; }
+    TFrameFeatureHost& Host() { return *host_; }
     TTrafficWindow& Traffic();
     TTrafficLog& TrafficLog() { return trafficLog_; }
     QAction& TrafficAction() { return *trafficAction_; }
-    // Everyone who wants to hear how a read, write or reset ended; told in the order added.
-    void AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener);
 
     // The status line's states (the window's own words come from UI.INI).
     void ShowNotConnected();
     void ShowWaitingForBox(const QString& port);
-    void ShowIdentified(const QString& port, int outputMode, int width, int height, int model,
-                        bool singleOutput);
+    void ShowIdentified(const QString& port, const TBoxIdentity& identity);
     void ShowLineLost(const QString& port, const QString& why);
+    // A message of the moment over the status line; the line's state comes back after it.
+    void ShowMessage(const QString& text);
 
     // How long identification may wait before the status line asks whether the box is on.
     static constexpr int kNoAnswerHintMs = 3000;
+    static constexpr int kMessageMs = 10000;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,10 +124,13 @@ private:
     QStringList stepNames_;  // of the language the undo steps are named in
     QStringList recent_;
     QTimer noAnswer_;
-    TBoxVerify* verify_ = nullptr;  // a child of the frame
+    std::unique_ptr<TFrameFeatureHost> host_;
+    // The features, children of the frame, in menu order.
+    std::vector<IWindowFeature*> features_;
+    TBoxVerify* verify_ = nullptr;
     TSafetyCopies* safetyCopies_ = nullptr;
     TWholeBoxBackup* wholeBox_ = nullptr;
-    TBoxAnswer boxAnswer_;
+    TBoxIdentity identity_;
     TTrafficWindow* traffic_ = nullptr;
     TTrafficLog trafficLog_;
     QAction* trafficAction_ = nullptr;

@@ -1,4 +1,4 @@
-#include "ui/CaptionedWidgets.h"
+#include "ui/classic/CaptionedWidgets.h"
 
 #include <cstring>
 

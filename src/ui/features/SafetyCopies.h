@@ -1,48 +1,47 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <optional>
+#include <string>
 
-#include "device/Outcome.h"
+#include "ui/features/FeatureHost.h"
 
 class QAction;
 
 namespace trevok::ui {
 
-class TMainFrame;
-
 // The Box menu's safety copies: when the user turned them on (remembered in SYSTEM.INI), Write
-// and Reset first read the index they are about to overwrite, keep it in the backup folder, and
-// only then run; the window's values are put back before they do. Also opens that folder and
-// restores a chosen copy to its index.
-class TSafetyCopies : public QObject {
+// and Reset become operations that first read the index they are about to overwrite and keep it
+// in the backup folder; no copy, no overwrite. Also opens that folder and restores a chosen
+// copy to its index.
+class TSafetyCopies : public QObject, public IWindowFeature {
 public:
-    explicit TSafetyCopies(TMainFrame& frame);
+    TSafetyCopies(IFeatureHost& host, QObject* parent);
 
     QAction& OnAction() { return *on_; }
     QAction& OpenFolderAction() { return *openFolder_; }
     QAction& RestoreAction() { return *restore_; }
-    void ApplyCaptions();
+    void ApplyCaptions() override;
     // The folder the copies go to; tests point it elsewhere.
     void SetFolder(const std::string& folder) { folder_ = folder; }
     const std::string& Folder() const { return folder_; }
-    // Restores a copy: selects its index, loads it into the window and writes it.
+    // Where a copy goes before an overwrite: nothing while the switch is off.
+    std::optional<TSafetyCopyPlace> Place() const;
+    // Restores a copy: selects the index in its name, puts its values in the window and
+    // writes them there (after a safety copy of its own, when the switch is on).
     void RestoreFrom(const QString& path);
     const QString& LastCopy() const { return lastCopy_; }
 
 private:
     QString AskForCopy();
-    bool Gate(std::function<void()> proceed);
-    void Finish(const TOperationOutcome& outcome);
+    bool Gate(TOverwrite what);
+    void Finished(const TOperationResult& result);
 
-    TMainFrame& frame_;
+    IFeatureHost& host_;
     QAction* on_ = nullptr;
     QAction* openFolder_ = nullptr;
     QAction* restore_ = nullptr;
     std::string folder_;
-    std::optional<TFieldValues> window_;  // set while the copy's read runs
-    std::function<void()> proceed_;
     QString lastCopy_;
 };
 

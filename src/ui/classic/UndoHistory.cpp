@@ -1,6 +1,8 @@
-#include "ui/UndoHistory.h"
+#include "ui/classic/UndoHistory.h"
 
 #include <QUndoCommand>
+
+#include "setting/FieldValues.h"
 
 namespace trevok::ui {
 
@@ -50,11 +52,7 @@ TUndoHistory::TUndoHistory(TAlignSetting& setting) : setting_(setting) {
     stack_.setUndoLimit(kStepLimit);
 }
 
-TFieldValues TUndoHistory::Snapshot() const {
-    TFieldValues values{};
-    for (Field f : kAllFields) values[static_cast<std::size_t>(ToIndex(f))] = setting_.GetValue(f);
-    return values;
-}
+TFieldValues TUndoHistory::Snapshot() const { return SnapshotValues(setting_); }
 
 void TUndoHistory::Begin(const QString& text, int mergeKey, int session) {
     if (applying_) return;
@@ -84,6 +82,11 @@ void TUndoHistory::EndOperation() {
     Push(operationBefore_, operationText_, -1, 0);
 }
 
+void TUndoHistory::PushStep(const TFieldValues& before, const QString& text) {
+    if (applying_) return;
+    Push(before, text, -1, 0);
+}
+
 void TUndoHistory::Push(const TFieldValues& before, const QString& text, int mergeKey,
                         int session) {
     const TFieldValues after = Snapshot();
@@ -98,14 +101,7 @@ void TUndoHistory::Apply(const TFieldValues& values) {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{applying_};
-    // A top-left move in shift mode carries its top-right partner, which then still has to
-    // reach its own value: a second pass catches what the first left behind.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (Field f : kAllFields) {
-            const std::int32_t v = values[static_cast<std::size_t>(ToIndex(f))];
-            if (setting_.GetValue(f) != v) setting_.SetValue(f, v);
-        }
-    }
+    PutBackValues(setting_, values);
 }
 
 }  // namespace trevok::ui

@@ -1,4 +1,4 @@
-#include "ui/MainWindowLayout.h"
+#include "ui/classic/MainWindowLayout.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -6,8 +6,8 @@
 #include <string>
 #include <type_traits>
 
-#include "ui/GroupBoxStyle.h"
-#include "ui/OutputColours.h"
+#include "ui/classic/GroupBoxStyle.h"
+#include "ui/classic/OutputColours.h"
 
 namespace trevok::ui {
 

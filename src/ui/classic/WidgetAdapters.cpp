@@ -1,11 +1,11 @@
-#include "ui/WidgetAdapters.h"
+#include "ui/classic/WidgetAdapters.h"
 
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <stdexcept>
 
-#include "ui/DiagramWindow.h"
+#include "ui/diagram/DiagramWindow.h"
 
 namespace trevok::ui {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "setting/Field.h"
-#include "ui/CaptionedWidgets.h"
+#include "ui/classic/CaptionedWidgets.h"
 
 namespace trevok::ui {
 

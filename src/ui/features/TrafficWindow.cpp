@@ -1,4 +1,4 @@
-#include "ui/TrafficWindow.h"
+#include "ui/features/TrafficWindow.h"
 
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -7,7 +7,7 @@
 
 #include "device/TrafficLog.h"
 #include "files/AtomicFile.h"
-#include "ui/MainWindow.h"
+#include "ui/classic/MainWindow.h"
 
 namespace trevok::ui {
 

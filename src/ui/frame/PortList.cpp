@@ -1,4 +1,4 @@
-#include "ui/PortList.h"
+#include "ui/frame/PortList.h"
 
 #include <sys/stat.h>
 

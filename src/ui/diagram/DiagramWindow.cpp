@@ -1,4 +1,4 @@
-#include "ui/DiagramWindow.h"
+#include "ui/diagram/DiagramWindow.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "setting/QuadGeometry.h"
-#include "ui/NativeWindow.h"
-#include "ui/OutputColours.h"
+#include "ui/classic/OutputColours.h"
+#include "ui/diagram/NativeWindow.h"
 
 namespace trevok::ui {
 

@@ -30,8 +30,10 @@ public:
     // An operation of the box: its values are taken at the start, the step at its end.
     void BeginOperation(const QString& text);
     void EndOperation();
+    // A step from before to the values now (a box operation the user started from a menu).
+    void PushStep(const TFieldValues& before, const QString& text);
 
-    // Puts values back in canonical order; fields a coupled move left behind get a second pass.
+    // Puts exactly these values back (PutBackValues), whatever the shift mode.
     void Apply(const TFieldValues& values);
     bool Applying() const { return applying_; }
 

@@ -1,4 +1,4 @@
-#include "ui/MainWindow.h"
+#include "ui/classic/MainWindow.h"
 
 #include <algorithm>
 #include <optional>
@@ -22,8 +22,8 @@
 #include "i18n/SystemSettings.h"
 #include "i18n/VersionSuffix.h"
 #include "setting/EditParsing.h"
-#include "ui/ApplicationTitle.h"
-#include "ui/DiagramWindow.h"
+#include "ui/classic/ApplicationTitle.h"
+#include "ui/diagram/DiagramWindow.h"
 
 namespace trevok::ui {
 
@@ -133,20 +133,18 @@ TForm1::TForm1(const std::string& languageDirectory)
         // answers is no port to start with next time. Never the in-process simulator.
         if (rememberOnAnswer_) {
             rememberOnAnswer_ = false;
-            // Harmless if it fails: the next start preselects a port as if none was remembered.
-            static_cast<void>(
-                WriteRememberedPort(language_.SystemFilePath(), connectedPort_.toStdString()));
+            if (!WriteRememberedPort(language_.SystemFilePath(), connectedPort_.toStdString()) &&
+                events_.message)
+                events_.message(Text(TExtraCaption::FileNotWritten)
+                                    .arg(QString::fromStdString(language_.SystemFilePath())));
         }
-        if (events_.identified)
-            events_.identified(connectedPort_, *id.OutputMode, id.Resolution.width,
-                               id.Resolution.height, *id.Model, id.SingleOutput);
+        if (events_.identified) events_.identified(connectedPort_, id);
     });
-    // One handler for the link's outcomes: the undo step of a Read or Reset ends, then whoever
-    // else listens (verify, safety copies, whole-box runs) hears it.
-    link_->SetOutcomeHandler([this](const TOperationOutcome& o) {
-        history_.EndOperation();
-        const auto listeners = outcomeListeners_;
-        for (const auto& listener : listeners) listener(o);
+    // The runner hears the link's outcomes first; a Read or Reset the user started with its
+    // button ends its undo step, one an operation started makes none.
+    runner_ = std::make_unique<TOperationRunner>(*link_, setting_);
+    runner_->AddOutcomeListener([this](const TOperationOutcome&, bool byOperation) {
+        if (!byOperation) history_.EndOperation();
     });
     port_->SetLostHandler([this](const std::string& text) {
         rememberOnAnswer_ = false;
@@ -340,16 +338,21 @@ void TForm1::WireControls() {
         if (link_->IsOpen()) history_.BeginOperation(Text(TExtraCaption::StepRead));
     });
     linkClick(c_.ReadBtn, &TDeviceLink::ReadBtnClick);
-    // Write and Reset ask the overwrite gate first (a safety copy may have to be read).
-    auto overwriteClick = [this](QAbstractButton* button, std::function<void()> start) {
-        connect(button, &QAbstractButton::clicked, this, [this, start] {
+    // Write and Reset ask the write gates first while a line is open (a safety copy may have to
+    // be read); without a line the buttons do what they always do.
+    auto overwriteClick = [this](QAbstractButton* button, TOverwrite what,
+                                 std::function<void()> start) {
+        connect(button, &QAbstractButton::clicked, this, [this, what, start] {
             slotGuard_.GuardSlot([&] {
-                if (!overwriteGate_ || !overwriteGate_(start)) start();
+                if (link_->IsOpen())
+                    for (const TWriteGate& gate : writeGates_)
+                        if (gate(what)) return;
+                start();
             });
         });
     };
-    overwriteClick(c_.WriteBtn, [this] { link_->WriteBtnClick(); });
-    overwriteClick(c_.ResetBtn, [this] {
+    overwriteClick(c_.WriteBtn, TOverwrite::Write, [this] { link_->WriteBtnClick(); });
+    overwriteClick(c_.ResetBtn, TOverwrite::Reset, [this] {
         // Without a line the reset values are put in place at once, and nothing ends later.
         if (link_->IsOpen()) {
             history_.BeginOperation(Text(TExtraCaption::StepReset));
@@ -542,6 +545,16 @@ void TForm1::changeEvent(QEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     HideDiagram();
     QWidget::closeEvent(event);
+}
+
+void TForm1::LockForOperation(bool locked) {
+    // The group boxes, not the buttons: the core sets the buttons' own state (Real Time), and
+    // it comes back as it is when the groups are unlocked.
+    for (QWidget* w : {static_cast<QWidget*>(c_.ReadBtn->parentWidget()),
+                       static_cast<QWidget*>(c_.ResetBtn->parentWidget()),
+                       static_cast<QWidget*>(c_.TntButton5->parentWidget()),
+                       static_cast<QWidget*>(c_.RealTimeMode)})
+        w->setEnabled(!locked);
 }
 
 void TForm1::ImgOnClick() {

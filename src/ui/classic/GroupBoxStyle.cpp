@@ -1,4 +1,4 @@
-#include "ui/GroupBoxStyle.h"
+#include "ui/classic/GroupBoxStyle.h"
 
 #include <qdrawutil.h>
 #include <QApplication>

@@ -13,13 +13,15 @@
 #include "device/qt/SlotGuard.h"
 #include "i18n/ExtraCaptions.h"
 #include "i18n/Language.h"
+#include "operations/OperationRunner.h"
 #include "setting/AlignEditors.h"
 #include "setting/AlignSetting.h"
-#include "ui/ErrorBox.h"
-#include "ui/MainWindowLayout.h"
-#include "ui/PortList.h"
-#include "ui/UndoHistory.h"
-#include "ui/WidgetAdapters.h"
+#include "ui/classic/ErrorBox.h"
+#include "ui/classic/MainWindowLayout.h"
+#include "ui/classic/UndoHistory.h"
+#include "ui/classic/WidgetAdapters.h"
+#include "ui/classic/WriteGate.h"
+#include "ui/frame/PortList.h"
 
 namespace trevok {
 class TQtComPort;
@@ -38,10 +40,9 @@ struct TForm1Events {
     std::function<void(const QString& path)> settingFileUsed;  // saved or loaded
     std::function<void(const QString& port)> connected;        // open; identification waits
     std::function<void()> closed;
+    std::function<void(const QString& text)> message;  // for the status line
     std::function<void(const QString& port, const QString& why)> lineLost;
-    std::function<void(const QString& port, int outputMode, int width, int height, int model,
-                       bool singleOutput)>
-        identified;
+    std::function<void(const QString& port, const TBoxIdentity& identity)> identified;
 };
 
 // The main window: places the controls, forwards their events to the core and
@@ -75,10 +76,12 @@ public:
     void ApplyCaptions();
 
     void SetEvents(TForm1Events events) { events_ = std::move(events); }
-    // Told how each read, write and reset ended, after the undo history has heard it.
-    void AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener) {
-        outcomeListeners_.push_back(std::move(listener));
-    }
+    // Runs the box operations the window's features start, one at a time.
+    TOperationRunner& Runner() { return *runner_; }
+    // While an operation runs, what would cut into it or change the index it works on (Read,
+    // Write, Reset, the index, the profile buttons, Real Time) is locked; the controls keep
+    // their own enabled state underneath.
+    void LockForOperation(bool locked);
     // The user's changes of the 22 values, for the Edit menu.
     TUndoHistory& History() { return history_; }
     // What an undo step of a field is called ("TV2 top-left X").
@@ -86,10 +89,7 @@ public:
     QString Text(TExtraCaption id) const;
     // The texts beyond the numbered captions, read with them from the language file.
     const TExtraCaptions& ExtraCaptions() const { return extra_; }
-    // Asked before Write or Reset puts the index over: returns true when it takes over and will
-    // call proceed itself (or not at all); unset, the button's operation starts at once.
-    using OverwriteGate = std::function<bool(std::function<void()> proceed)>;
-    void SetOverwriteGate(OverwriteGate gate) { overwriteGate_ = std::move(gate); }
+    void AddWriteGate(TWriteGate gate) { writeGates_.push_back(std::move(gate)); }
     TErrorBox& ErrorBox() { return errorBox_; }
     // The port as the link sees it: every frame sent and received can be listened to here.
     TTraceComPort& Traffic() { return *trace_; }
@@ -155,10 +155,10 @@ private:
     QString lastOpenName_ = QStringLiteral("QLX");
     std::unique_ptr<TForm2> form2_;
     TForm1Events events_;
-    std::vector<std::function<void(const TOperationOutcome&)>> outcomeListeners_;
+    std::unique_ptr<TOperationRunner> runner_;
     QString connectedPort_;
     bool rememberOnAnswer_ = false;
-    OverwriteGate overwriteGate_;
+    std::vector<TWriteGate> writeGates_;
 };
 
 }  // namespace trevok::ui

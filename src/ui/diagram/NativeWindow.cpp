@@ -1,4 +1,4 @@
-#include "ui/NativeWindow.h"
+#include "ui/diagram/NativeWindow.h"
 
 #include <QGuiApplication>
 
