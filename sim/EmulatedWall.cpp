@@ -1,11 +1,13 @@
 #include "EmulatedWall.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
+#include "BoxEmulator.h"
 #include "setting/QuadGeometry.h"
 
 namespace trevok::sim {
@@ -111,6 +113,7 @@ cv::Mat EmulatedWall::Render(const TWallValues& values) {
     cv::Mat one;
     const std::array<cv::Point2f, 4> sourceCorners{
         Edge(0, 0), Edge(source_.cols, 0), Edge(source_.cols, source_.rows), Edge(0, source_.rows)};
+    const cv::Rect frame(cv::Point(0, 0), options_.camera);
     for (int o = 0; o < options_.outputs && o < 4; ++o) {
         const TOutputCorners& v = values[static_cast<std::size_t>(o)];
         const auto quad = QuadFromTopEdge({v.tlx, v.tly}, {v.trx, v.try_});
@@ -118,13 +121,35 @@ cv::Mat EmulatedWall::Render(const TWallValues& values) {
         const std::array<cv::Point2f, 4> inRaster{
             Edge(quad->topLeft.x, quad->topLeft.y), Edge(quad->topRight.x, quad->topRight.y),
             Edge(quad->lowerRight.x, quad->lowerRight.y), Edge(quad->lowerLeft.x, quad->lowerLeft.y)};
+        const cv::Mat toWall = camera_ * projector_[static_cast<std::size_t>(o)];
+        const cv::Mat h = toWall * Homography(sourceCorners, inRaster);
+        // Only the part of the camera picture this projector lights is rendered.
+        std::vector<cv::Point2f> picture(sourceCorners.begin(), sourceCorners.end()), seenAt;
+        cv::perspectiveTransform(picture, seenAt, h);
+        const cv::Rect roi = (cv::boundingRect(seenAt) + cv::Size(4, 4) - cv::Point(2, 2)) & frame;
+        if (roi.empty()) continue;
+        const cv::Mat shift = (cv::Mat_<double>(3, 3) << 1, 0, -roi.x, 0, 1, -roi.y, 0, 0, 1);
+        cv::warpPerspective(source_, one, shift * h, roi.size(), cv::INTER_LINEAR,
+                            cv::BORDER_CONSTANT, cv::Scalar(0));
         // The raster cuts what hangs beyond it.
-        cv::Mat inOutput;
-        cv::warpPerspective(source_, inOutput, Homography(sourceCorners, inRaster), raster_,
-                            cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
-        cv::warpPerspective(inOutput, one, camera_ * projector_[static_cast<std::size_t>(o)],
-                            options_.camera, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
-        ideal += one;  // projectors add their light
+        const bool inside = std::all_of(inRaster.begin(), inRaster.end(), [&](cv::Point2f p) {
+            return p.x >= -0.5f && p.y >= -0.5f && p.x <= raster_.width - 0.5f &&
+                   p.y <= raster_.height - 0.5f;
+        });
+        if (!inside) {
+            std::vector<cv::Point2f> rasterIn{Edge(0, 0), Edge(raster_.width, 0),
+                                              Edge(raster_.width, raster_.height),
+                                              Edge(0, raster_.height)},
+                rasterSeen;
+            cv::perspectiveTransform(rasterIn, rasterSeen, toWall);
+            std::vector<cv::Point> polygon;
+            for (const auto& p : rasterSeen)
+                polygon.emplace_back(cvRound(p.x - roi.x), cvRound(p.y - roi.y));
+            cv::Mat mask(roi.size(), CV_32F, cv::Scalar(0));
+            cv::fillConvexPoly(mask, polygon, cv::Scalar(1), cv::LINE_AA);
+            one = one.mul(mask);
+        }
+        ideal(roi) += one;  // projectors add their light
     }
     cv::Mat seen;
     cv::remap(ideal, seen, lensX_, lensY_, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
@@ -156,6 +181,18 @@ std::optional<cv::Mat> TEmulatedWallCamera::NextPicture(int) {
 cv::Mat TEmulatedWallCamera::Latest() {
     if (latest_.empty()) latest_ = wall_.Next(live_());
     return latest_;
+}
+
+TWallValues LiveValues(const BoxEmulator& box) {
+    TWallValues v;
+    for (int o = 0; o < 4; ++o) {
+        auto& c = v[static_cast<std::size_t>(o)];
+        c.tlx = box.Value(box.LiveIndex(), CornerSlot(o, 'X'));
+        c.tly = box.Value(box.LiveIndex(), CornerSlot(o, 'Y'));
+        c.trx = box.Value(box.LiveIndex(), CornerSlot(o, 'U'));
+        c.try_ = box.Value(box.LiveIndex(), CornerSlot(o, 'V'));
+    }
+    return v;
 }
 
 bool WritePictureByRename(const std::string& path, const cv::Mat& picture) {

@@ -77,6 +77,10 @@ private:
     cv::Mat latest_;
 };
 
+class BoxEmulator;
+// The corners the box's outputs show now: those of the index its last corner frame addressed.
+TWallValues LiveValues(const BoxEmulator& box);
+
 // Writes a picture to path (PNG, or PGM by the name's suffix) by rename, so a reader never
 // sees half of it. False when it cannot.
 bool WritePictureByRename(const std::string& path, const cv::Mat& picture);
