@@ -77,12 +77,35 @@ TCameraFrame TCameraAlignment::Average(const std::vector<TCameraFrame>& frames) 
     return mean;
 }
 
+namespace {
+
+// The largest distance a corner seen in `a` has to the same corner in `b`.
+double Spread(const TCameraFrame& a, const TCameraFrame& b) {
+    double most = 0;
+    for (const TSighting& s : a.sightings) {
+        if (const auto there = Nearest(b, s.corner, s.at, kSamePointPx))
+            most = std::max(most, Distance(s.at, *there));
+    }
+    return most;
+}
+
+}  // namespace
+
 std::optional<TCameraAlignment::TFailure> TCameraAlignment::Measure(TCameraFrame& out) {
     std::vector<TCameraFrame> frames;
-    for (int i = 0; i < options_.settleFrames + options_.averageFrames; ++i) {
+    // A camera may take longer than it says to show a change: while the pictures still
+    // disagree, the oldest is dropped and another taken.
+    constexpr int kMoreFrames = 12;
+    constexpr double kSteadyPx = 0.6;
+    const int wanted = options_.settleFrames + options_.averageFrames;
+    for (int i = 0; i < wanted + kMoreFrames; ++i) {
         auto f = camera_.NextFrame(options_.frameTimeoutMs);
         if (!f) return TFailure{AlignStatus::CameraFailed, "The camera sends no new pictures"};
-        if (i >= options_.settleFrames) frames.push_back(std::move(*f));
+        if (i < options_.settleFrames) continue;
+        frames.push_back(std::move(*f));
+        if (static_cast<int>(frames.size()) < options_.averageFrames) continue;
+        if (Spread(frames.front(), frames.back()) <= kSteadyPx) break;
+        frames.erase(frames.begin());
     }
     out = Average(frames);
     last_ = out;

@@ -19,7 +19,8 @@ namespace trevok::align {
 struct TAlignOptions {
     int probeStep = 16;           // box units of each probe move
     double gain = 0.8;            // share of the computed step that is taken
-    int settleFrames = 3;         // pictures dropped after a move (camera latency)
+    // Pictures dropped after a move: a camera's own latency plus the picture in flight.
+    int settleFrames = 4;
     int averageFrames = 3;        // pictures averaged into one measurement
     int frameTimeoutMs = 2000;    // no new picture for this long: the camera failed
     int markerWaitMs = 5000;      // markers not all seen yet: waited for this long

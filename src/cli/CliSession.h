@@ -1,18 +1,24 @@
 #pragma once
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliOptions.h"
 #include "cli/ConsoleView.h"
+#include "align/CameraAlignment.h"
 #include "cli/ValueReport.h"
 #include "device/DeviceLink.h"
 #include "device/TraceComPort.h"
 #include "setting/AlignSetting.h"
 
 class QEventLoop;
+
+namespace trevok::camera {
+class IFrameSource;
+}
 
 namespace trevok::cli {
 
@@ -71,6 +77,9 @@ private:
     int Restore();
     int PrepareBackup();
     int PrepareRestore();
+    int Align();
+    // Reads the targets and opens the camera before the box is touched.
+    int PrepareAlign();
     // With --backup-first: reads the selected index and keeps it as a safety copy.
     int SafetyCopy();
     // A file in the folder of backup and restore.
@@ -94,12 +103,15 @@ private:
     CliOptions options_;
     std::FILE* out_;
     std::FILE* err_;
+    IPause& pause_;
     TAlignSetting setting_;
     TConsoleView view_;
     TTraceComPort port_;
     TDeviceLink link_;
 
     Values fileValues_{};
+    std::vector<align::TCornerTarget> alignTargets_;
+    std::unique_ptr<camera::IFrameSource> camera_;
     std::map<int, Values> restoreValues_;
     std::optional<TBoxIdentity> identity_;
     std::optional<TOperationOutcome> outcome_;

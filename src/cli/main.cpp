@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CameraAlign.h"
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "cli/FleetRun.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (options->command == Command::Show) return Show(*options);
+        if (options->command == Command::Pattern) return WritePattern(*options, stdout, stderr);
         std::vector<std::string> ports;
         if (!GatherPorts(*options, ports, error))
             return ReportFailure(kExitUsage, error, options->json, stdout, stderr);
