@@ -368,6 +368,28 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
 TAlignResult TCameraAlignment::Run(const std::vector<TCornerTarget>& targets,
                                    IAlignObserver* observer) {
     observer_ = observer;
+    return RunWith(targets, false);
+}
+
+TAlignResult TCameraAlignment::RunLineUp(const std::vector<int>& outputs,
+                                         IAlignObserver* observer) {
+    observer_ = observer;
+    std::vector<TCornerTarget> corners;
+    for (int o : outputs) {
+        corners.push_back({o, Corner::TopLeft, {}});
+        corners.push_back({o, Corner::TopRight, {}});
+    }
+    if (outputs.size() < 2) {
+        TAlignResult r;
+        r.status = AlignStatus::CameraFailed;
+        r.message = "Lining up needs two outputs or more";
+        r.held = HeldValues::Start;
+        return r;
+    }
+    return RunWith(corners, true);
+}
+
+TAlignResult TCameraAlignment::RunWith(std::vector<TCornerTarget> targets, bool lineUp) {
     tracks_.clear();
     stopped_ = false;
     std::map<Field, std::int32_t> start;
@@ -396,16 +418,31 @@ TAlignResult TCameraAlignment::Run(const std::vector<TCornerTarget>& targets,
         if (auto failure = Probe(t.output, t.corner)) return fail(*failure);
         if (stopped_) return stop();
     }
+    std::size_t first = 0;
+    if (lineUp) {
+        // Tracks come in pairs, top-left then top-right, output by output.
+        const TPoint a = tracks_[0].at, b = tracks_[1].at;
+        const double length = Distance(a, b);
+        const TPoint along{(b.x - a.x) / length, (b.y - a.y) / length};
+        TPoint previous = b;
+        targets[0].target = a;
+        targets[1].target = b;
+        for (std::size_t i = 2; i + 1 < targets.size(); i += 2) {
+            const double edge = Distance(tracks_[i].at, tracks_[i + 1].at);
+            targets[i].target = previous;
+            targets[i + 1].target = {previous.x + along.x * edge, previous.y + along.y * edge};
+            previous = targets[i + 1].target;
+        }
+        first = 2;  // the reference stays where it is
+    }
+    if (observer_) observer_->OnTargets(targets);
     // Probing showed nothing moved by itself; the tracks now hold where each corner is.
-    for (std::size_t i = 0; i < targets.size(); ++i) {
+    for (std::size_t i = first; i < targets.size(); ++i) {
         TCornerResult corner;
         auto failure = Align(tracks_[i], targets[i].target, corner);
         if (stopped_) return stop();
-        if (failure) {
-            result.corners.push_back(corner);
-            return fail(*failure);
-        }
         result.corners.push_back(corner);
+        if (failure) return fail(*failure);
     }
     const bool all = std::all_of(result.corners.begin(), result.corners.end(),
                                  [](const TCornerResult& c) { return c.converged; });

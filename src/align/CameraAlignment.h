@@ -84,6 +84,8 @@ public:
     virtual ~IAlignObserver() = default;
     virtual void OnMeasured(const TCameraFrame&) {}
     virtual void OnStep(const TStepReport&) {}
+    // The targets as the run will use them (line-up: known once every corner was probed).
+    virtual void OnTargets(const std::vector<TCornerTarget>&) {}
     // Asked before every move; true ends the run with the starting values put back.
     virtual bool StopRequested() { return false; }
 };
@@ -93,6 +95,10 @@ public:
     TCameraAlignment(IMarkerCamera& camera, ICornerMover& mover, TAlignOptions options = {});
 
     TAlignResult Run(const std::vector<TCornerTarget>& targets, IAlignObserver* observer = nullptr);
+    // Lines the outputs up in the order given: each output's top-left onto the previous one's
+    // top-right, its top-right on the line of the first output's top edge at the distance it
+    // has now. The first output is the reference and does not move.
+    TAlignResult RunLineUp(const std::vector<int>& outputs, IAlignObserver* observer = nullptr);
 
     // The mean of several pictures: sightings of one corner within a few pixels of each
     // other are one; a sighting seen in only some pictures is the mean of those.
@@ -110,6 +116,7 @@ private:
         std::string message;
     };
 
+    TAlignResult RunWith(std::vector<TCornerTarget> targets, bool lineUp);
     std::optional<TFailure> WaitForMarkers(const std::vector<TCornerTarget>& targets);
     std::optional<TFailure> Measure(TCameraFrame& out);
     std::optional<TFailure> Probe(int output, Corner corner);

@@ -286,6 +286,46 @@ TEST(CameraAlignment, StopPutsTheStartingValuesBack) {
     }
 }
 
+TEST(CameraAlignment, LineUpPutsEachTopLeftOnItsNeighboursTopRightAlongTheFirstEdge) {
+    FakeMover mover;
+    // Output 2 hangs a little right of and below output 1, as a projector beside it would.
+    auto pictures = TwoOutputs(0);
+    pictures[2].origin = {525, 160};
+    pictures[2].j = {0.3, 0.01, -0.02, 0.31};
+    pictures[3].origin = {830, 178};
+    pictures[3].j = {0.29, 0, 0, 0.3};
+    FakeWall wall(mover, pictures, 0.02);
+    std::vector<TCornerTarget> seen;
+    struct Targets : IAlignObserver {
+        std::vector<TCornerTarget>& out;
+        explicit Targets(std::vector<TCornerTarget>& o) : out(o) {}
+        void OnTargets(const std::vector<TCornerTarget>& t) override { out = t; }
+    } observer(seen);
+    std::int64_t clock = 0;
+    TCameraAlignment loop(wall, mover, FastOptions(clock));
+    const auto start = mover.values;
+    const TAlignResult r = loop.RunLineUp({1, 2}, &observer);
+    ASSERT_EQ(r.status, AlignStatus::Done) << r.message;
+    // Output 1 is the reference: back where it was after its probes.
+    for (Corner c : {Corner::TopLeft, Corner::TopRight}) {
+        EXPECT_EQ(mover.values[XField(1, c)], start.at(XField(1, c)));
+        EXPECT_EQ(mover.values[YField(1, c)], start.at(YField(1, c)));
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    const TPoint tr1 = wall.Where(pictures[1], mover.values);
+    const TPoint tl2 = wall.Where(pictures[2], mover.values);
+    const TPoint tr2 = wall.Where(pictures[3], mover.values);
+    // Within half a unit of output 2's own scale (about 0.45 px per unit at most).
+    EXPECT_NEAR(tl2.x, tr1.x, 0.25);
+    EXPECT_NEAR(tl2.y, tr1.y, 0.25);
+    // Output 2's top edge continues output 1's: the same direction.
+    const TPoint tl1 = wall.Where(pictures[0], mover.values);
+    const double cross = (tr1.x - tl1.x) * (tr2.y - tl2.y) - (tr1.y - tl1.y) * (tr2.x - tl2.x);
+    EXPECT_NEAR(cross / std::hypot(tr1.x - tl1.x, tr1.y - tl1.y) /
+                    std::hypot(tr2.x - tl2.x, tr2.y - tl2.y),
+                0, 0.01);
+}
+
 TEST(CameraAlignment, AverageJoinsOneCornerAcrossPicturesAndKeepsOthersApart) {
     const TCameraFrame a{{{Corner::TopLeft, {10, 10}}, {Corner::TopRight, {10.5, 10}},
                           {Corner::TopLeft, {100, 10}}}};
