@@ -1,6 +1,5 @@
 #include "cli/CameraAlign.h"
 
-#include <QCoreApplication>
 #include <cmath>
 #include <opencv2/imgcodecs.hpp>
 #include <vector>
@@ -109,16 +108,6 @@ std::string ResultReport(const align::TAlignResult& r, int exitStatus, bool json
                "\n";
     if (r.status == align::AlignStatus::Done) out += "Every corner is on its target.\n";
     return out;
-}
-
-std::optional<align::TCameraFrame> TServedCamera::NextFrame(int timeoutMs) {
-    constexpr int kSliceMs = 20;
-    for (int waited = 0;; waited += kSliceMs) {
-        QCoreApplication::processEvents();
-        if (auto f = inner_.NextFrame(std::min(kSliceMs, std::max(1, timeoutMs - waited))))
-            return f;
-        if (waited + kSliceMs >= timeoutMs) return std::nullopt;
-    }
 }
 
 }  // namespace trevok::cli

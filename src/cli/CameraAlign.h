@@ -1,6 +1,6 @@
 #pragma once
 // The pattern and align commands' own parts: writing the pattern, the report lines, the
-// exit status, and a camera that keeps the serial line served while it waits.
+// exit status.
 #include <cstdio>
 #include <string>
 
@@ -19,15 +19,5 @@ std::string StepLine(const align::TStepReport& step, bool json);
 // The closing report: every corner's remaining error, and what went wrong.
 std::string ResultReport(const align::TAlignResult& result, int exitStatus, bool json);
 int AlignExitStatus(align::AlignStatus status);
-
-// Waits for pictures in short slices and lets Qt deliver the box's replies between them.
-class TServedCamera final : public align::IMarkerCamera {
-public:
-    explicit TServedCamera(align::IMarkerCamera& inner) : inner_(inner) {}
-    std::optional<align::TCameraFrame> NextFrame(int timeoutMs) override;
-
-private:
-    align::IMarkerCamera& inner_;
-};
 
 }  // namespace trevok::cli

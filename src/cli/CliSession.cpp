@@ -1,10 +1,12 @@
 #include "cli/CliSession.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 
+#include "align/PumpedCamera.h"
 #include "align/SettingMover.h"
 #include "align/TargetsFile.h"
 #include "camera/FrameSource.h"
@@ -466,7 +468,8 @@ int TCliSession::Align() {
     camera::TMarkerCamera markers(*camera_,
                                   camera::TMarkerFinder(static_cast<double>(layout.inset) /
                                                         layout.side));
-    TServedCamera served(markers);
+    // The box's replies are taken while the camera is waited for.
+    align::TPumpedCamera served(markers, [] { QCoreApplication::processEvents(); });
     align::TSettingMover mover(setting_);
 
     struct Printer : align::IAlignObserver {

@@ -22,6 +22,7 @@
 #include "ui/SafetyCopies.h"
 #include "ui/TrafficWindow.h"
 #include "ui/WholeBoxBackup.h"
+#include "ui/camera/CameraAlignItem.h"
 
 namespace trevok::ui {
 
@@ -73,6 +74,7 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     verify_ = new TBoxVerify(*this);
     safetyCopies_ = new TSafetyCopies(*this);
     wholeBox_ = new TWholeBoxBackup(*this);
+    cameraAlign_ = new TCameraAlignItem(*boxMenu_, *form1_, this);
     trafficAction_ = viewMenu_->addAction(QString());
     trafficAction_->setCheckable(true);
     connect(trafficAction_, &QAction::toggled, this, [this](bool on) {
@@ -216,6 +218,7 @@ void TMainFrame::ApplyCaptions() {
     if (verify_) verify_->ApplyCaptions();
     if (safetyCopies_) safetyCopies_->ApplyCaptions();
     if (wholeBox_) wholeBox_->ApplyCaptions();
+    if (cameraAlign_) cameraAlign_->ApplyCaptions();
     trafficAction_->setText(Text(TExtraCaption::Traffic));
     if (traffic_) CaptionTraffic();
 }

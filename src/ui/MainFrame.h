@@ -22,6 +22,7 @@ class TForm1;
 class TBoxVerify;
 class TSafetyCopies;
 class TWholeBoxBackup;
+class TCameraAlignItem;
 class TTrafficWindow;
 
 // What the box said at the last connect.
@@ -54,6 +55,7 @@ public:
     TBoxVerify& Verify() { return *verify_; }
     TSafetyCopies& SafetyCopies() { return *safetyCopies_; }
     TWholeBoxBackup& WholeBox() { return *wholeBox_; }
+    TCameraAlignItem& CameraAlign() { return *cameraAlign_; }
     const TBoxAnswer& BoxAnswer() const { return boxAnswer_; }
     TTrafficWindow& Traffic();
     QAction& TrafficAction() { return *trafficAction_; }
@@ -116,6 +118,7 @@ private:
     TBoxVerify* verify_ = nullptr;  // a child of the frame
     TSafetyCopies* safetyCopies_ = nullptr;
     TWholeBoxBackup* wholeBox_ = nullptr;
+    TCameraAlignItem* cameraAlign_ = nullptr;
     TBoxAnswer boxAnswer_;
     TTrafficWindow* traffic_ = nullptr;
     QAction* trafficAction_ = nullptr;
