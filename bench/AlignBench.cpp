@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "LinkRig.h"
 #include "EmulatedWall.h"
+#include "LinkRig.h"
 #include "align/CameraAlignment.h"
 #include "align/SettingMover.h"
 #include "camera/MarkerCamera.h"
@@ -64,7 +64,8 @@ RunResult OneWall(int seed, const cv::Mat& pattern) {
             const Field f = FieldAt((out - 1) * 4 + k);
             rig.setting.SetValue(f, start[static_cast<std::size_t>(k)]);
             rig.server.WithBox([&](sim::BoxEmulator& box) {
-                box.SetValue(0, sim::CornerSlot(out - 1, "XYUV"[k]), start[static_cast<std::size_t>(k)]);
+                box.SetValue(0, sim::CornerSlot(out - 1, "XYUV"[k]),
+                             start[static_cast<std::size_t>(k)]);
                 return 0;
             });
             const std::int32_t t = std::clamp(start[static_cast<std::size_t>(k)] + pick(-60, 60), 0,
@@ -117,14 +118,14 @@ RunResult OneWall(int seed, const cv::Mat& pattern) {
     result.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     for (int i = 0; i < kCornerFieldCount; ++i) rig.setting.SetHandler(FieldAt(i), {});
 
-    const auto box = rig.server.WithBox([](const sim::BoxEmulator& b) { return sim::LiveValues(b); });
+    const auto box =
+        rig.server.WithBox([](const sim::BoxEmulator& b) { return sim::LiveValues(b); });
     for (int out = 0; out < 4; ++out) {
         const auto& v = box[static_cast<std::size_t>(out)];
         const std::int32_t got[4] = {v.tlx, v.tly, v.trx, v.try_};
         for (int k = 0; k < 4; ++k)
             result.worstUnits = std::max<double>(
-                result.worstUnits,
-                std::abs(got[k] - truth[static_cast<std::size_t>(out * 4 + k)]));
+                result.worstUnits, std::abs(got[k] - truth[static_cast<std::size_t>(out * 4 + k)]));
     }
     for (const auto& c : r.corners) result.steps.push_back(c.steps);
     result.ok = r.corners.size() == targets.size() && result.worstUnits <= 1;
@@ -152,8 +153,9 @@ int main(int argc, char** argv) {
         seconds.push_back(r.seconds);
         detect.push_back(r.detectMs);
     }
-    std::printf("align: runs=%d converged=%d worst_units=%.0f median_steps=%.0f median_s=%.1f "
-                "detect_ms=%.1f\n",
-                runs, converged, worst, Median(steps), Median(seconds), Median(detect));
+    std::printf(
+        "align: runs=%d converged=%d worst_units=%.0f median_steps=%.0f median_s=%.1f "
+        "detect_ms=%.1f\n",
+        runs, converged, worst, Median(steps), Median(seconds), Median(detect));
     return 0;
 }

@@ -56,8 +56,7 @@ EmulatedWall::EmulatedWall(cv::Mat source, cv::Size raster, TWallOptions options
         const double left = cw * 0.5 - w * columns / 2.0 + col * w * 0.98 + cw * 0.01;
         const double top = ch * (options_.outputs <= 2 ? 0.25 : 0.04) + row * h * 0.98 + ch * 0.02;
         std::array<cv::Point2f, 4> wall{cv::Point2f(left, top), cv::Point2f(left + w, top),
-                                        cv::Point2f(left + w, top + h),
-                                        cv::Point2f(left, top + h)};
+                                        cv::Point2f(left + w, top + h), cv::Point2f(left, top + h)};
         for (auto& p : wall) {
             p.x += static_cast<float>(rng.uniform(-0.025, 0.025) * w);
             p.y += static_cast<float>(rng.uniform(-0.025, 0.025) * w);
@@ -118,9 +117,10 @@ cv::Mat EmulatedWall::Render(const TWallValues& values) {
         const TOutputCorners& v = values[static_cast<std::size_t>(o)];
         const auto quad = QuadFromTopEdge({v.tlx, v.tly}, {v.trx, v.try_});
         if (!quad) continue;
-        const std::array<cv::Point2f, 4> inRaster{
-            Edge(quad->topLeft.x, quad->topLeft.y), Edge(quad->topRight.x, quad->topRight.y),
-            Edge(quad->lowerRight.x, quad->lowerRight.y), Edge(quad->lowerLeft.x, quad->lowerLeft.y)};
+        const std::array<cv::Point2f, 4> inRaster{Edge(quad->topLeft.x, quad->topLeft.y),
+                                                  Edge(quad->topRight.x, quad->topRight.y),
+                                                  Edge(quad->lowerRight.x, quad->lowerRight.y),
+                                                  Edge(quad->lowerLeft.x, quad->lowerLeft.y)};
         const cv::Mat toWall = camera_ * projector_[static_cast<std::size_t>(o)];
         const cv::Mat h = toWall * Homography(sourceCorners, inRaster);
         // Only the part of the camera picture this projector lights is rendered.

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 
 #include "camera/FrameSource.h"
@@ -17,15 +17,15 @@ namespace trevok::sim {
 
 struct TWallOptions {
     cv::Size camera{1280, 720};
-    std::uint64_t seed = 1;     // projector places, camera pose and noise
-    double blur = 0.7;          // Gaussian sigma in camera pixels; 0: none
-    double ambient = 25;        // grey levels of room light
-    double vignetting = 0.25;   // share of light lost in the picture's corners
-    double noise = 2;           // grey levels (standard deviation)
-    int latency = 0;            // pictures between a change and the picture showing it
-    double lens = -0.04;        // radial distortion (barrel below 0)
-    double light = 210;         // grey level of a projector's white
-    int outputs = 4;            // projectors on the wall
+    std::uint64_t seed = 1;    // projector places, camera pose and noise
+    double blur = 0.7;         // Gaussian sigma in camera pixels; 0: none
+    double ambient = 25;       // grey levels of room light
+    double vignetting = 0.25;  // share of light lost in the picture's corners
+    double noise = 2;          // grey levels (standard deviation)
+    int latency = 0;           // pictures between a change and the picture showing it
+    double lens = -0.04;       // radial distortion (barrel below 0)
+    double light = 210;        // grey level of a projector's white
+    int outputs = 4;           // projectors on the wall
 };
 
 // One output's corner values as the box holds them.

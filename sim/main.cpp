@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <cmath>
-#include <memory>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -165,7 +165,9 @@ int ParseOptions(int argc, char** argv, SimOptions& o) {
         if (i + 1 >= argc) return Usage("unknown option or missing value: " + std::string(arg));
         const std::string_view value = argv[++i];
         if (arg == "--link" || arg == "--camera-out" || arg == "--source-image") {
-            (arg == "--link" ? o.link : arg == "--camera-out" ? o.cameraOut : o.sourceImage) = value;
+            (arg == "--link"         ? o.link
+             : arg == "--camera-out" ? o.cameraOut
+                                     : o.sourceImage) = value;
             continue;
         }
         if (arg == "--camera-size") {
@@ -285,8 +287,8 @@ int main(int argc, char** argv) {
             }
         }
         const auto raster = trevok::ResolutionForNumber(o.outputMode);
-        wall = std::make_unique<EmulatedWall>(source, cv::Size(raster.width, raster.height),
-                                              o.wall);
+        wall =
+            std::make_unique<EmulatedWall>(source, cv::Size(raster.width, raster.height), o.wall);
         renderer = std::thread([&] { RenderWall(server, *wall, o, done); });
     }
 

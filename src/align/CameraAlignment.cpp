@@ -47,7 +47,8 @@ std::optional<TPoint> SolveJacobian(const std::array<double, 4>& j, const TPoint
     return TPoint{(j[3] * e.x - j[1] * e.y) / det, (-j[2] * e.x + j[0] * e.y) / det};
 }
 
-TCameraAlignment::TCameraAlignment(IMarkerCamera& camera, ICornerMover& mover, TAlignOptions options)
+TCameraAlignment::TCameraAlignment(IMarkerCamera& camera, ICornerMover& mover,
+                                   TAlignOptions options)
     : camera_(camera), mover_(mover), options_(std::move(options)) {}
 
 TCameraFrame TCameraAlignment::Average(const std::vector<TCameraFrame>& frames) {
@@ -136,8 +137,8 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::WaitForMarkers(
         if (options_.nowMs() >= until) {
             std::string missing;
             if (tl < want[0])
-                missing += std::to_string(want[0] - tl) + " of " + std::to_string(want[0]) +
-                           " top-left";
+                missing +=
+                    std::to_string(want[0] - tl) + " of " + std::to_string(want[0]) + " top-left";
             if (tr < want[1])
                 missing += std::string(missing.empty() ? "" : " and ") +
                            std::to_string(want[1] - tr) + " of " + std::to_string(want[1]) +
@@ -228,10 +229,10 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::ProbeAxis(TTrack& tr
             return Distance(other.at, p) < kSamePointPx;
         });
         if (claimed)
-            return TFailure{AlignStatus::CameraFailed,
-                            "Output " + std::to_string(other.output) +
-                                "'s picture moved when output " + std::to_string(track.output) +
-                                " was changed - check the cables"};
+            return TFailure{AlignStatus::CameraFailed, "Output " + std::to_string(other.output) +
+                                                           "'s picture moved when output " +
+                                                           std::to_string(track.output) +
+                                                           " was changed - check the cables"};
     }
     if (column == 0) {
         track.at = mover->at;
@@ -285,7 +286,8 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
     int stale = 0;
     std::optional<TPoint> beyond;  // units a clamped step could not take
     int steps = 0;
-    while (MaxAbs(now.errorUnits) >= 0.5 && steps < options_.maxSteps && stale < options_.maxStale) {
+    while (MaxAbs(now.errorUnits) >= 0.5 && steps < options_.maxSteps &&
+           stale < options_.maxStale) {
         ++steps;
         auto delta = [&](double units) {
             double d = std::round(options_.gain * units);
@@ -294,10 +296,10 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
         };
         const double wantX = now.x + delta(now.errorUnits.x);
         const double wantY = now.y + delta(now.errorUnits.y);
-        const auto nx = static_cast<std::int32_t>(std::clamp<double>(
-            wantX, mover_.Minimum(fx), mover_.Maximum(fx)));
-        const auto ny = static_cast<std::int32_t>(std::clamp<double>(
-            wantY, mover_.Minimum(fy), mover_.Maximum(fy)));
+        const auto nx = static_cast<std::int32_t>(
+            std::clamp<double>(wantX, mover_.Minimum(fx), mover_.Maximum(fx)));
+        const auto ny = static_cast<std::int32_t>(
+            std::clamp<double>(wantY, mover_.Minimum(fy), mover_.Maximum(fy)));
         const double needX = now.x + now.errorUnits.x, needY = now.y + now.errorUnits.y;
         beyond = TPoint{needX < mover_.Minimum(fx) - 0.5   ? needX - mover_.Minimum(fx)
                         : needX > mover_.Maximum(fx) + 0.5 ? needX - mover_.Maximum(fx)
@@ -349,8 +351,8 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
         t.at = bestAt;
         now = best;
     }
-    result = {t.output, t.corner, MaxAbs(now.errorUnits) < 0.5, steps, now.x, now.y,
-              now.errorUnits, Distance(t.at, target)};
+    result = {t.output, t.corner,       MaxAbs(now.errorUnits) < 0.5, steps, now.x,
+              now.y,    now.errorUnits, Distance(t.at, target)};
     if (!result.converged && beyond && (beyond->x != 0 || beyond->y != 0)) {
         std::string by;
         if (beyond->x != 0) by = "X by " + std::to_string(std::lround(std::abs(beyond->x)));
@@ -359,8 +361,8 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
                   std::to_string(std::lround(std::abs(beyond->y)));
         std::string name = OutputCorner(t.output, t.corner);
         name[0] = 'O';
-        return TFailure{AlignStatus::Unreachable, name + " cannot reach its target: it lies " +
-                                                      by + " units beyond the range"};
+        return TFailure{AlignStatus::Unreachable, name + " cannot reach its target: it lies " + by +
+                                                      " units beyond the range"};
     }
     return std::nullopt;
 }

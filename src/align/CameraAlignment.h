@@ -17,17 +17,17 @@
 namespace trevok::align {
 
 struct TAlignOptions {
-    int probeStep = 16;           // box units of each probe move
-    double gain = 0.8;            // share of the computed step that is taken
+    int probeStep = 16;  // box units of each probe move
+    double gain = 0.8;   // share of the computed step that is taken
     // Pictures dropped after a move: a camera's own latency plus the picture in flight.
     int settleFrames = 4;
-    int averageFrames = 3;        // pictures averaged into one measurement
-    int frameTimeoutMs = 2000;    // no new picture for this long: the camera failed
-    int markerWaitMs = 5000;      // markers not all seen yet: waited for this long
+    int averageFrames = 3;      // pictures averaged into one measurement
+    int frameTimeoutMs = 2000;  // no new picture for this long: the camera failed
+    int markerWaitMs = 5000;    // markers not all seen yet: waited for this long
     int maxSteps = 15;
-    int maxStale = 3;             // steps in a row that did not improve
-    double moveThresholdPx = 0.5; // a probe that moves a corner less moved nothing
-    double bumpPx = 1.5;          // an unmoved corner that moves more: the camera moved
+    int maxStale = 3;              // steps in a row that did not improve
+    double moveThresholdPx = 0.5;  // a probe that moves a corner less moved nothing
+    double bumpPx = 1.5;           // an unmoved corner that moves more: the camera moved
     // Milliseconds of a steady clock; tests give their own.
     std::function<std::int64_t()> nowMs = [] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -39,15 +39,15 @@ struct TAlignOptions {
 struct TCornerTarget {
     int output = 1;  // 1..4
     Corner corner = Corner::TopLeft;
-    TPoint target;   // camera pixels
+    TPoint target;  // camera pixels
 };
 
 enum class AlignStatus {
-    Done,           // every corner ended within half a unit
-    NotSharp,       // every step was taken, some corner stayed further off
-    CameraFailed,   // no pictures, markers missing, probe failures, camera moved
-    Unreachable,    // a target lies beyond a field's range
-    Stopped,        // the user stopped; the starting values are back
+    Done,          // every corner ended within half a unit
+    NotSharp,      // every step was taken, some corner stayed further off
+    CameraFailed,  // no pictures, markers missing, probe failures, camera moved
+    Unreachable,   // a target lies beyond a field's range
+    Stopped,       // the user stopped; the starting values are back
 };
 
 // Which values the box holds when the run ends.

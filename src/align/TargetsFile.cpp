@@ -63,8 +63,9 @@ private:
         if (c == '{') return Object(depth);
         if (c == '[') return Array(depth);
         if (c == '"') return {String()};
-        for (const auto& [word, value] :
-             {std::pair<const char*, JsonValue>{"true", {true}}, {"false", {false}}, {"null", {}}}) {
+        for (const auto& [word, value] : {std::pair<const char*, JsonValue>{"true", {true}},
+                                          {"false", {false}},
+                                          {"null", {}}}) {
             if (s_.compare(at_, std::strlen(word), word) == 0) {
                 at_ += std::strlen(word);
                 return value;
@@ -84,8 +85,10 @@ private:
             if (c == '\\') {
                 if (at_ >= s_.size()) break;
                 c = s_[at_++];
-                if (c == 'n') c = '\n';
-                else if (c == 't') c = '\t';
+                if (c == 'n')
+                    c = '\n';
+                else if (c == 't')
+                    c = '\t';
                 else if (c == 'u') {
                     // Only what this file needs: code points below 128.
                     if (at_ + 4 > s_.size()) Fail("bad escape");
@@ -173,7 +176,8 @@ std::vector<TCornerTarget> TAlignTargets::Corners(const std::vector<int>& only) 
         if (!only.empty() && std::find(only.begin(), only.end(), output) == only.end()) continue;
         for (int c = 0; c < 2; ++c) {
             if (corners[static_cast<std::size_t>(c)])
-                out.push_back({output, static_cast<Corner>(c), *corners[static_cast<std::size_t>(c)]});
+                out.push_back(
+                    {output, static_cast<Corner>(c), *corners[static_cast<std::size_t>(c)]});
         }
     }
     return out;
@@ -206,13 +210,14 @@ TAlignTargets ParseTargets(const std::string& text) {
                 throw TargetsFileError("output " + name + ": \"" + cornerName +
                                        "\" is not \"top-left\" or \"top-right\"");
             const auto* xy = std::get_if<std::shared_ptr<JsonArray>>(&point.v);
-            const double* x = xy && (*xy)->size() == 2 ? std::get_if<double>(&(**xy)[0].v) : nullptr;
-            const double* y = xy && (*xy)->size() == 2 ? std::get_if<double>(&(**xy)[1].v) : nullptr;
+            const double* x =
+                xy && (*xy)->size() == 2 ? std::get_if<double>(&(**xy)[0].v) : nullptr;
+            const double* y =
+                xy && (*xy)->size() == 2 ? std::get_if<double>(&(**xy)[1].v) : nullptr;
             if (!x || !y || *x < 0 || *y < 0 || *x > t.width || *y > t.height)
-                throw TargetsFileError("output " + name + " " + cornerName +
-                                       ": needs [x, y] inside the camera's " +
-                                       std::to_string(t.width) + " x " +
-                                       std::to_string(t.height) + " pixels");
+                throw TargetsFileError(
+                    "output " + name + " " + cornerName + ": needs [x, y] inside the camera's " +
+                    std::to_string(t.width) + " x " + std::to_string(t.height) + " pixels");
             slot[static_cast<std::size_t>(c)] = TPoint{*x, *y};
         }
     }
@@ -231,9 +236,9 @@ TAlignTargets ReadTargetsFile(const std::filesystem::path& path) {
 }
 
 std::string TargetsJson(const TAlignTargets& t) {
-    std::string out = "{\"camera\": " + Quoted(t.camera) + ", \"width\": " +
-                      std::to_string(t.width) + ", \"height\": " + std::to_string(t.height) +
-                      ", \"outputs\": {";
+    std::string out = "{\"camera\": " + Quoted(t.camera) +
+                      ", \"width\": " + std::to_string(t.width) +
+                      ", \"height\": " + std::to_string(t.height) + ", \"outputs\": {";
     bool firstOutput = true;
     for (const auto& [output, corners] : t.outputs) {
         if (!corners[0] && !corners[1]) continue;

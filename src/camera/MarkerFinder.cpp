@@ -17,7 +17,8 @@ float Sample(const cv::Mat& img, cv::Point2f p) {
     const float fx = p.x - x, fy = p.y - y;
     const float* r0 = img.ptr<float>(y);
     const float* r1 = img.ptr<float>(y + 1);
-    return (r0[x] * (1 - fx) + r0[x + 1] * fx) * (1 - fy) + (r1[x] * (1 - fx) + r1[x + 1] * fx) * fy;
+    return (r0[x] * (1 - fx) + r0[x + 1] * fx) * (1 - fy) +
+           (r1[x] * (1 - fx) + r1[x + 1] * fx) * fy;
 }
 
 // The detector's corners sit where its contour ran, a fraction of a pixel inside the marker
@@ -54,7 +55,8 @@ bool RefineByEdges(const cv::Mat& img, std::array<cv::Point2f, 4>& corners) {
             const float dark = (profile[0] + profile[1] + profile[2]) / 3;
             const float light = (profile[static_cast<std::size_t>(count - 1)] +
                                  profile[static_cast<std::size_t>(count - 2)] +
-                                 profile[static_cast<std::size_t>(count - 3)]) / 3;
+                                 profile[static_cast<std::size_t>(count - 3)]) /
+                                3;
             if (light - dark < 20) continue;
             const float level = (dark + light) / 2;
             float bestSlope = 0, at = 0;
@@ -80,7 +82,8 @@ bool RefineByEdges(const cv::Mat& img, std::array<cv::Point2f, 4>& corners) {
         if (std::abs(cross) < 1e-3f) return false;
         const float t = ((l2[2] - l1[2]) * l2[1] - (l2[3] - l1[3]) * l2[0]) / cross;
         refined[static_cast<std::size_t>(i)] = {l1[2] + t * l1[0], l1[3] + t * l1[1]};
-        if (cv::norm(refined[static_cast<std::size_t>(i)] - corners[static_cast<std::size_t>(i)]) > 3)
+        if (cv::norm(refined[static_cast<std::size_t>(i)] - corners[static_cast<std::size_t>(i)]) >
+            3)
             return false;
     }
     corners = refined;

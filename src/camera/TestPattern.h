@@ -21,7 +21,8 @@ struct TPatternLayout {
 };
 
 TPatternLayout PatternLayout(cv::Size size);
-// 8-bit grey pattern of the given size (160 x 90 to 16384 x 16384; std::invalid_argument otherwise).
+// 8-bit grey pattern of the given size (160 x 90 to 16384 x 16384; std::invalid_argument
+// otherwise).
 cv::Mat MakeTestPattern(cv::Size size);
 
 }  // namespace trevok::camera

@@ -56,9 +56,10 @@ int WritePattern(const CliOptions& o, std::FILE* out, std::FILE* err) {
         return ReportFailure(kExitFile, "Cannot create file " + o.file + ": " + ec.message(),
                              o.json, out, err);
     const std::string size = std::to_string(o.patternWidth) + "x" + std::to_string(o.patternHeight);
-    std::fputs(o.json ? ("{\"pattern\": " + JsonString(o.file) + ", \"size\": \"" + size + "\"}\n").c_str()
-                      : ("Wrote the " + size + " test pattern to " + o.file + ".\n").c_str(),
-               out);
+    std::fputs(
+        o.json ? ("{\"pattern\": " + JsonString(o.file) + ", \"size\": \"" + size + "\"}\n").c_str()
+               : ("Wrote the " + size + " test pattern to " + o.file + ".\n").c_str(),
+        out);
     return kExitDone;
 }
 
@@ -70,9 +71,9 @@ std::string StepLine(const align::TStepReport& s, bool json) {
                ", \"y\": " + std::to_string(s.y) + ", \"measured\": " + Pair(s.measured) +
                ", \"target\": " + Pair(s.target) + ", \"errorUnits\": " + Pair(s.errorUnits) +
                "}\n";
-    return "output " + std::to_string(s.output) + " " + corner + " step " +
-           std::to_string(s.step) + ": X " + std::to_string(s.x) + ", Y " + std::to_string(s.y) +
-           "; off by " + Fixed(s.errorUnits.x) + ", " + Fixed(s.errorUnits.y) + " units\n";
+    return "output " + std::to_string(s.output) + " " + corner + " step " + std::to_string(s.step) +
+           ": X " + std::to_string(s.x) + ", Y " + std::to_string(s.y) + "; off by " +
+           Fixed(s.errorUnits.x) + ", " + Fixed(s.errorUnits.y) + " units\n";
 }
 
 int AlignExitStatus(align::AlignStatus s) {
@@ -95,17 +96,18 @@ std::string ResultReport(const align::TAlignResult& r, int exitStatus, bool json
                    ", \"corner\": \"" + align::CornerName(c.corner) +
                    "\", \"x\": " + std::to_string(c.x) + ", \"y\": " + std::to_string(c.y) +
                    ", \"steps\": " + std::to_string(c.steps) +
-                   ", \"errorUnits\": " + Pair(c.errorUnits) + ", \"errorPx\": " +
-                   Fixed(c.errorPx) + ", \"within\": " + (c.converged ? "true" : "false") + "}";
+                   ", \"errorUnits\": " + Pair(c.errorUnits) +
+                   ", \"errorPx\": " + Fixed(c.errorPx) +
+                   ", \"within\": " + (c.converged ? "true" : "false") + "}";
         }
         return out + "], \"exitStatus\": " + std::to_string(exitStatus) + "}\n";
     }
     for (const auto& c : r.corners)
-        out += "output " + std::to_string(c.output) + " " + align::CornerName(c.corner) +
-               ": X " + std::to_string(c.x) + ", Y " + std::to_string(c.y) + ", off by " +
+        out += "output " + std::to_string(c.output) + " " + align::CornerName(c.corner) + ": X " +
+               std::to_string(c.x) + ", Y " + std::to_string(c.y) + ", off by " +
                Fixed(c.errorUnits.x) + ", " + Fixed(c.errorUnits.y) + " units (" +
-               Fixed(c.errorPx) + " camera pixels)" + (c.converged ? "" : " - not within half a unit") +
-               "\n";
+               Fixed(c.errorPx) + " camera pixels)" +
+               (c.converged ? "" : " - not within half a unit") + "\n";
     if (r.status == align::AlignStatus::Done) out += "Every corner is on its target.\n";
     return out;
 }

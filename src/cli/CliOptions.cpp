@@ -1,12 +1,12 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 
 namespace trevok::cli {
@@ -184,7 +184,7 @@ bool ParseCommand(Gathered& g, std::string& error) {
     }
     g.options.command = entry->command;
     if (entry->wantsFile && g.words.size() < 2) {
-        error = word + (TakesFolder(entry->command)            ? " needs a folder"
+        error = word + (TakesFolder(entry->command)          ? " needs a folder"
                         : entry->command == Command::Pattern ? " needs a picture file"
                                                              : " needs a .qlx file");
         return false;

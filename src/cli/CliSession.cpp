@@ -432,8 +432,8 @@ int TCliSession::PrepareAlign() {
     }
     for (int o : options_.outputs)
         if (!targets.outputs.count(o))
-            return Fail(kExitUsage, "output " + std::to_string(o) + " has no targets in " +
-                                        options_.targets);
+            return Fail(kExitUsage,
+                        "output " + std::to_string(o) + " has no targets in " + options_.targets);
     alignTargets_ = targets.Corners(options_.outputs);
     if (alignTargets_.empty()) return Fail(kExitUsage, options_.targets + " lists no target");
     try {
@@ -465,9 +465,8 @@ int TCliSession::Align() {
     }
     const camera::TPatternLayout layout =
         camera::PatternLayout(cv::Size(options_.patternWidth, options_.patternHeight));
-    camera::TMarkerCamera markers(*camera_,
-                                  camera::TMarkerFinder(static_cast<double>(layout.inset) /
-                                                        layout.side));
+    camera::TMarkerCamera markers(
+        *camera_, camera::TMarkerFinder(static_cast<double>(layout.inset) / layout.side));
     // The box's replies are taken while the camera is waited for.
     align::TPumpedCamera served(markers, [] { QCoreApplication::processEvents(); });
     align::TSettingMover mover(setting_);

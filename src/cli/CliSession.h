@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "align/CameraAlignment.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleView.h"
-#include "align/CameraAlignment.h"
 #include "cli/ValueReport.h"
 #include "device/DeviceLink.h"
 #include "device/TraceComPort.h"

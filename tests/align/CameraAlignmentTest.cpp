@@ -40,18 +40,18 @@ public:
 struct Picture {
     int output;  // the box output whose values move it (the cable)
     Corner corner;
-    TPoint origin;                // where it is at the start values
-    std::array<double, 4> j;      // camera pixels per unit
-    double bend = 0;              // a quadratic term, so the Jacobian is only a start
-    int alsoOutput = 0;           // another output wired to the same projector
+    TPoint origin;            // where it is at the start values
+    std::array<double, 4> j;  // camera pixels per unit
+    double bend = 0;          // a quadratic term, so the Jacobian is only a start
+    int alsoOutput = 0;       // another output wired to the same projector
 };
 
 // What goes wrong with the wall.
 struct Quirks {
-    int framesLeft = -1;     // pictures before the camera stops sending; -1: never
-    int hiddenFrames = 0;    // first pictures without markers
-    int missing = -1;        // a picture whose marker is never found
-    int bumpAfter = 1 << 30; // pictures after which every marker is 12 px off
+    int framesLeft = -1;      // pictures before the camera stops sending; -1: never
+    int hiddenFrames = 0;     // first pictures without markers
+    int missing = -1;         // a picture whose marker is never found
+    int bumpAfter = 1 << 30;  // pictures after which every marker is 12 px off
 };
 
 class FakeWall : public IMarkerCamera, public IAlignObserver, public Quirks {
@@ -97,7 +97,9 @@ public:
         }
         return f;
     }
-    bool StopRequested() override { return stopAfterMoves >= 0 && static_cast<int>(mover_.moves.size()) >= stopAfterMoves; }
+    bool StopRequested() override {
+        return stopAfterMoves >= 0 && static_cast<int>(mover_.moves.size()) >= stopAfterMoves;
+    }
     void OnStep(const TStepReport& r) override { steps.push_back(r); }
 
     int frames = 0;
@@ -321,13 +323,14 @@ TEST(CameraAlignment, LineUpPutsEachTopLeftOnItsNeighboursTopRightAlongTheFirstE
     // Output 2's top edge continues output 1's: the same direction.
     const TPoint tl1 = wall.Where(pictures[0], mover.values);
     const double cross = (tr1.x - tl1.x) * (tr2.y - tl2.y) - (tr1.y - tl1.y) * (tr2.x - tl2.x);
-    EXPECT_NEAR(cross / std::hypot(tr1.x - tl1.x, tr1.y - tl1.y) /
-                    std::hypot(tr2.x - tl2.x, tr2.y - tl2.y),
-                0, 0.01);
+    EXPECT_NEAR(
+        cross / std::hypot(tr1.x - tl1.x, tr1.y - tl1.y) / std::hypot(tr2.x - tl2.x, tr2.y - tl2.y),
+        0, 0.01);
 }
 
 TEST(CameraAlignment, AverageJoinsOneCornerAcrossPicturesAndKeepsOthersApart) {
-    const TCameraFrame a{{{Corner::TopLeft, {10, 10}}, {Corner::TopRight, {10.5, 10}},
+    const TCameraFrame a{{{Corner::TopLeft, {10, 10}},
+                          {Corner::TopRight, {10.5, 10}},
                           {Corner::TopLeft, {100, 10}}}};
     const TCameraFrame b{{{Corner::TopLeft, {11, 12}}, {Corner::TopRight, {11.5, 10}}}};
     const TCameraFrame mean = TCameraAlignment::Average({a, b});

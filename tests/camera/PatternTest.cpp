@@ -60,8 +60,8 @@ TEST_P(PatternView, CornersFoundBackToAFractionOfAPixel) {
     for (const TFoundMarker& m : found) {
         const bool left = m.sighting.corner == align::Corner::TopLeft;
         EXPECT_EQ(m.id, left ? kTopLeftMarker : kTopRightMarker);
-        const cv::Point2d truth = Apply(h, left ? cv::Point2d(-0.5, -0.5)
-                                                : cv::Point2d(c.pattern.width - 0.5, -0.5));
+        const cv::Point2d truth =
+            Apply(h, left ? cv::Point2d(-0.5, -0.5) : cv::Point2d(c.pattern.width - 0.5, -0.5));
         EXPECT_NEAR(m.sighting.at.x, truth.x, c.tolerancePx) << (left ? "top-left" : "top-right");
         EXPECT_NEAR(m.sighting.at.y, truth.y, c.tolerancePx) << (left ? "top-left" : "top-right");
     }

@@ -89,8 +89,7 @@ protected:
 TEST_F(AlignAgainstSim, EveryCornerEndsOnItsTargetAndTheBoxHoldsTheValues) {
     ASSERT_FALSE(sim_.Port().empty());
     const std::array<std::int32_t, 8> truth = {37, 22, 1881, 41, 12, 30, 1897, 8};
-    const RunResult r = Cli(
-                            {"--port", sim_.Port(), "--json", "align", "--index", "1", "--camera",
+    const RunResult r = Cli({"--port", sim_.Port(), "--json", "align", "--index", "1", "--camera",
                              "file:" + dir_.Path("wall.png"), "--targets", Targets(truth), "-o",
                              dir_.Path("aligned.qlx")},
                             120000);
@@ -138,8 +137,7 @@ TEST_F(AlignAgainstSim, FailuresEndWithTheirOwnStatus) {
     // Output 1's top-left pushed far past the wall's left: no value reaches it.
     WriteFile(dir_.Path("far.json"),
               "{\"width\": 1280, \"height\": 720, \"outputs\": {\"1\": {\"top-left\": [2, 40]}}}");
-    const RunResult far = Cli(
-                              {"--port", sim_.Port(), "align", "--index", "1", "--camera",
+    const RunResult far = Cli({"--port", sim_.Port(), "align", "--index", "1", "--camera",
                                "file:" + dir_.Path("wall.png"), "--targets", dir_.Path("far.json")},
                               120000);
     EXPECT_EQ(far.exitCode, 7) << far.err;

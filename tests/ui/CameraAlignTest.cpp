@@ -53,7 +53,8 @@ protected:
         ASSERT_TRUE(form_->Link().IsOpen());
         QTest::qWait(300);  // identification
         c.ReadBtn->click();
-        ASSERT_TRUE(WaitUntil([&] { return form_->Setting().GetValue(Field::TRX1) == 1850; }, 20000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return form_->Setting().GetValue(Field::TRX1) == 1850; }, 20000));
         QTest::qWait(600);  // the read's end pause
         // Shift mode on: the run turns it off and puts it back.
         c.shiftModes[0]->setChecked(true);
@@ -73,10 +74,9 @@ protected:
     }
     std::array<std::int32_t, 4> BoxValues() {
         return form_->PortList().Simulator()->WithBox([](const sim::BoxEmulator& b) {
-            return std::array<std::int32_t, 4>{b.Value(0, sim::CornerSlot(0, 'X')),
-                                               b.Value(0, sim::CornerSlot(0, 'Y')),
-                                               b.Value(0, sim::CornerSlot(0, 'U')),
-                                               b.Value(0, sim::CornerSlot(0, 'V'))};
+            return std::array<std::int32_t, 4>{
+                b.Value(0, sim::CornerSlot(0, 'X')), b.Value(0, sim::CornerSlot(0, 'Y')),
+                b.Value(0, sim::CornerSlot(0, 'U')), b.Value(0, sim::CornerSlot(0, 'V'))};
         });
     }
 

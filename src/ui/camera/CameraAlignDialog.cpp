@@ -57,8 +57,8 @@ void TCameraAlignDialog::Build() {
     cameraBox_->setEditable(true);
     cameraBox_->setMinimumContentsLength(28);
     if (form_.PortList().Simulator()) cameraBox_->addItem(QString());  // the emulated wall
-    for (const QString& dev : QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")},
-                                                                     QDir::System))
+    for (const QString& dev :
+         QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System))
         cameraBox_->addItem(QStringLiteral("/dev/") + dev);
     cameraBox_->addItem(QStringLiteral("file:"));
     openButton_ = new QPushButton(this);
@@ -150,9 +150,9 @@ void TCameraAlignDialog::ApplyCaptions() {
         patternButton_->isChecked() ? TCameraCaption::HidePattern : TCameraCaption::ShowPattern));
     targetLabel_->setText(captions_.Text(TCameraCaption::Target));
     for (int i = 0; i < 8; ++i)
-        targetBox_->setItemText(i, QStringLiteral("%1 %2").arg(i / 2 + 1).arg(captions_.Text(
-                                                                   i % 2 ? TCameraCaption::TopRight
-                                                                         : TCameraCaption::TopLeft)));
+        targetBox_->setItemText(
+            i, QStringLiteral("%1 %2").arg(i / 2 + 1).arg(
+                   captions_.Text(i % 2 ? TCameraCaption::TopRight : TCameraCaption::TopLeft)));
     lineUp_->setText(captions_.Text(TCameraCaption::LineUp));
     outputsLabel_->setText(captions_.Text(TCameraCaption::Outputs));
     loadButton_->setText(captions_.Text(TCameraCaption::LoadTargets));
@@ -172,9 +172,9 @@ bool TCameraAlignDialog::OpenCamera(const QString& name) {
             sim::PtyBoxServer* box = form_.PortList().Simulator();
             if (!box) throw std::runtime_error("the simulator is not running");
             const TAlignSetting& s = form_.Setting();
-            wall_ = std::make_unique<sim::EmulatedWall>(camera::MakeTestPattern({1920, 1080}),
-                                                        cv::Size(s.MaxX, s.MaxY),
-                                                        sim::TWallOptions());
+            wall_ =
+                std::make_unique<sim::EmulatedWall>(camera::MakeTestPattern({1920, 1080}),
+                                                    cv::Size(s.MaxX, s.MaxY), sim::TWallOptions());
             source_ = std::make_unique<sim::TEmulatedWallCamera>(*wall_, [box] {
                 return box->WithBox([](const sim::BoxEmulator& b) { return sim::LiveValues(b); });
             });
@@ -182,7 +182,8 @@ bool TCameraAlignDialog::OpenCamera(const QString& name) {
             source_ = camera::OpenFrameSource(name.toStdString());
         }
     } catch (const std::exception& e) {
-        status_->setText(captions_.Text(TCameraCaption::CannotOpen).arg(QString::fromStdString(e.what())));
+        status_->setText(
+            captions_.Text(TCameraCaption::CannotOpen).arg(QString::fromStdString(e.what())));
         return false;
     }
     targets_.camera = name.toStdString();
@@ -228,8 +229,9 @@ void TCameraAlignDialog::Clicked(align::TPoint at) {
 void TCameraAlignDialog::SetLineUp(bool on) { lineUp_->setChecked(on); }
 
 void TCameraAlignDialog::LoadTargets() {
-    const QString path = QFileDialog::getOpenFileName(this, captions_.Text(TCameraCaption::LoadTargets),
-                                                      QString(), captions_.Text(TCameraCaption::TargetsFilter));
+    const QString path =
+        QFileDialog::getOpenFileName(this, captions_.Text(TCameraCaption::LoadTargets), QString(),
+                                     captions_.Text(TCameraCaption::TargetsFilter));
     if (path.isEmpty()) return;
     try {
         targets_ = align::ReadTargetsFile(path.toStdString());
@@ -237,15 +239,18 @@ void TCameraAlignDialog::LoadTargets() {
         status_->setText(QString::fromStdString(e.what()));
         return;
     }
-    if (!targets_.camera.empty()) cameraBox_->setCurrentText(QString::fromStdString(targets_.camera));
+    if (!targets_.camera.empty())
+        cameraBox_->setCurrentText(QString::fromStdString(targets_.camera));
     view_->SetTargets(targets_);
 }
 
 void TCameraAlignDialog::SaveTargets() {
-    QString path = QFileDialog::getSaveFileName(this, captions_.Text(TCameraCaption::SaveTargets),
-                                                QString(), captions_.Text(TCameraCaption::TargetsFilter));
+    QString path =
+        QFileDialog::getSaveFileName(this, captions_.Text(TCameraCaption::SaveTargets), QString(),
+                                     captions_.Text(TCameraCaption::TargetsFilter));
     if (path.isEmpty()) return;
-    if (!path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) path += QStringLiteral(".json");
+    if (!path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+        path += QStringLiteral(".json");
     try {
         align::WriteTargetsFile(path.toStdString(), targets_);
     } catch (const std::exception& e) {
@@ -258,7 +263,8 @@ void TCameraAlignDialog::ShowPattern(bool on) {
         pattern_.reset();
     } else {
         const auto screens = QGuiApplication::screens();
-        const int i = std::clamp(screenBox_->currentIndex(), 0, static_cast<int>(screens.size()) - 1);
+        const int i =
+            std::clamp(screenBox_->currentIndex(), 0, static_cast<int>(screens.size()) - 1);
         QScreen* screen = screens.isEmpty() ? nullptr : screens.at(i);
         const QSize size = screen ? screen->geometry().size() : QSize(1920, 1080);
         auto* label = new QLabel;
@@ -271,7 +277,8 @@ void TCameraAlignDialog::ShowPattern(bool on) {
     }
     QSignalBlocker block(patternButton_);
     patternButton_->setChecked(on);
-    patternButton_->setText(captions_.Text(on ? TCameraCaption::HidePattern : TCameraCaption::ShowPattern));
+    patternButton_->setText(
+        captions_.Text(on ? TCameraCaption::HidePattern : TCameraCaption::ShowPattern));
 }
 
 std::vector<int> TCameraAlignDialog::ChosenOutputs() const {
@@ -323,9 +330,10 @@ align::TAlignResult TCameraAlignDialog::Align() {
     form_.History().Begin(captions_.Text(TCameraCaption::UndoStep));
 
     camera::TMarkerCamera markers(*source_, finder_);
-    markers.SetPictureObserver([this](const cv::Mat& p, const std::vector<camera::TFoundMarker>& f) {
-        view_->ShowPicture(p, f);
-    });
+    markers.SetPictureObserver(
+        [this](const cv::Mat& p, const std::vector<camera::TFoundMarker>& f) {
+            view_->ShowPicture(p, f);
+        });
     align::TPumpedCamera pumped(markers, [] { QCoreApplication::processEvents(); });
     align::TSettingMover mover(form_.Setting());
     struct Observer : align::IAlignObserver {
@@ -368,10 +376,11 @@ align::TAlignResult TCameraAlignDialog::Align() {
                        ? captions_.Text(TCameraCaption::Done)
                        : QString::fromStdString(result.message);
     if (result.status != align::AlignStatus::Done)
-        text += QStringLiteral(" ") +
-                captions_.Text(result.held == align::HeldValues::Start     ? TCameraCaption::HeldStart
-                               : result.held == align::HeldValues::Current ? TCameraCaption::HeldCurrent
-                                                                           : TCameraCaption::HeldBest);
+        text +=
+            QStringLiteral(" ") +
+            captions_.Text(result.held == align::HeldValues::Start     ? TCameraCaption::HeldStart
+                           : result.held == align::HeldValues::Current ? TCameraCaption::HeldCurrent
+                                                                       : TCameraCaption::HeldBest);
     status_->setText(text);
     return result;
 }
