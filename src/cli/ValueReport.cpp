@@ -33,7 +33,7 @@ std::string FieldMeaning(Field f) {
     }
 }
 
-std::string ValuesTable(const Values& v) {
+std::string ValuesTable(const TFieldValues& v) {
     std::string out = "Field   Value  Meaning\n";
     for (Field f : kAllFields)
         out += Pad(std::string(FieldName(f)), 5, false) +
@@ -61,12 +61,76 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[at], 0 if there is none.
+std::size_t Utf8SequenceAt(const std::string& s, std::size_t at, char32_t& cp) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t n = 0;
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + n > s.size()) return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (byte(at + i) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+void AppendEscaped(std::string& out, const std::string& s, std::size_t at, std::size_t n) {
+    for (std::size_t i = at; i < at + n; ++i) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(s[i]));
+        out += buf;
+    }
+}
+
+}  // namespace
+
+std::string TerminalText(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t at = 0; at < s.size();) {
+        char32_t cp = 0;
+        const std::size_t n = Utf8SequenceAt(s, at, cp);
+        if (n == 0) {
+            AppendEscaped(out, s, at, 1);
+            at += 1;
+            continue;
+        }
+        const bool control = (cp < 0x20 && cp != '\n' && cp != '\t') || (cp >= 0x7F && cp <= 0x9F);
+        if (control)
+            AppendEscaped(out, s, at, n);
+        else
+            out.append(s, at, n);
+        at += n;
+    }
+    return out;
+}
+
 std::string ErrorJson(const std::string& message, int exitStatus) {
     return "{\"error\": " + JsonString(message) +
            ", \"exitStatus\": " + std::to_string(exitStatus) + "}\n";
 }
 
-std::string ValuesJson(const Values& v, int index, const std::string& file) {
+std::string ValuesJson(const TFieldValues& v, int index, const std::string& file) {
     std::string out = "{";
     if (index > 0) out += "\"index\": " + std::to_string(index) + ", ";
     if (!file.empty()) out += "\"file\": " + JsonString(file) + ", ";
@@ -79,34 +143,36 @@ std::string ValuesJson(const Values& v, int index, const std::string& file) {
     return out + "}}\n";
 }
 
-std::string IdentityText(const Identity& id) {
-    return "Output resolution " + std::to_string(id.outputMode) + ": " + std::to_string(id.width) +
-           " x " + std::to_string(id.height) + "\nModel " + std::to_string(id.model) +
-           (id.singleOutput ? " (single output: TV1 only)" : " (outputs TV1 to TV4)") + "\n";
+std::string IdentityText(const TBoxIdentity& id) {
+    return "Output resolution " + std::to_string(id.OutputMode.value_or(0)) + ": " +
+           std::to_string(id.Resolution.width) + " x " + std::to_string(id.Resolution.height) +
+           "\nModel " + std::to_string(id.Model.value_or(0)) +
+           (id.SingleOutput ? " (single output: TV1 only)" : " (outputs TV1 to TV4)") + "\n";
 }
 
-std::string IdentityJson(const Identity& id) {
-    return "{\"outputMode\": " + std::to_string(id.outputMode) +
-           ", \"width\": " + std::to_string(id.width) +
-           ", \"height\": " + std::to_string(id.height) +
-           ", \"model\": " + std::to_string(id.model) +
-           ", \"singleOutput\": " + (id.singleOutput ? "true" : "false") + "}\n";
+std::string IdentityJson(const TBoxIdentity& id) {
+    return "{\"outputMode\": " + std::to_string(id.OutputMode.value_or(0)) +
+           ", \"width\": " + std::to_string(id.Resolution.width) +
+           ", \"height\": " + std::to_string(id.Resolution.height) +
+           ", \"model\": " + std::to_string(id.Model.value_or(0)) +
+           ", \"singleOutput\": " + (id.SingleOutput ? "true" : "false") + "}\n";
 }
 
-std::string DifferencesText(const std::vector<Difference>& d, int index) {
+std::string DifferencesText(const std::vector<TFieldDifference>& d, int index) {
     const std::string where = "index " + std::to_string(index);
     if (d.empty()) return "Box " + where + " holds the file's 22 values.\n";
     std::string out = std::to_string(d.size()) +
                       (d.size() == 1 ? " field differs" : " fields differ") + " in " + where +
                       ":\nField    File     Box  Meaning\n";
-    for (const Difference& x : d)
+    for (const TFieldDifference& x : d)
         out += Pad(std::string(FieldName(x.field)), 5, false) +
                Pad(std::to_string(x.expected), 8, true) + Pad(std::to_string(x.box), 8, true) +
                "  " + FieldMeaning(x.field) + "\n";
     return out;
 }
 
-std::string DifferencesJson(const std::vector<Difference>& d, int index, const std::string& file) {
+std::string DifferencesJson(const std::vector<TFieldDifference>& d, int index,
+                            const std::string& file) {
     std::string out = "{\"index\": " + std::to_string(index) + ", \"file\": " + JsonString(file) +
                       ", \"equal\": " + (d.empty() ? "true" : "false") + ", \"differences\": [";
     for (std::size_t i = 0; i < d.size(); ++i) {

@@ -31,6 +31,7 @@ public:
     const TLinkState& State() const { return state_; }
     bool IsOpen() const { return port_.IsOpen(); }
     std::int32_t Step() const { return sequencer_.Step(); }
+    bool OperationRunning() const { return sequencer_.OperationRunning(); }
 
     // How each read, write and reset ended, once per operation (see TOperationOutcome).
     void SetOutcomeHandler(TTransferSequencer::OutcomeHandler handler) {
@@ -49,6 +50,7 @@ public:
     void ComPort1RxChar() { sequencer_.ComPort1RxChar(); }
     void RunSequenceStep() { sequencer_.RunSequenceStep(); }
     void ReadBtnClick() { sequencer_.ReadBtnClick(); }
+    void StartCheckedRead() { sequencer_.StartCheckedRead(); }
     void WriteBtnClick() { sequencer_.WriteBtnClick(); }
     void ResetBtnClick() { sequencer_.ResetBtnClick(); }
     void TntButton5Click() { sequencer_.TntButton5Click(); }  // profile load

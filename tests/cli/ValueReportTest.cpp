@@ -6,8 +6,8 @@
 namespace trevok::cli {
 namespace {
 
-Values Sample() {
-    Values v{};
+TFieldValues Sample() {
+    TFieldValues v{};
     for (int i = 0; i < kFieldCount; ++i) v[static_cast<std::size_t>(i)] = i * 10;
     v[2] = 1920;
     v[21] = -5;
@@ -44,18 +44,18 @@ TEST(ValueReport, JsonCarriesEveryFieldByName) {
 }
 
 TEST(ValueReport, DifferencesListEveryDifferingField) {
-    Values a = Sample(), b = Sample();
-    EXPECT_TRUE(Compare(a, b).empty());
+    TFieldValues a = Sample(), b = Sample();
+    EXPECT_TRUE(CompareFieldValues(a, b).empty());
     EXPECT_EQ(DifferencesText({}, 4), "Box index 4 holds the file's 22 values.\n");
     b[0] = 7;
     b[20] = 3;
     b[4] = 99;  // TLX2
-    EXPECT_EQ(Compare(a, b, true).size(), 2u);
-    const auto d3 = Compare(a, b);
+    EXPECT_EQ(CompareFieldValues(a, b, true).size(), 2u);
+    const auto d3 = CompareFieldValues(a, b);
     ASSERT_EQ(d3.size(), 3u);
     EXPECT_EQ(d3[1].field, Field::TLX2);
     b[4] = a[4];
-    const auto d = Compare(a, b);
+    const auto d = CompareFieldValues(a, b);
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].field, Field::TLX1);
     EXPECT_EQ(d[1].field, Field::LR);
@@ -71,11 +71,28 @@ TEST(ValueReport, DifferencesListEveryDifferingField) {
 }
 
 TEST(ValueReport, IdentityNamesResolutionAndModel) {
-    EXPECT_EQ(IdentityText({1, 1280, 720, 105, true}),
+    EXPECT_EQ(IdentityText({1, {1280, 720}, 105, true}),
               "Output resolution 1: 1280 x 720\nModel 105 (single output: TV1 only)\n");
-    EXPECT_EQ(IdentityJson({99, 1920, 1080, 100, false}),
+    EXPECT_EQ(IdentityJson({99, {1920, 1080}, 100, false}),
               "{\"outputMode\": 99, \"width\": 1920, \"height\": 1080, \"model\": 100, "
               "\"singleOutput\": false}\n");
+}
+
+TEST(ValueReport, TerminalTextEscapesWhatCouldActOnTheTerminal) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"a\nb\tc", "a\nb\tc"},                              // line breaks and tabs stay
+        {"x\x1b[2J\x07\r\x7f", "x\\x1B[2J\\x07\\x0D\\x7F"},  // C0 and DEL
+        {"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80",
+         "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"c1 \xc2\x9b", "c1 \\xC2\\x9B"},                         // a C1 control, also as UTF-8
+        {"\xff\xfe", "\\xFF\\xFE"},                               // stray bytes
+        {"\xc3", "\\xC3"},                                        // cut short at the end
+        {"\xc0\xaf \xed\xa0\x80", "\\xC0\\xAF \\xED\\xA0\\x80"},  // overlong, a surrogate
+    };
+    for (const auto& c : cases) EXPECT_EQ(TerminalText(c.in), c.out) << c.in;
 }
 
 TEST(ConsoleProgress, BarStaysInsideItsRange) {
