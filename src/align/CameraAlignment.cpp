@@ -8,7 +8,10 @@ namespace trevok::align {
 
 namespace {
 
-constexpr double kSamePointPx = 6.0;  // sightings this close in consecutive pictures are one
+constexpr double kSamePointPx = 6.0;
+// A target this far past a range's end is out of reach; nearer, it is the measurement's noise
+// around a target that sits on the end.
+constexpr double kBeyond = 1.0;  // sightings this close in consecutive pictures are one
 
 double Distance(const TPoint& a, const TPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -301,11 +304,11 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
         const auto ny = static_cast<std::int32_t>(
             std::clamp<double>(wantY, mover_.Minimum(fy), mover_.Maximum(fy)));
         const double needX = now.x + now.errorUnits.x, needY = now.y + now.errorUnits.y;
-        beyond = TPoint{needX < mover_.Minimum(fx) - 0.5   ? needX - mover_.Minimum(fx)
-                        : needX > mover_.Maximum(fx) + 0.5 ? needX - mover_.Maximum(fx)
+        beyond = TPoint{needX < mover_.Minimum(fx) - kBeyond   ? needX - mover_.Minimum(fx)
+                        : needX > mover_.Maximum(fx) + kBeyond ? needX - mover_.Maximum(fx)
                                                            : 0,
-                        needY < mover_.Minimum(fy) - 0.5   ? needY - mover_.Minimum(fy)
-                        : needY > mover_.Maximum(fy) + 0.5 ? needY - mover_.Maximum(fy)
+                        needY < mover_.Minimum(fy) - kBeyond   ? needY - mover_.Minimum(fy)
+                        : needY > mover_.Maximum(fy) + kBeyond ? needY - mover_.Maximum(fy)
                                                            : 0};
         if (nx == now.x && ny == now.y) break;  // held at the range's edge
         const TPoint dv{static_cast<double>(nx - now.x), static_cast<double>(ny - now.y)};
