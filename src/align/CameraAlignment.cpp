@@ -306,10 +306,10 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
         const double needX = now.x + now.errorUnits.x, needY = now.y + now.errorUnits.y;
         beyond = TPoint{needX < mover_.Minimum(fx) - kBeyond   ? needX - mover_.Minimum(fx)
                         : needX > mover_.Maximum(fx) + kBeyond ? needX - mover_.Maximum(fx)
-                                                           : 0,
+                                                               : 0,
                         needY < mover_.Minimum(fy) - kBeyond   ? needY - mover_.Minimum(fy)
                         : needY > mover_.Maximum(fy) + kBeyond ? needY - mover_.Maximum(fy)
-                                                           : 0};
+                                                               : 0};
         if (nx == now.x && ny == now.y) break;  // held at the range's edge
         const TPoint dv{static_cast<double>(nx - now.x), static_cast<double>(ny - now.y)};
         if (nx != now.x && !Move(fx, nx)) return std::nullopt;
