@@ -23,7 +23,7 @@ TEST(CameraAlign, WithNoPortOpenItSaysSoAndTouchesNothing) {
     QTemporaryDir dir;
     TMainFrame frame(dir.path().toStdString() + "/");
     TForm1& form = frame.Form1();
-    EXPECT_EQ(frame.CameraAlign().Action().text(), "Align With &Camera...");
+    EXPECT_EQ(frame.CameraAlign().Action().text(), "Ali&gn With Camera...");
     TCameraAlignDialog& d = frame.CameraAlign().Dialog();
     d.SetTarget(1, Corner::TopLeft, {100, 100});
     const auto before = form.History().Snapshot();

@@ -8,7 +8,7 @@ namespace {
 
 const std::vector<std::u16string>& English() {
     static const std::vector<std::u16string> kTexts = {
-        u"Align With &Camera...",
+        u"Ali&gn With Camera...",
         u"Align With Camera",
         u"Camera:",
         u"&Open",
