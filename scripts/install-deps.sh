@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core clang-format
   socat desktop-file-utils appstream man-db bash-completion file dpkg-dev
   libxcb1-dev xvfb openbox libfontconfig-dev
+  libopencv-dev libopencv-contrib-dev
 )
 
 missing=()

@@ -125,6 +125,7 @@ std::string BoxEmulator::Corner(const TCommandFrame& f, TCommandFrame& reply) {
     if (!In(f[5], 'A', 'D')) return "unknown output letter";
     const int slot = CornerSlot(f[5] - 'A', static_cast<char>(f[3]));
     const int index = f[4] - 'A';
+    liveIndex_ = index;
     if (f[6] == 'R') {
         if (!Digits(f, 7, 9)) return "non-digit in corner read";
         PutFourDigits(reply, Value(index, slot));

@@ -59,6 +59,8 @@ public:
     const TBoxMemory& Profile(int slot) const { return profiles_.at(slot); }
 
     bool Hold() const { return hold_; }
+    // The index the outputs show: the one the last corner frame addressed.
+    int LiveIndex() const { return liveIndex_; }
     std::int32_t OutputMode() const { return outputMode_; }
     void SetOutputMode(std::int32_t n) { outputMode_ = n; }
     std::int32_t Model() const { return model_; }
@@ -75,6 +77,7 @@ private:
     TBoxMemory memory_;
     std::array<TBoxMemory, kProfileCount> profiles_{};
     bool hold_ = false;
+    int liveIndex_ = 0;
     std::int32_t outputMode_;
     std::int32_t model_;
     std::vector<TRejectedFrame> rejected_;

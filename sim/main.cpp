@@ -5,14 +5,21 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include <opencv2/imgcodecs.hpp>
+
+#include "EmulatedWall.h"
 #include "PtyBoxServer.h"
+#include "camera/TestPattern.h"
+#include "device/OutputResolutions.h"
 #include "trevok_version.h"
 
 namespace {
@@ -48,6 +55,25 @@ Faults (for trying the tool's error handling):
                      bound to --only-frame); for trying timers that round
   --phase MS         that point of the second, 0..999 (default 0)
 
+Emulated wall (what a camera would see of the outputs, for camera alignment):
+  --camera-out FILE  write camera pictures to FILE (PNG, or PGM when FILE ends
+                     in .pgm), each replacing the last by rename; without it no
+                     wall is rendered
+  --source-image F   the picture the box's outputs show (default: the test
+                     pattern of trevok-cli pattern, 1920 x 1080)
+  --camera-size WxH  camera pictures' size (default 1280x720)
+  --wall-seed N      places of the projectors and the camera, and the noise
+                     (default 1); the same options give the same pictures
+  --wall-outputs N   projectors on the wall, 1..4 (default 4)
+  --fps N            pictures per second (default 15)
+  --latency N        pictures between a change and the picture showing it
+                     (default 0)
+  --blur S           camera blur, Gaussian sigma in pixels (default 0.7)
+  --ambient N        room light in grey levels (default 25)
+  --vignetting F     share of light lost in the picture's corners (default 0.25)
+  --noise S          camera noise in grey levels (default 2)
+  --lens K           radial lens distortion, barrel below 0 (default -0.04)
+
   --verbose          print every frame received on standard error
   --help             print this text and exit
   --version          print the version and exit
@@ -69,6 +95,29 @@ struct SimOptions {
     trevok::sim::TFaults faults;
     std::string link;
     bool verbose = false;
+    std::string cameraOut, sourceImage;
+    trevok::sim::TWallOptions wall;
+    int fps = 15;
+};
+
+bool ParseDouble(std::string_view text, double& out) {
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+// The wall's options that take a fraction, and where it goes.
+using FractionSetter = void (*)(SimOptions&, double);
+struct FractionOption {
+    std::string_view name;
+    FractionSetter set;
+};
+const FractionOption kFractionOptions[] = {
+    {"--blur", [](SimOptions& o, double v) { o.wall.blur = v; }},
+    {"--ambient", [](SimOptions& o, double v) { o.wall.ambient = v; }},
+    {"--vignetting", [](SimOptions& o, double v) { o.wall.vignetting = std::min(v, 1.0); }},
+    {"--noise", [](SimOptions& o, double v) { o.wall.noise = v; }},
+    {"--lens", [](SimOptions& o, double v) { o.wall.lens = v; }},
 };
 
 // The options that take a number of 0 or more, and where it goes.
@@ -91,6 +140,10 @@ const NumberOption kNumberOptions[] = {
     {"--truncate", [](SimOptions& o, int n) { o.faults.TruncateTo = n; }},
     {"--phase-frame", [](SimOptions& o, int n) { o.faults.PhaseFrame = n; }},
     {"--phase", [](SimOptions& o, int n) { o.faults.PhaseMs = std::min(n, 999); }},
+    {"--wall-seed", [](SimOptions& o, int n) { o.wall.seed = static_cast<std::uint64_t>(n); }},
+    {"--wall-outputs", [](SimOptions& o, int n) { o.wall.outputs = std::clamp(n, 1, 4); }},
+    {"--fps", [](SimOptions& o, int n) { o.fps = std::clamp(n, 1, 120); }},
+    {"--latency", [](SimOptions& o, int n) { o.wall.latency = std::min(n, 100); }},
 };
 
 // Returns -1 to go on, or the exit status to end with (help printed, usage error).
@@ -111,8 +164,32 @@ int ParseOptions(int argc, char** argv, SimOptions& o) {
         }
         if (i + 1 >= argc) return Usage("unknown option or missing value: " + std::string(arg));
         const std::string_view value = argv[++i];
-        if (arg == "--link") {
-            o.link = value;
+        if (arg == "--link" || arg == "--camera-out" || arg == "--source-image") {
+            (arg == "--link"         ? o.link
+             : arg == "--camera-out" ? o.cameraOut
+                                     : o.sourceImage) = value;
+            continue;
+        }
+        if (arg == "--camera-size") {
+            int w = 0, h = 0;
+            const auto x = value.find('x');
+            if (x == std::string_view::npos || !ParseInt(value.substr(0, x), w) ||
+                !ParseInt(value.substr(x + 1), h) || w < 160 || h < 90 || w > 8192 || h > 8192)
+                return Usage("--camera-size needs WIDTHxHEIGHT from 160x90 to 8192x8192, not '" +
+                             std::string(value) + "'");
+            o.wall.camera = cv::Size(w, h);
+            continue;
+        }
+        const auto* fraction =
+            std::find_if(std::begin(kFractionOptions), std::end(kFractionOptions),
+                         [&](const FractionOption& f) { return f.name == arg; });
+        if (fraction != std::end(kFractionOptions)) {
+            double v = 0;
+            if (!ParseDouble(value, v) || (v < 0 && arg != "--lens"))
+                return Usage("option " + std::string(arg) + " needs a number" +
+                             (arg == "--lens" ? "" : " of 0 or more") + ", not '" +
+                             std::string(value) + "'");
+            fraction->set(o, v);
             continue;
         }
         const auto* option = std::find_if(std::begin(kNumberOptions), std::end(kNumberOptions),
@@ -146,6 +223,24 @@ void LogFrames(const trevok::sim::PtyBoxServer& server, const std::atomic<bool>&
     }
 }
 
+// Renders the wall from the box's live values and writes it, fps times a second, until done.
+void RenderWall(trevok::sim::PtyBoxServer& server, trevok::sim::EmulatedWall& wall,
+                const SimOptions& o, const std::atomic<bool>& done) {
+    using namespace trevok::sim;
+    const auto period = std::chrono::microseconds(1000000 / o.fps);
+    auto next = std::chrono::steady_clock::now();
+    bool reported = false;
+    while (!done) {
+        const TWallValues values = server.WithBox([](BoxEmulator& box) { return LiveValues(box); });
+        if (!WritePictureByRename(o.cameraOut, wall.Next(values)) && !reported) {
+            std::cerr << "trevok-box-sim: cannot write " << o.cameraOut << "\n";
+            reported = true;
+        }
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,11 +270,33 @@ int main(int argc, char** argv) {
     std::atomic<bool> done{false};
     std::thread logger;
     if (o.verbose) logger = std::thread([&] { LogFrames(server, done); });
+    std::unique_ptr<EmulatedWall> wall;
+    std::thread renderer;
+    if (!o.cameraOut.empty()) {
+        cv::Mat source;
+        if (o.sourceImage.empty()) {
+            source = trevok::camera::MakeTestPattern(cv::Size(1920, 1080));
+        } else {
+            source = cv::imread(o.sourceImage, cv::IMREAD_GRAYSCALE);
+            if (source.empty()) {
+                std::cerr << "trevok-box-sim: cannot read the picture " << o.sourceImage << "\n";
+                done = true;
+                if (logger.joinable()) logger.join();
+                server.Stop();
+                return 1;
+            }
+        }
+        const auto raster = trevok::ResolutionForNumber(o.outputMode);
+        wall =
+            std::make_unique<EmulatedWall>(source, cv::Size(raster.width, raster.height), o.wall);
+        renderer = std::thread([&] { RenderWall(server, *wall, o, done); });
+    }
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
     done = true;
     if (logger.joinable()) logger.join();
+    if (renderer.joinable()) renderer.join();
     server.Stop();
     return 0;
 }

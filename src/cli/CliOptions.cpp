@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -26,6 +27,7 @@ struct Gathered {
     CliOptions options;
     std::vector<std::string> words;
     std::optional<std::string> indexText, outFile;
+    bool sizeGiven = false;
 };
 
 // One option: its names, whether it takes a value, and where the value goes. A value option
@@ -72,6 +74,46 @@ const OptionEntry kOptions[] = {
          g.outFile = v;
          return true;
      }},
+    {"--camera", nullptr, "--camera needs file:PATH or a /dev/videoN device",
+     [](Gathered& g, const std::string& v, std::string&) {
+         g.options.camera = v;
+         return true;
+     }},
+    {"--targets", nullptr, "--targets needs a file name",
+     [](Gathered& g, const std::string& v, std::string&) {
+         g.options.targets = v;
+         return true;
+     }},
+    {"--outputs", nullptr, "--outputs needs a list such as 1,2,3,4",
+     [](Gathered& g, const std::string& v, std::string& error) {
+         g.options.outputs.clear();
+         std::size_t at = 0;
+         while (at <= v.size()) {
+             const auto comma = std::min(v.find(',', at), v.size());
+             const auto n = ParseInt(v.substr(at, comma - at));
+             if (!n || *n < 1 || *n > 4) {
+                 error = "--outputs takes outputs 1 to 4 separated by commas, not '" + v + "'";
+                 return false;
+             }
+             g.options.outputs.push_back(*n);
+             at = comma + 1;
+         }
+         return true;
+     }},
+    {"--size", nullptr, "--size needs WIDTHxHEIGHT",
+     [](Gathered& g, const std::string& v, std::string& error) {
+         const auto x = v.find('x');
+         const auto w = ParseInt(v.substr(0, x == std::string::npos ? 0 : x));
+         const auto h = ParseInt(x == std::string::npos ? "" : v.substr(x + 1));
+         if (!w || !h || *w < 160 || *h < 90 || *w > 16384 || *h > 16384) {
+             error = "--size needs WIDTHxHEIGHT from 160x90 to 16384x16384, not '" + v + "'";
+             return false;
+         }
+         g.options.patternWidth = *w;
+         g.options.patternHeight = *h;
+         g.sizeGiven = true;
+         return true;
+     }},
 };
 
 // Finds the option that args[i] names; sets inlineValue for "--name=value".
@@ -101,6 +143,7 @@ const CommandEntry kCommands[] = {
     {"write", Command::Write, true, true},         {"verify", Command::Verify, true, true},
     {"reset", Command::Reset, true, false},        {"show", Command::Show, false, true},
     {"backup", Command::Backup, false, true},      {"restore", Command::Restore, false, true},
+    {"pattern", Command::Pattern, false, true},    {"align", Command::Align, true, false},
 };
 
 bool TakesFolder(Command c) { return c == Command::Backup || c == Command::Restore; }
@@ -142,7 +185,9 @@ bool ParseCommand(Gathered& g, std::string& error) {
     }
     g.options.command = entry->command;
     if (entry->wantsFile && g.words.size() < 2) {
-        error = word + (TakesFolder(entry->command) ? " needs a folder" : " needs a .qlx file");
+        error = word + (TakesFolder(entry->command)          ? " needs a folder"
+                        : entry->command == Command::Pattern ? " needs a picture file"
+                                                             : " needs a .qlx file");
         return false;
     }
     const std::size_t wantWords = entry->wantsFile ? 2 : 1;
@@ -171,7 +216,7 @@ bool ParseCommand(Gathered& g, std::string& error) {
 
 }  // namespace
 
-bool NeedsPort(Command c) { return c != Command::Show; }
+bool NeedsPort(Command c) { return c != Command::Show && c != Command::Pattern; }
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                                           std::string& error) {
@@ -207,8 +252,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
 
     CliOptions& o = g.options;
     if (g.outFile) {
-        if (o.command != Command::Read) {
-            error = "-o belongs to read";
+        if (o.command != Command::Read && o.command != Command::Align) {
+            error = "-o belongs to read and align";
             return std::nullopt;
         }
         if (g.outFile->empty()) {
@@ -220,6 +265,19 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
     if (o.backupFirst && o.command != Command::Write && o.command != Command::Reset &&
         o.command != Command::Restore) {
         error = "--backup-first belongs to write, reset and restore";
+        return std::nullopt;
+    }
+    const bool aligning = o.command == Command::Align;
+    if (aligning && (o.camera.empty() || o.targets.empty())) {
+        error = "align needs --camera SOURCE and --targets FILE.json";
+        return std::nullopt;
+    }
+    if (!aligning && (!o.camera.empty() || !o.targets.empty() || !o.outputs.empty())) {
+        error = "--camera, --targets and --outputs belong to align";
+        return std::nullopt;
+    }
+    if (g.sizeGiven && !aligning && o.command != Command::Pattern) {
+        error = "--size belongs to pattern and align";
         return std::nullopt;
     }
     if (NeedsPort(o.command) && o.port.empty() && o.portsFrom.empty()) {
@@ -244,6 +302,13 @@ const char* UsageText() {
            "                                  and DIR/BOX.TXT\n"
            "  restore DIR                     the index files present in DIR back to the box,\n"
            "                                  each read back and compared after writing\n"
+           "  pattern FILE.png [--size WxH]   the camera alignment's test pattern (default\n"
+           "                                  1920x1080), for a media player to show\n"
+           "  align --index N --camera SOURCE --targets FILE.json [--outputs 1,2,3,4]\n"
+           "        [--size WxH] [-o FILE.qlx]\n"
+           "                                  move the corners of index N in real time until\n"
+           "                                  the camera sees each picture corner on its\n"
+           "                                  target; SOURCE is file:PATH or /dev/videoN\n"
            "\n"
            "Options:\n"
            "  --port PATH   serial device of the box; 'sim' runs the emulated box in-process;\n"
@@ -258,7 +323,9 @@ const char* UsageText() {
            "\n"
            "Exit status: 0 done, 1 usage, 2 port cannot be opened or was lost,\n"
            "3 the box did not answer in time, 4 a file cannot be read or written,\n"
-           "5 verify found differences. With several ports, the highest of the boxes' statuses.\n";
+           "5 verify found differences, 6 the camera or the markers failed (align),\n"
+           "7 a target cannot be reached (align). With several ports, the highest of the\n"
+           "boxes' statuses.\n";
 }
 
 bool ReadPortList(const std::string& path, std::vector<std::string>& ports, std::string& error) {

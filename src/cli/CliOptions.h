@@ -16,6 +16,8 @@ enum class Command {
     Show,
     Backup,
     Restore,
+    Pattern,
+    Align,
 };
 
 struct CliOptions {
@@ -30,8 +32,14 @@ struct CliOptions {
     Command command = Command::Identify;
     int index = 0;     // memory index 1..10 for read, write, reset, verify
     int profile = 0;   // profile 1..5
-    std::string file;  // the .qlx file of write, verify, show; -o of read; the folder of
-                       // backup and restore
+    std::string file;  // the .qlx file of write, verify, show; -o of read and align; the
+                       // folder of backup and restore; the picture of pattern
+    // Camera alignment: the camera, the targets file, the outputs to align (none: all the
+    // targets file lists) and the pattern's size.
+    std::string camera;
+    std::string targets;
+    std::vector<int> outputs;
+    int patternWidth = 1920, patternHeight = 1080;
 };
 
 // Parses argv[1..]; on a usage error returns nothing and puts a one-line reason in error.

@@ -1,11 +1,20 @@
 #include "cli/CliSession.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 
+#include "align/PumpedCamera.h"
+#include "align/SettingMover.h"
+#include "align/TargetsFile.h"
+#include "camera/FrameSource.h"
+#include "camera/MarkerCamera.h"
+#include "camera/TestPattern.h"
+#include "cli/CameraAlign.h"
 #include "device/FrameDescription.h"
+#include "device/RealTimeSender.h"
 #include "files/AppPaths.h"
 #include "files/AtomicFile.h"
 #include "files/BoxBackup.h"
@@ -41,6 +50,7 @@ const TCliSession::TCommand TCliSession::kCommands[] = {
     {Command::ProfileSave, false, &TCliSession::Profile, nullptr},
     {Command::Backup, false, &TCliSession::Backup, &TCliSession::PrepareBackup},
     {Command::Restore, false, &TCliSession::Restore, &TCliSession::PrepareRestore},
+    {Command::Align, false, &TCliSession::Align, &TCliSession::PrepareAlign},
 };
 
 TCliSession::TCliSession(const CliOptions& options, IComPort& port, IPause& pause,
@@ -48,6 +58,7 @@ TCliSession::TCliSession(const CliOptions& options, IComPort& port, IPause& paus
     : options_(options),
       out_(out),
       err_(err),
+      pause_(pause),
       view_(options.port, drawProgress, err),
       port_(port, options.trace
                       ? TTraceComPort::Sink([this](const std::string& l) { TraceLine(l); })
@@ -416,6 +427,95 @@ int TCliSession::Run() {
         } catch (const std::exception&) {
             // Closing is best effort; the command's result stands.
         }
+    }
+    return rc;
+}
+
+}  // namespace trevok::cli
+
+namespace trevok::cli {
+
+int TCliSession::PrepareAlign() {
+    align::TAlignTargets targets;
+    try {
+        targets = align::ReadTargetsFile(options_.targets);
+    } catch (const std::exception& e) {
+        return Fail(kExitFile, e.what());
+    }
+    for (int o : options_.outputs)
+        if (!targets.outputs.count(o))
+            return Fail(kExitUsage,
+                        "output " + std::to_string(o) + " has no targets in " + options_.targets);
+    alignTargets_ = targets.Corners(options_.outputs);
+    if (alignTargets_.empty()) return Fail(kExitUsage, options_.targets + " lists no target");
+    try {
+        camera_ = camera::OpenFrameSource(options_.camera);
+    } catch (const std::invalid_argument& e) {
+        return Fail(kExitUsage, e.what());
+    } catch (const std::exception& e) {
+        return Fail(kExitCamera, e.what());
+    }
+    return kExitDone;
+}
+
+int TCliSession::Align() {
+    // The loop starts from what the index holds.
+    if (int rc = RunOperation(std::make_unique<TReadIndex>(options_.index), "read");
+        rc != kExitDone)
+        return rc;
+    for (const auto& t : alignTargets_)
+        if (t.output > 1 && identity_->SingleOutput)
+            return Fail(kExitUsage, "the box drives one output only, so output " +
+                                        std::to_string(t.output) + " cannot be aligned");
+    // Every move goes out as a bar move in real time would: shift mode off, one frame per
+    // change with its pause.
+    setting_.ShiftMode = {};
+    TRealTimeSender realTime(setting_, link_, port_, pause_, view_, [] { return true; });
+    for (int i = 0; i < kCornerFieldCount; ++i) {
+        const Field f = FieldAt(i);
+        setting_.SetHandler(f, [&realTime, f] {
+            if (realTime.RealTimeConditionHolds()) realTime.RealTimeSend(f);
+        });
+    }
+    const camera::TPatternLayout layout =
+        camera::PatternLayout(cv::Size(options_.patternWidth, options_.patternHeight));
+    camera::TMarkerCamera markers(
+        *camera_, camera::TMarkerFinder(static_cast<double>(layout.inset) / layout.side));
+    // The box's replies are taken while the camera is waited for.
+    align::TPumpedCamera served(markers, [] { QCoreApplication::processEvents(); });
+    align::TSettingMover mover(setting_);
+
+    struct Printer : align::IAlignObserver {
+        TCliSession& session;
+        explicit Printer(TCliSession& s) : session(s) {}
+        void OnStep(const align::TStepReport& step) override {
+            session.Print(StepLine(step, session.options_.json));
+        }
+        bool StopRequested() override { return session.failure_.has_value(); }
+    } printer(*this);
+
+    align::TAlignResult result;
+    try {
+        result = align::TCameraAlignment(served, mover).Run(alignTargets_, &printer);
+    } catch (const std::exception& e) {
+        for (int i = 0; i < kCornerFieldCount; ++i) setting_.SetHandler(FieldAt(i), {});
+        return Fail(kExitPort, std::string("cannot send to the box: ") + e.what());
+    }
+    for (int i = 0; i < kCornerFieldCount; ++i) setting_.SetHandler(FieldAt(i), {});
+    if (failure_) return FailLostLine(*failure_);
+
+    const int rc = AlignExitStatus(result.status);
+    if (!options_.file.empty()) {
+        try {
+            SaveSettingFile(options_.file, setting_);
+        } catch (const std::exception& e) {
+            return Fail(kExitFile, e.what());
+        }
+    }
+    Print(ResultReport(result, rc, options_.json));
+    if (rc != kExitDone && !result.message.empty()) {
+        std::fprintf(err_, "trevok-cli: %s\n", result.message.c_str());
+        std::fflush(err_);
     }
     return rc;
 }

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "align/CameraAlignment.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleView.h"
 #include "cli/ValueReport.h"
@@ -14,6 +16,10 @@
 #include "setting/AlignSetting.h"
 
 class QEventLoop;
+
+namespace trevok::camera {
+class IFrameSource;
+}
 
 namespace trevok::cli {
 
@@ -72,6 +78,9 @@ private:
     int Restore();
     int PrepareBackup();
     int PrepareRestore();
+    int Align();
+    // Reads the targets and opens the camera before the box is touched.
+    int PrepareAlign();
     // With --backup-first: where the safety copies go.
     std::optional<TSafetyCopyPlace> SafetyCopyPlace() const;
     // "Kept index N as it was in PATH." when the operation kept a copy of it (not with --json).
@@ -98,6 +107,7 @@ private:
     CliOptions options_;
     std::FILE* out_;
     std::FILE* err_;
+    IPause& pause_;
     TAlignSetting setting_;
     TConsoleView view_;
     TTraceComPort port_;
@@ -105,6 +115,8 @@ private:
     TOperationRunner runner_;
 
     TFieldValues fileValues_{};
+    std::vector<align::TCornerTarget> alignTargets_;
+    std::unique_ptr<camera::IFrameSource> camera_;
     std::map<int, TFieldValues> restoreValues_;
     std::optional<TBoxIdentity> identity_;
     std::optional<TOperationResult> result_;

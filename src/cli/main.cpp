@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CameraAlign.h"
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "cli/FleetRun.h"
@@ -91,6 +92,7 @@ int RunCommand(int argc, char** argv) {
     }
     try {
         if (options->command == Command::Show) return Show(*options);
+        if (options->command == Command::Pattern) return WritePattern(*options, stdout, stderr);
         std::vector<std::string> ports;
         if (!GatherPorts(*options, ports, error))
             return ReportFailure(kExitUsage, error, options->json, stdout, stderr);

@@ -98,6 +98,11 @@ inline constexpr int kExtraCaptionCount = static_cast<int>(TExtraCaption::End) -
 // The English text of each, in key order (Str36 first).
 const std::vector<std::u16string>& EnglishExtraCaptions();
 
+// Texts of the keys StrN from firstKey on in the loaded language's section of UI.INI, one per
+// English text; missing keys keep the English one, empty ones are empty.
+std::vector<std::u16string> LoadCaptionBlock(const TLanguage& language, int firstKey,
+                                             std::vector<std::u16string> english);
+
 // The texts of the language `language` has loaded (its LanguageIndex), read from UI.INI.
 class TExtraCaptions {
 public:

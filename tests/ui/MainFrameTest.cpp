@@ -64,11 +64,11 @@ TEST(MainFrame, MenusAboveAndAStatusLineBelowAnUnchangedClientArea) {
 
     EXPECT_EQ(Items(rig.frame->FileMenu()),
               (QStringList{"&Load Setting", "&Save Setting", "&Recent Setting Files", "&Quit"}));
-    EXPECT_EQ(
-        Items(rig.frame->BoxMenu()),
-        (QStringList{"&Connect", "&Read", "&Write", "R&eset", "&Load Profile", "&Save Profile",
-                     "&Verify", "S&afety Copy Before Write and Reset", "&Open Backup Folder",
-                     "Res&tore a Backup...", "&Back Up Whole Box...", "Restore W&hole Box..."}));
+    EXPECT_EQ(Items(rig.frame->BoxMenu()),
+              (QStringList{"&Connect", "&Read", "&Write", "R&eset", "&Load Profile",
+                           "&Save Profile", "&Verify", "S&afety Copy Before Write and Reset",
+                           "&Open Backup Folder", "Res&tore a Backup...", "&Back Up Whole Box...",
+                           "Restore W&hole Box...", "Ali&gn With Camera..."}));
     EXPECT_EQ(Items(rig.frame->ViewMenu()), (QStringList{"&Diagram", "&Traffic"}));
     EXPECT_EQ(Items(rig.frame->HelpMenu()),
               (QStringList{"&Keyboard Shortcuts", "&Language Files", "&About"}));

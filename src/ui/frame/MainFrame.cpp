@@ -18,6 +18,7 @@
 #include "i18n/ProfileIo.h"
 #include "i18n/Utf.h"
 #include "trevok_version.h"
+#include "ui/camera/CameraAlignItem.h"
 #include "ui/classic/MainWindow.h"
 #include "ui/diagram/DiagramWindow.h"
 #include "ui/features/BoxVerify.h"
@@ -110,6 +111,7 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     features_ = {verify_, safetyCopies_, wholeBox_};
     connect(form1_->Controls().RealTimeMode, &QCheckBox::toggled, this,
             [this] { host_->StateChanged(); });
+    cameraAlign_ = new TCameraAlignItem(*boxMenu_, *form1_, this);
     trafficAction_ = viewMenu_->addAction(QString());
     trafficAction_->setCheckable(true);
     connect(trafficAction_, &QAction::toggled, this, [this](bool on) {
@@ -299,6 +301,7 @@ void TMainFrame::ApplyCaptions() {
     form1_->PortList().SetOtherPortCaption(Text(TExtraCaption::OtherPort));
     form1_->PortList().SetMissingCaption(Text(TExtraCaption::MissingPort));
     for (IWindowFeature* feature : features_) feature->ApplyCaptions();
+    if (cameraAlign_) cameraAlign_->ApplyCaptions();
     trafficAction_->setText(Text(TExtraCaption::Traffic));
     if (traffic_) CaptionTraffic();
     MirrorButtonTexts();

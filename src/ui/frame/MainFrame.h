@@ -23,6 +23,7 @@ class TForm1;
 class TBoxVerify;
 class TSafetyCopies;
 class TWholeBoxBackup;
+class TCameraAlignItem;
 class TTrafficWindow;
 class TFrameFeatureHost;
 
@@ -55,6 +56,7 @@ public:
     // What the box said about itself at the last connect (empty before it answered).
     const TBoxIdentity& Identity() const { return identity_; }
     TFrameFeatureHost& Host() { return *host_; }
+    TCameraAlignItem& CameraAlign() { return *cameraAlign_; }
     TTrafficWindow& Traffic();
     TTrafficLog& TrafficLog() { return trafficLog_; }
     QAction& TrafficAction() { return *trafficAction_; }
@@ -131,6 +133,7 @@ private:
     TSafetyCopies* safetyCopies_ = nullptr;
     TWholeBoxBackup* wholeBox_ = nullptr;
     TBoxIdentity identity_;
+    TCameraAlignItem* cameraAlign_ = nullptr;
     TTrafficWindow* traffic_ = nullptr;
     TTrafficLog trafficLog_;
     QAction* trafficAction_ = nullptr;

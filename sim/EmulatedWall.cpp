@@ -1,0 +1,217 @@
+#include "EmulatedWall.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+
+#include "BoxEmulator.h"
+#include "setting/QuadGeometry.h"
+
+namespace trevok::sim {
+
+namespace {
+
+cv::Mat Homography(const std::array<cv::Point2f, 4>& from, const std::array<cv::Point2f, 4>& to) {
+    cv::Mat h = cv::getPerspectiveTransform(from.data(), to.data());
+    return h;  // CV_64F
+}
+
+cv::Point2d Apply(const cv::Mat& h, cv::Point2d p) {
+    const double w = h.at<double>(2, 0) * p.x + h.at<double>(2, 1) * p.y + h.at<double>(2, 2);
+    return {(h.at<double>(0, 0) * p.x + h.at<double>(0, 1) * p.y + h.at<double>(0, 2)) / w,
+            (h.at<double>(1, 0) * p.x + h.at<double>(1, 1) * p.y + h.at<double>(1, 2)) / w};
+}
+
+// Picture coordinates are OpenCV's (pixel centres on integers), the box's are its pixel
+// edges: the box's corner (x, y) is OpenCV's (x - 0.5, y - 0.5).
+cv::Point2f Edge(double x, double y) {
+    return {static_cast<float>(x - 0.5), static_cast<float>(y - 0.5)};
+}
+
+}  // namespace
+
+EmulatedWall::EmulatedWall(cv::Mat source, cv::Size raster, TWallOptions options)
+    : raster_(raster), options_(options) {
+    if (source.empty()) throw std::invalid_argument("the source picture is empty");
+    if (source.channels() != 1) cv::cvtColor(source, source, cv::COLOR_BGR2GRAY);
+    source.convertTo(source_, CV_32F, options_.light / 255.0);
+    // The camera sees the picture a few times smaller than the source: smooth it first, as
+    // the optics would, or its edges alias onto the camera's pixel grid.
+    const double scale = options_.camera.width * 0.43 / source_.cols;
+    if (scale < 1) cv::GaussianBlur(source_, source_, cv::Size(0, 0), 0.5 / scale);
+    cv::RNG rng(options_.seed);
+    const double cw = options_.camera.width, ch = options_.camera.height;
+    const std::array<cv::Point2f, 4> rasterCorners{Edge(0, 0), Edge(raster.width, 0),
+                                                   Edge(raster.width, raster.height),
+                                                   Edge(0, raster.height)};
+    // Projectors in a 2 x 2 arrangement (one row for two or fewer), each throwing a
+    // slightly skewed quad of a bit less than half the camera's width.
+    for (int o = 0; o < 4; ++o) {
+        const int columns = options_.outputs <= 2 ? options_.outputs : 2;
+        const int col = o % std::max(columns, 1), row = o / std::max(columns, 1);
+        const double w = cw * 0.43, h = w * raster.height / raster.width;
+        const double left = cw * 0.5 - w * columns / 2.0 + col * w * 0.98 + cw * 0.01;
+        const double top = ch * (options_.outputs <= 2 ? 0.25 : 0.04) + row * h * 0.98 + ch * 0.02;
+        std::array<cv::Point2f, 4> wall{cv::Point2f(left, top), cv::Point2f(left + w, top),
+                                        cv::Point2f(left + w, top + h), cv::Point2f(left, top + h)};
+        for (auto& p : wall) {
+            p.x += static_cast<float>(rng.uniform(-0.025, 0.025) * w);
+            p.y += static_cast<float>(rng.uniform(-0.025, 0.025) * w);
+        }
+        projector_[static_cast<std::size_t>(o)] = Homography(rasterCorners, wall);
+    }
+    // The camera looks at the wall a little from the side and turned.
+    const std::array<cv::Point2f, 4> frame{cv::Point2f(0, 0), cv::Point2f(cw, 0),
+                                           cv::Point2f(cw, ch), cv::Point2f(0, ch)};
+    std::array<cv::Point2f, 4> seen = frame;
+    for (auto& p : seen) {
+        p.x += static_cast<float>(rng.uniform(-0.02, 0.02) * cw);
+        p.y += static_cast<float>(rng.uniform(-0.02, 0.02) * ch);
+    }
+    camera_ = Homography(frame, seen);
+
+    lensX_.create(options_.camera, CV_32F);
+    lensY_.create(options_.camera, CV_32F);
+    shade_.create(options_.camera, CV_32F);
+    const double cx = (cw - 1) / 2, cy = (ch - 1) / 2, r2max = cx * cx + cy * cy;
+    for (int y = 0; y < options_.camera.height; ++y) {
+        for (int x = 0; x < options_.camera.width; ++x) {
+            const double r2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / r2max;
+            const double f = 1 + options_.lens * r2;
+            lensX_.at<float>(y, x) = static_cast<float>(cx + (x - cx) * f);
+            lensY_.at<float>(y, x) = static_cast<float>(cy + (y - cy) * f);
+            shade_.at<float>(y, x) = static_cast<float>(1 - options_.vignetting * r2);
+        }
+    }
+}
+
+cv::Point2d EmulatedWall::Undistorted(cv::Point2d ideal) const {
+    // The lens map goes from the camera pixel to the ideal one; invert it by iteration.
+    const double cx = (options_.camera.width - 1) / 2.0, cy = (options_.camera.height - 1) / 2.0;
+    const double r2max = cx * cx + cy * cy;
+    cv::Point2d p = ideal;
+    for (int i = 0; i < 50; ++i) {
+        const double r2 = ((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy)) / r2max;
+        const double f = 1 + options_.lens * r2;
+        p = {cx + (ideal.x - cx) / f, cy + (ideal.y - cy) / f};
+    }
+    return p;
+}
+
+cv::Point2d EmulatedWall::CameraPoint(int output, double x, double y) const {
+    const cv::Point2f r = Edge(x, y);
+    const cv::Point2d wall = Apply(projector_.at(static_cast<std::size_t>(output - 1)), r);
+    return Undistorted(Apply(camera_, wall));
+}
+
+cv::Mat EmulatedWall::Render(const TWallValues& values) {
+    cv::Mat ideal(options_.camera, CV_32F, cv::Scalar(0));
+    cv::Mat one;
+    const std::array<cv::Point2f, 4> sourceCorners{
+        Edge(0, 0), Edge(source_.cols, 0), Edge(source_.cols, source_.rows), Edge(0, source_.rows)};
+    const cv::Rect frame(cv::Point(0, 0), options_.camera);
+    for (int o = 0; o < options_.outputs && o < 4; ++o) {
+        const TOutputCorners& v = values[static_cast<std::size_t>(o)];
+        const auto quad = QuadFromTopEdge({v.tlx, v.tly}, {v.trx, v.try_});
+        if (!quad) continue;
+        const std::array<cv::Point2f, 4> inRaster{Edge(quad->topLeft.x, quad->topLeft.y),
+                                                  Edge(quad->topRight.x, quad->topRight.y),
+                                                  Edge(quad->lowerRight.x, quad->lowerRight.y),
+                                                  Edge(quad->lowerLeft.x, quad->lowerLeft.y)};
+        const cv::Mat toWall = camera_ * projector_[static_cast<std::size_t>(o)];
+        const cv::Mat h = toWall * Homography(sourceCorners, inRaster);
+        // Only the part of the camera picture this projector lights is rendered.
+        std::vector<cv::Point2f> picture(sourceCorners.begin(), sourceCorners.end()), seenAt;
+        cv::perspectiveTransform(picture, seenAt, h);
+        const cv::Rect roi = (cv::boundingRect(seenAt) + cv::Size(4, 4) - cv::Point(2, 2)) & frame;
+        if (roi.empty()) continue;
+        const cv::Mat shift = (cv::Mat_<double>(3, 3) << 1, 0, -roi.x, 0, 1, -roi.y, 0, 0, 1);
+        cv::warpPerspective(source_, one, shift * h, roi.size(), cv::INTER_LINEAR,
+                            cv::BORDER_CONSTANT, cv::Scalar(0));
+        // The raster cuts what hangs beyond it.
+        const bool inside = std::all_of(inRaster.begin(), inRaster.end(), [&](cv::Point2f p) {
+            return p.x >= -0.5f && p.y >= -0.5f && p.x <= raster_.width - 0.5f &&
+                   p.y <= raster_.height - 0.5f;
+        });
+        if (!inside) {
+            std::vector<cv::Point2f> rasterIn{Edge(0, 0), Edge(raster_.width, 0),
+                                              Edge(raster_.width, raster_.height),
+                                              Edge(0, raster_.height)},
+                rasterSeen;
+            cv::perspectiveTransform(rasterIn, rasterSeen, toWall);
+            std::vector<cv::Point> polygon;
+            for (const auto& p : rasterSeen)
+                polygon.emplace_back(cvRound(p.x - roi.x), cvRound(p.y - roi.y));
+            cv::Mat mask(roi.size(), CV_32F, cv::Scalar(0));
+            cv::fillConvexPoly(mask, polygon, cv::Scalar(1), cv::LINE_AA);
+            one = one.mul(mask);
+        }
+        ideal(roi) += one;  // projectors add their light
+    }
+    cv::Mat seen;
+    cv::remap(ideal, seen, lensX_, lensY_, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    if (options_.blur > 0) cv::GaussianBlur(seen, seen, cv::Size(0, 0), options_.blur);
+    seen += options_.ambient;
+    seen = seen.mul(shade_);
+    if (options_.noise > 0) {
+        cv::Mat noise(options_.camera, CV_32F);
+        cv::RNG rng(options_.seed * 1000003ULL + ++frame_);
+        rng.fill(noise, cv::RNG::NORMAL, 0.0, options_.noise);
+        seen += noise;
+    }
+    cv::Mat out;
+    seen.convertTo(out, CV_8U);  // saturates
+    return out;
+}
+
+cv::Mat EmulatedWall::Next(const TWallValues& values) {
+    pending_.push_back(Render(values));
+    while (pending_.size() > static_cast<std::size_t>(options_.latency) + 1) pending_.pop_front();
+    return pending_.front();
+}
+
+std::optional<cv::Mat> TEmulatedWallCamera::NextPicture(int) {
+    latest_ = wall_.Next(live_());
+    return latest_;
+}
+
+cv::Mat TEmulatedWallCamera::Latest() {
+    if (latest_.empty()) latest_ = wall_.Next(live_());
+    return latest_;
+}
+
+TWallValues LiveValues(const BoxEmulator& box) {
+    TWallValues v;
+    for (int o = 0; o < 4; ++o) {
+        auto& c = v[static_cast<std::size_t>(o)];
+        c.tlx = box.Value(box.LiveIndex(), CornerSlot(o, 'X'));
+        c.tly = box.Value(box.LiveIndex(), CornerSlot(o, 'Y'));
+        c.trx = box.Value(box.LiveIndex(), CornerSlot(o, 'U'));
+        c.try_ = box.Value(box.LiveIndex(), CornerSlot(o, 'V'));
+    }
+    return v;
+}
+
+bool WritePictureByRename(const std::string& path, const cv::Mat& picture) {
+    const bool pgm = path.size() > 4 && (path.compare(path.size() - 4, 4, ".pgm") == 0 ||
+                                         path.compare(path.size() - 4, 4, ".PGM") == 0);
+    std::vector<uchar> bytes;
+    if (!cv::imencode(pgm ? ".pgm" : ".png", picture, bytes)) return false;
+    const std::string temp = path + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out) return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace trevok::sim

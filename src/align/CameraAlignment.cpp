@@ -1,0 +1,463 @@
+#include "align/CameraAlignment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace trevok::align {
+
+namespace {
+
+constexpr double kSamePointPx = 6.0;
+// A target this far past a range's end is out of reach; nearer, it is the measurement's noise
+// around a target that sits on the end.
+constexpr double kBeyond = 1.0;  // sightings this close in consecutive pictures are one
+
+double Distance(const TPoint& a, const TPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The sighting of the given corner nearest to `near`, or nothing within `radius`.
+std::optional<TPoint> Nearest(const TCameraFrame& f, Corner c, const TPoint& near, double radius) {
+    std::optional<TPoint> best;
+    double bestD = radius;
+    for (const TSighting& s : f.sightings) {
+        if (s.corner != c) continue;
+        const double d = Distance(s.at, near);
+        if (d <= bestD) {
+            bestD = d;
+            best = s.at;
+        }
+    }
+    return best;
+}
+
+int Count(const TCameraFrame& f, Corner c) {
+    return static_cast<int>(std::count_if(f.sightings.begin(), f.sightings.end(),
+                                          [c](const TSighting& s) { return s.corner == c; }));
+}
+
+std::string OutputCorner(int output, Corner c) {
+    return "output " + std::to_string(output) + "'s " + CornerName(c) + " corner";
+}
+
+double MaxAbs(const TPoint& p) { return std::max(std::abs(p.x), std::abs(p.y)); }
+
+}  // namespace
+
+std::optional<TPoint> SolveJacobian(const std::array<double, 4>& j, const TPoint& e) {
+    const double det = j[0] * j[3] - j[1] * j[2];
+    const double scale = std::max({std::abs(j[0]), std::abs(j[1]), std::abs(j[2]), std::abs(j[3])});
+    if (scale == 0 || std::abs(det) < 1e-6 * scale * scale) return std::nullopt;
+    return TPoint{(j[3] * e.x - j[1] * e.y) / det, (-j[2] * e.x + j[0] * e.y) / det};
+}
+
+TCameraAlignment::TCameraAlignment(IMarkerCamera& camera, ICornerMover& mover,
+                                   TAlignOptions options)
+    : camera_(camera), mover_(mover), options_(std::move(options)) {}
+
+TCameraFrame TCameraAlignment::Average(const std::vector<TCameraFrame>& frames) {
+    struct Sum {
+        Corner corner;
+        TPoint sum;
+        TPoint first;
+        int n;
+    };
+    std::vector<Sum> sums;
+    for (const TCameraFrame& f : frames) {
+        for (const TSighting& s : f.sightings) {
+            auto at = std::find_if(sums.begin(), sums.end(), [&](const Sum& m) {
+                return m.corner == s.corner && Distance(m.first, s.at) < kSamePointPx;
+            });
+            if (at == sums.end()) {
+                sums.push_back({s.corner, s.at, s.at, 1});
+            } else {
+                at->sum.x += s.at.x;
+                at->sum.y += s.at.y;
+                ++at->n;
+            }
+        }
+    }
+    TCameraFrame mean;
+    for (const Sum& m : sums) mean.sightings.push_back({m.corner, {m.sum.x / m.n, m.sum.y / m.n}});
+    return mean;
+}
+
+namespace {
+
+// The largest distance a corner seen in `a` has to the same corner in `b`.
+double Spread(const TCameraFrame& a, const TCameraFrame& b) {
+    double most = 0;
+    for (const TSighting& s : a.sightings) {
+        if (const auto there = Nearest(b, s.corner, s.at, kSamePointPx))
+            most = std::max(most, Distance(s.at, *there));
+    }
+    return most;
+}
+
+}  // namespace
+
+std::optional<TCameraAlignment::TFailure> TCameraAlignment::Measure(TCameraFrame& out) {
+    std::vector<TCameraFrame> frames;
+    // A camera may take longer than it says to show a change: while the pictures still
+    // disagree, the oldest is dropped and another taken.
+    constexpr int kMoreFrames = 12;
+    constexpr double kSteadyPx = 0.6;
+    const int wanted = options_.settleFrames + options_.averageFrames;
+    for (int i = 0; i < wanted + kMoreFrames; ++i) {
+        auto f = camera_.NextFrame(options_.frameTimeoutMs);
+        if (!f) return TFailure{AlignStatus::CameraFailed, "The camera sends no new pictures"};
+        if (i < options_.settleFrames) continue;
+        frames.push_back(std::move(*f));
+        if (static_cast<int>(frames.size()) < options_.averageFrames) continue;
+        if (Spread(frames.front(), frames.back()) <= kSteadyPx) break;
+        frames.erase(frames.begin());
+    }
+    out = Average(frames);
+    last_ = out;
+    if (observer_) observer_->OnMeasured(out);
+    return std::nullopt;
+}
+
+std::optional<TCameraAlignment::TFailure> TCameraAlignment::WaitForMarkers(
+    const std::vector<TCornerTarget>& targets) {
+    int want[2] = {0, 0};
+    std::vector<int> outputs;
+    for (const TCornerTarget& t : targets) {
+        if (std::find(outputs.begin(), outputs.end(), t.output) == outputs.end())
+            outputs.push_back(t.output);
+    }
+    for (Corner c : {Corner::TopLeft, Corner::TopRight}) {
+        const bool wanted = std::any_of(targets.begin(), targets.end(),
+                                        [c](const TCornerTarget& t) { return t.corner == c; });
+        // Every output shows both markers, and the probe needs the ones it moves.
+        want[static_cast<int>(c)] = wanted ? static_cast<int>(outputs.size()) : 0;
+    }
+    const std::int64_t until = options_.nowMs() + options_.markerWaitMs;
+    for (;;) {
+        TCameraFrame seen;
+        if (auto failure = Measure(seen)) return failure;
+        const int tl = Count(seen, Corner::TopLeft), tr = Count(seen, Corner::TopRight);
+        if (tl >= want[0] && tr >= want[1]) return std::nullopt;
+        if (options_.nowMs() >= until) {
+            std::string missing;
+            if (tl < want[0])
+                missing +=
+                    std::to_string(want[0] - tl) + " of " + std::to_string(want[0]) + " top-left";
+            if (tr < want[1])
+                missing += std::string(missing.empty() ? "" : " and ") +
+                           std::to_string(want[1] - tr) + " of " + std::to_string(want[1]) +
+                           " top-right";
+            return TFailure{AlignStatus::CameraFailed,
+                            "Markers not found: " + missing +
+                                " markers are missing - is the pattern shown and in view?"};
+        }
+    }
+}
+
+bool TCameraAlignment::Move(Field f, std::int32_t value) {
+    if (stopped_ || (observer_ && observer_->StopRequested())) {
+        stopped_ = true;
+        return false;
+    }
+    mover_.Move(f, value);
+    return true;
+}
+
+void TCameraAlignment::PutBack(const std::map<Field, std::int32_t>& values) {
+    for (const auto& [f, v] : values) {
+        if (mover_.Value(f) != v) mover_.Move(f, v);
+    }
+}
+
+std::optional<TCameraAlignment::TFailure> TCameraAlignment::CheckStill(const TCameraFrame& seen,
+                                                                       const TTrack* moved) {
+    for (TTrack& t : tracks_) {
+        if (&t == moved) continue;
+        const auto now = Nearest(seen, t.corner, t.at, kSamePointPx * 4);
+        if (!now)
+            return TFailure{AlignStatus::CameraFailed,
+                            "The marker of " + OutputCorner(t.output, t.corner) +
+                                " is not found any more - is something in front of the camera?"};
+        if (Distance(*now, t.at) > options_.bumpPx)
+            return TFailure{AlignStatus::CameraFailed,
+                            "The markers moved with no change sent - the camera was moved; "
+                            "click the targets again"};
+        t.at = *now;
+    }
+    return std::nullopt;
+}
+
+std::optional<TCameraAlignment::TFailure> TCameraAlignment::ProbeAxis(TTrack& track, Field f,
+                                                                      int column) {
+    const std::int32_t start = mover_.Value(f);
+    std::int32_t step = options_.probeStep;
+    if (start + step > mover_.Maximum(f)) step = -step;
+    const TCameraFrame before = last_;
+    TCameraFrame moved, back;
+    if (!Move(f, start + step)) return std::nullopt;
+    if (auto failure = Measure(moved)) return failure;
+    if (!Move(f, start)) return std::nullopt;
+    if (auto failure = Measure(back)) return failure;
+
+    // Whatever was seen before must be back where it was; the one that moved most is ours.
+    const TSighting* mover = nullptr;
+    std::vector<TPoint> movedAny;  // every corner of this kind the probe moved
+    TPoint shift;
+    double most = 0;
+    for (const TSighting& s : before.sightings) {
+        const auto again = Nearest(back, s.corner, s.at, kSamePointPx * 4);
+        if (again && Distance(*again, s.at) > options_.bumpPx)
+            return TFailure{AlignStatus::CameraFailed,
+                            "The markers moved with no change sent - the camera was moved; "
+                            "click the targets again"};
+        if (s.corner != track.corner) continue;
+        const double reach = std::abs(step) * 8.0 + kSamePointPx;
+        const auto there = Nearest(moved, s.corner, s.at, reach);
+        if (!there) continue;
+        const double d = Distance(*there, s.at);
+        if (d >= options_.moveThresholdPx) movedAny.push_back(s.at);
+        if (d > most) {
+            most = d;
+            mover = &s;
+            shift = {there->x - s.at.x, there->y - s.at.y};
+        }
+    }
+    if (!mover || most < options_.moveThresholdPx)
+        return TFailure{AlignStatus::CameraFailed,
+                        "The picture does not move - is the camera looking at output " +
+                            std::to_string(track.output) + "?"};
+    for (const TTrack& other : tracks_) {
+        if (&other == &track || other.corner != track.corner || other.output == track.output)
+            continue;
+        const bool claimed = std::any_of(movedAny.begin(), movedAny.end(), [&](const TPoint& p) {
+            return Distance(other.at, p) < kSamePointPx;
+        });
+        if (claimed)
+            return TFailure{AlignStatus::CameraFailed, "Output " + std::to_string(other.output) +
+                                                           "'s picture moved when output " +
+                                                           std::to_string(track.output) +
+                                                           " was changed - check the cables"};
+    }
+    if (column == 0) {
+        track.at = mover->at;
+    } else if (Distance(track.at, mover->at) > kSamePointPx) {
+        // X moved one marker and Y another: not one corner of one picture.
+        return TFailure{AlignStatus::CameraFailed,
+                        "The markers moved with no change sent - the camera was moved; "
+                        "click the targets again"};
+    }
+    track.jacobian[static_cast<std::size_t>(column)] = shift.x / step;
+    track.jacobian[static_cast<std::size_t>(column + 2)] = shift.y / step;
+    return std::nullopt;
+}
+
+std::optional<TCameraAlignment::TFailure> TCameraAlignment::Probe(int output, Corner corner) {
+    tracks_.push_back({output, corner, {}, {}});
+    TTrack& t = tracks_.back();
+    if (auto failure = ProbeAxis(t, XField(output, corner), 0)) return failure;
+    if (stopped_) return std::nullopt;
+    if (auto failure = ProbeAxis(t, YField(output, corner), 1)) return failure;
+    if (stopped_) return std::nullopt;
+    if (!SolveJacobian(t.jacobian, {1, 0}))
+        return TFailure{AlignStatus::CameraFailed,
+                        "The picture does not move - is the camera looking at output " +
+                            std::to_string(output) + "?"};
+    return std::nullopt;
+}
+
+TStepReport TCameraAlignment::Report(const TTrack& t, int step, const TPoint& target) const {
+    TStepReport r;
+    r.output = t.output;
+    r.corner = t.corner;
+    r.step = step;
+    r.x = mover_.Value(XField(t.output, t.corner));
+    r.y = mover_.Value(YField(t.output, t.corner));
+    r.measured = t.at;
+    r.target = target;
+    r.errorUnits = SolveJacobian(t.jacobian, {target.x - t.at.x, target.y - t.at.y})
+                       .value_or(TPoint{std::numeric_limits<double>::infinity(),
+                                        std::numeric_limits<double>::infinity()});
+    return r;
+}
+
+std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, const TPoint& target,
+                                                                  TCornerResult& result) {
+    const Field fx = XField(t.output, t.corner), fy = YField(t.output, t.corner);
+    TStepReport now = Report(t, 0, target);
+    if (observer_) observer_->OnStep(now);
+    TStepReport best = now;
+    TPoint bestAt = t.at;
+    int stale = 0;
+    std::optional<TPoint> beyond;  // units a clamped step could not take
+    int steps = 0;
+    while (MaxAbs(now.errorUnits) >= 0.5 && steps < options_.maxSteps &&
+           stale < options_.maxStale) {
+        ++steps;
+        auto delta = [&](double units) {
+            double d = std::round(options_.gain * units);
+            if (d == 0 && std::abs(units) >= 0.5) d = units > 0 ? 1 : -1;
+            return d;
+        };
+        const double wantX = now.x + delta(now.errorUnits.x);
+        const double wantY = now.y + delta(now.errorUnits.y);
+        const auto nx = static_cast<std::int32_t>(
+            std::clamp<double>(wantX, mover_.Minimum(fx), mover_.Maximum(fx)));
+        const auto ny = static_cast<std::int32_t>(
+            std::clamp<double>(wantY, mover_.Minimum(fy), mover_.Maximum(fy)));
+        const double needX = now.x + now.errorUnits.x, needY = now.y + now.errorUnits.y;
+        beyond = TPoint{needX < mover_.Minimum(fx) - kBeyond   ? needX - mover_.Minimum(fx)
+                        : needX > mover_.Maximum(fx) + kBeyond ? needX - mover_.Maximum(fx)
+                                                               : 0,
+                        needY < mover_.Minimum(fy) - kBeyond   ? needY - mover_.Minimum(fy)
+                        : needY > mover_.Maximum(fy) + kBeyond ? needY - mover_.Maximum(fy)
+                                                               : 0};
+        if (nx == now.x && ny == now.y) break;  // held at the range's edge
+        const TPoint dv{static_cast<double>(nx - now.x), static_cast<double>(ny - now.y)};
+        if (nx != now.x && !Move(fx, nx)) return std::nullopt;
+        if (ny != now.y && !Move(fy, ny)) return std::nullopt;
+        TCameraFrame seen;
+        if (auto failure = Measure(seen)) return failure;
+        const auto& j = t.jacobian;
+        const TPoint predicted{j[0] * dv.x + j[1] * dv.y, j[2] * dv.x + j[3] * dv.y};
+        const TPoint expect{t.at.x + predicted.x, t.at.y + predicted.y};
+        const double reach = std::max(kSamePointPx, std::hypot(predicted.x, predicted.y));
+        const auto at = Nearest(seen, t.corner, expect, reach);
+        if (!at)
+            return TFailure{AlignStatus::CameraFailed,
+                            "The marker of " + OutputCorner(t.output, t.corner) +
+                                " is not found any more - is something in front of the camera?"};
+        if (auto failure = CheckStill(seen, &t)) return failure;
+        const TPoint dp{at->x - t.at.x, at->y - t.at.y};
+        const TPoint miss{dp.x - predicted.x, dp.y - predicted.y};
+        // A step that lands far from where the Jacobian said is noise or a glitch: it moves
+        // the corner on but teaches the Jacobian nothing.
+        if (std::hypot(miss.x, miss.y) <=
+            std::max(2.0, 0.5 * std::hypot(predicted.x, predicted.y))) {
+            const double dd = dv.x * dv.x + dv.y * dv.y;
+            t.jacobian[0] += miss.x * dv.x / dd;
+            t.jacobian[1] += miss.x * dv.y / dd;
+            t.jacobian[2] += miss.y * dv.x / dd;
+            t.jacobian[3] += miss.y * dv.y / dd;
+        }
+        t.at = *at;
+        now = Report(t, steps, target);
+        if (observer_) observer_->OnStep(now);
+        if (MaxAbs(now.errorUnits) < MaxAbs(best.errorUnits)) {
+            best = now;
+            bestAt = t.at;
+            stale = 0;
+        } else {
+            ++stale;
+        }
+    }
+    if ((best.x != now.x || best.y != now.y) && MaxAbs(best.errorUnits) < MaxAbs(now.errorUnits)) {
+        if (!Move(fx, best.x) || !Move(fy, best.y)) return std::nullopt;
+        t.at = bestAt;
+        now = best;
+    }
+    result = {t.output, t.corner,       MaxAbs(now.errorUnits) < 0.5, steps, now.x,
+              now.y,    now.errorUnits, Distance(t.at, target)};
+    if (!result.converged && beyond && (beyond->x != 0 || beyond->y != 0)) {
+        std::string by;
+        if (beyond->x != 0) by = "X by " + std::to_string(std::lround(std::abs(beyond->x)));
+        if (beyond->y != 0)
+            by += std::string(by.empty() ? "" : " and ") + "Y by " +
+                  std::to_string(std::lround(std::abs(beyond->y)));
+        std::string name = OutputCorner(t.output, t.corner);
+        name[0] = 'O';
+        return TFailure{AlignStatus::Unreachable, name + " cannot reach its target: it lies " + by +
+                                                      " units beyond the range"};
+    }
+    return std::nullopt;
+}
+
+TAlignResult TCameraAlignment::Run(const std::vector<TCornerTarget>& targets,
+                                   IAlignObserver* observer) {
+    observer_ = observer;
+    return RunWith(targets, false);
+}
+
+TAlignResult TCameraAlignment::RunLineUp(const std::vector<int>& outputs,
+                                         IAlignObserver* observer) {
+    observer_ = observer;
+    std::vector<TCornerTarget> corners;
+    for (int o : outputs) {
+        corners.push_back({o, Corner::TopLeft, {}});
+        corners.push_back({o, Corner::TopRight, {}});
+    }
+    if (outputs.size() < 2) {
+        TAlignResult r;
+        r.status = AlignStatus::CameraFailed;
+        r.message = "Lining up needs two outputs or more";
+        r.held = HeldValues::Start;
+        return r;
+    }
+    return RunWith(corners, true);
+}
+
+TAlignResult TCameraAlignment::RunWith(std::vector<TCornerTarget> targets, bool lineUp) {
+    tracks_.clear();
+    stopped_ = false;
+    std::map<Field, std::int32_t> start;
+    for (const TCornerTarget& t : targets) {
+        for (Field f : {XField(t.output, t.corner), YField(t.output, t.corner)})
+            start[f] = mover_.Value(f);
+    }
+    TAlignResult result;
+    auto fail = [&](const TFailure& failure) {
+        result.status = failure.status;
+        result.message = failure.message;
+        result.held = HeldValues::Current;
+        return result;
+    };
+    auto stop = [&] {
+        PutBack(start);
+        result.status = AlignStatus::Stopped;
+        result.message = "Stopped; the values from before the run are back";
+        result.held = HeldValues::Start;
+        return result;
+    };
+
+    if (targets.empty()) return result;
+    if (auto failure = WaitForMarkers(targets)) return fail(*failure);
+    for (const TCornerTarget& t : targets) {
+        if (auto failure = Probe(t.output, t.corner)) return fail(*failure);
+        if (stopped_) return stop();
+    }
+    std::size_t first = 0;
+    if (lineUp) {
+        // Tracks come in pairs, top-left then top-right, output by output.
+        const TPoint a = tracks_[0].at, b = tracks_[1].at;
+        const double length = Distance(a, b);
+        const TPoint along{(b.x - a.x) / length, (b.y - a.y) / length};
+        TPoint previous = b;
+        targets[0].target = a;
+        targets[1].target = b;
+        for (std::size_t i = 2; i + 1 < targets.size(); i += 2) {
+            const double edge = Distance(tracks_[i].at, tracks_[i + 1].at);
+            targets[i].target = previous;
+            targets[i + 1].target = {previous.x + along.x * edge, previous.y + along.y * edge};
+            previous = targets[i + 1].target;
+        }
+        first = 2;  // the reference stays where it is
+    }
+    if (observer_) observer_->OnTargets(targets);
+    // Probing showed nothing moved by itself; the tracks now hold where each corner is.
+    for (std::size_t i = first; i < targets.size(); ++i) {
+        TCornerResult corner;
+        auto failure = Align(tracks_[i], targets[i].target, corner);
+        if (stopped_) return stop();
+        result.corners.push_back(corner);
+        if (failure) return fail(*failure);
+    }
+    const bool all = std::all_of(result.corners.begin(), result.corners.end(),
+                                 [](const TCornerResult& c) { return c.converged; });
+    if (!all) {
+        result.status = AlignStatus::NotSharp;
+        result.message =
+            "Some corners stay more than half a unit off - the camera cannot see them sharply "
+            "enough; bring it closer or steady it";
+    }
+    return result;
+}
+
+}  // namespace trevok::align

@@ -1,0 +1,143 @@
+#pragma once
+// The closed loop that moves picture corners onto targets seen by a camera. It knows
+// nothing of where projectors or camera stand: per corner it probes the 2 x 2 Jacobian
+// (camera pixels per box unit), steps with a damped Newton move, and updates the
+// Jacobian from what each step did (Broyden).
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "align/AlignSeams.h"
+
+namespace trevok::align {
+
+struct TAlignOptions {
+    int probeStep = 16;  // box units of each probe move
+    double gain = 0.8;   // share of the computed step that is taken
+    // Pictures dropped after a move: a camera's own latency plus the picture in flight.
+    int settleFrames = 4;
+    int averageFrames = 3;      // pictures averaged into one measurement
+    int frameTimeoutMs = 2000;  // no new picture for this long: the camera failed
+    int markerWaitMs = 5000;    // markers not all seen yet: waited for this long
+    int maxSteps = 15;
+    int maxStale = 3;              // steps in a row that did not improve
+    double moveThresholdPx = 0.5;  // a probe that moves a corner less moved nothing
+    double bumpPx = 1.5;           // an unmoved corner that moves more: the camera moved
+    // Milliseconds of a steady clock; tests give their own.
+    std::function<std::int64_t()> nowMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+};
+
+struct TCornerTarget {
+    int output = 1;  // 1..4
+    Corner corner = Corner::TopLeft;
+    TPoint target;  // camera pixels
+};
+
+enum class AlignStatus {
+    Done,          // every corner ended within half a unit
+    NotSharp,      // every step was taken, some corner stayed further off
+    CameraFailed,  // no pictures, markers missing, probe failures, camera moved
+    Unreachable,   // a target lies beyond a field's range
+    Stopped,       // the user stopped; the starting values are back
+};
+
+// Which values the box holds when the run ends.
+enum class HeldValues { Best, Start, Current };
+
+struct TStepReport {
+    int output = 1;
+    Corner corner = Corner::TopLeft;
+    int step = 0;  // 0: after the probe
+    std::int32_t x = 0, y = 0;
+    TPoint measured, target;
+    TPoint errorUnits;  // what is left, in box units
+};
+
+struct TCornerResult {
+    int output = 1;
+    Corner corner = Corner::TopLeft;
+    bool converged = false;
+    int steps = 0;
+    std::int32_t x = 0, y = 0;
+    TPoint errorUnits;
+    double errorPx = 0;
+};
+
+struct TAlignResult {
+    AlignStatus status = AlignStatus::Done;
+    std::string message;  // what happened and what to do; empty when all is well
+    HeldValues held = HeldValues::Best;
+    std::vector<TCornerResult> corners;
+};
+
+class IAlignObserver {
+public:
+    virtual ~IAlignObserver() = default;
+    virtual void OnMeasured(const TCameraFrame&) {}
+    virtual void OnStep(const TStepReport&) {}
+    // The targets as the run will use them (line-up: known once every corner was probed).
+    virtual void OnTargets(const std::vector<TCornerTarget>&) {}
+    // Asked before every move; true ends the run with the starting values put back.
+    virtual bool StopRequested() { return false; }
+};
+
+class TCameraAlignment {
+public:
+    TCameraAlignment(IMarkerCamera& camera, ICornerMover& mover, TAlignOptions options = {});
+
+    TAlignResult Run(const std::vector<TCornerTarget>& targets, IAlignObserver* observer = nullptr);
+    // Lines the outputs up in the order given: each output's top-left onto the previous one's
+    // top-right, its top-right on the line of the first output's top edge at the distance it
+    // has now. The first output is the reference and does not move.
+    TAlignResult RunLineUp(const std::vector<int>& outputs, IAlignObserver* observer = nullptr);
+
+    // The mean of several pictures: sightings of one corner within a few pixels of each
+    // other are one; a sighting seen in only some pictures is the mean of those.
+    static TCameraFrame Average(const std::vector<TCameraFrame>& frames);
+
+private:
+    struct TTrack {
+        int output;
+        Corner corner;
+        TPoint at;
+        std::array<double, 4> jacobian{};  // row-major: [dx/dX dx/dY; dy/dX dy/dY]
+    };
+    struct TFailure {
+        AlignStatus status;
+        std::string message;
+    };
+
+    TAlignResult RunWith(std::vector<TCornerTarget> targets, bool lineUp);
+    std::optional<TFailure> WaitForMarkers(const std::vector<TCornerTarget>& targets);
+    std::optional<TFailure> Measure(TCameraFrame& out);
+    std::optional<TFailure> Probe(int output, Corner corner);
+    std::optional<TFailure> ProbeAxis(TTrack& track, Field f, int column);
+    std::optional<TFailure> Align(TTrack& track, const TPoint& target, TCornerResult& result);
+    // The other tracks must not have moved; updates them to what was seen.
+    std::optional<TFailure> CheckStill(const TCameraFrame& seen, const TTrack* moved);
+    bool Move(Field f, std::int32_t value);
+    void PutBack(const std::map<Field, std::int32_t>& values);
+    TStepReport Report(const TTrack& t, int step, const TPoint& target) const;
+
+    IMarkerCamera& camera_;
+    ICornerMover& mover_;
+    TAlignOptions options_;
+    IAlignObserver* observer_ = nullptr;
+    std::vector<TTrack> tracks_;
+    TCameraFrame last_;
+    bool stopped_ = false;
+};
+
+// Solves J * d = e for d; nothing when J is (nearly) singular.
+std::optional<TPoint> SolveJacobian(const std::array<double, 4>& j, const TPoint& e);
+
+}  // namespace trevok::align

@@ -1,0 +1,31 @@
+#pragma once
+// Finds the pattern's markers in a camera picture and, from each marker's four corners,
+// the picture corner it is inset from, to a fraction of a pixel.
+#include <array>
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "align/AlignSeams.h"
+
+namespace trevok::camera {
+
+struct TFoundMarker {
+    int id = 0;
+    std::array<cv::Point2f, 4> corners;  // the marker's own, as detected
+    align::TSighting sighting;           // the picture corner it gives
+};
+
+class TMarkerFinder {
+public:
+    // insetBySide: the pattern's inset over its marker side (PatternLayout).
+    explicit TMarkerFinder(double insetBySide = 0.3);
+
+    // Every pattern marker in an 8-bit grey or BGR picture.
+    std::vector<TFoundMarker> Find(const cv::Mat& picture) const;
+    static align::TCameraFrame Sightings(const std::vector<TFoundMarker>& found);
+
+private:
+    double insetBySide_;
+};
+
+}  // namespace trevok::camera

@@ -1,0 +1,44 @@
+#include "camera/TestPattern.h"
+
+#include <algorithm>
+#include <opencv2/aruco.hpp>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+
+namespace trevok::camera {
+
+align::TPoint TPatternLayout::CornerInMarker(align::Corner c, double insetBySide) {
+    // The marker is a square of `side` pixels `inset` away from both edges, so the corner
+    // lies insetBySide marker sides beyond the marker's outer corner.
+    return c == align::Corner::TopLeft ? align::TPoint{-insetBySide, -insetBySide}
+                                       : align::TPoint{1 + insetBySide, -insetBySide};
+}
+
+TPatternLayout PatternLayout(cv::Size size) {
+    TPatternLayout l;
+    const int shorter = std::min(size.width, size.height);
+    // A fifth of the shorter side: large enough for a camera across the room, and inset by
+    // 30 % of it (about 5 % of a 16:9 picture's height) so overscan cannot cut it.
+    l.side = std::max(30, (shorter / 5) / 30 * 30);  // whole cells, and an inset of exactly 0.3
+    l.inset = l.side * 3 / 10;
+    return l;
+}
+
+cv::Mat MakeTestPattern(cv::Size size) {
+    if (size.width < 160 || size.height < 90 || size.width > 16384 || size.height > 16384)
+        throw std::invalid_argument("pattern size must be from 160 x 90 to 16384 x 16384");
+    const TPatternLayout l = PatternLayout(size);
+    cv::Mat pattern(size, CV_8UC1, cv::Scalar(255));
+    const int border = std::max(2, l.side / 12);
+    cv::rectangle(pattern, cv::Rect(0, 0, size.width, size.height), cv::Scalar(64), border * 2);
+    const auto dictionary = cv::aruco::getPredefinedDictionary(cv::aruco::DICT_4X4_50);
+    cv::Mat marker;
+    for (int id : {kTopLeftMarker, kTopRightMarker}) {
+        cv::aruco::drawMarker(dictionary, id, l.side, marker, 1);
+        const int x = id == kTopLeftMarker ? l.inset : size.width - l.inset - l.side;
+        marker.copyTo(pattern(cv::Rect(x, l.inset, l.side, l.side)));
+    }
+    return pattern;
+}
+
+}  // namespace trevok::camera

@@ -1,0 +1,28 @@
+#pragma once
+// The picture the outputs show while a camera aligns them: a marker inset from the top-left
+// and one from the top-right corner, on a plain background with a border.
+#include <array>
+#include <opencv2/core.hpp>
+
+#include "align/AlignSeams.h"
+
+namespace trevok::camera {
+
+// Marker ids of the two corners (DICT_4X4_50).
+inline constexpr int kTopLeftMarker = 0;
+inline constexpr int kTopRightMarker = 1;
+
+struct TPatternLayout {
+    int side = 0;   // marker side in pattern pixels, whole cells
+    int inset = 0;  // from the picture's edges to the marker
+    // Where the picture corner lies in the marker's own square, (0,0) to (1,1) being the
+    // marker's corners top-left, top-right, bottom-right, bottom-left as detected.
+    static align::TPoint CornerInMarker(align::Corner c, double insetBySide);
+};
+
+TPatternLayout PatternLayout(cv::Size size);
+// 8-bit grey pattern of the given size (160 x 90 to 16384 x 16384; std::invalid_argument
+// otherwise).
+cv::Mat MakeTestPattern(cv::Size size);
+
+}  // namespace trevok::camera

@@ -1,0 +1,23 @@
+#pragma once
+// The pattern and align commands' own parts: writing the pattern, the report lines, the
+// exit status.
+#include <cstdio>
+#include <string>
+
+#include "align/CameraAlignment.h"
+#include "cli/CliOptions.h"
+
+namespace trevok::cli {
+
+inline constexpr int kExitCamera = 6;
+inline constexpr int kExitUnreachable = 7;
+
+// pattern FILE: writes the test pattern; returns the exit status.
+int WritePattern(const CliOptions& options, std::FILE* out, std::FILE* err);
+
+std::string StepLine(const align::TStepReport& step, bool json);
+// The closing report: every corner's remaining error, and what went wrong.
+std::string ResultReport(const align::TAlignResult& result, int exitStatus, bool json);
+int AlignExitStatus(align::AlignStatus status);
+
+}  // namespace trevok::cli

@@ -1,0 +1,404 @@
+#include "ui/camera/CameraAlignDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "EmulatedWall.h"
+#include "align/PumpedCamera.h"
+#include "align/SettingMover.h"
+#include "camera/MarkerCamera.h"
+#include "camera/TestPattern.h"
+#include "sim/PtyBoxServer.h"
+#include "ui/camera/CameraView.h"
+#include "ui/classic/MainWindow.h"
+#include "ui/classic/MainWindowLayout.h"
+#include "ui/classic/UndoHistory.h"
+#include "ui/frame/PortList.h"
+
+namespace trevok::ui {
+
+namespace {
+
+QImage PatternImage(QSize size) {
+    const cv::Mat p = camera::MakeTestPattern(cv::Size(size.width(), size.height()));
+    return QImage(p.data, p.cols, p.rows, static_cast<int>(p.step), QImage::Format_Grayscale8)
+        .copy();
+}
+
+}  // namespace
+
+TCameraAlignDialog::TCameraAlignDialog(TForm1& form, QWidget* parent)
+    : QDialog(parent), form_(form) {
+    setObjectName(QStringLiteral("CameraAlignDialog"));
+    Build();
+    ApplyCaptions();
+    live_.setInterval(100);
+    connect(&live_, &QTimer::timeout, this, [this] { Refresh(); });
+}
+
+TCameraAlignDialog::~TCameraAlignDialog() = default;
+
+void TCameraAlignDialog::Build() {
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    cameraLabel_ = new QLabel(this);
+    cameraBox_ = new QComboBox(this);
+    cameraBox_->setObjectName(QStringLiteral("CameraSource"));
+    cameraBox_->setEditable(true);
+    cameraBox_->setMinimumContentsLength(28);
+    if (form_.PortList().Simulator()) cameraBox_->addItem(QString());  // the emulated wall
+    for (const QString& dev :
+         QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System))
+        cameraBox_->addItem(QStringLiteral("/dev/") + dev);
+    cameraBox_->addItem(QStringLiteral("file:"));
+    openButton_ = new QPushButton(this);
+    openButton_->setObjectName(QStringLiteral("OpenCamera"));
+    screenLabel_ = new QLabel(this);
+    screenBox_ = new QComboBox(this);
+    screenBox_->setObjectName(QStringLiteral("PatternScreen"));
+    for (QScreen* s : QGuiApplication::screens())
+        screenBox_->addItem(QStringLiteral("%1 (%2 x %3)")
+                                .arg(s->name())
+                                .arg(s->geometry().width())
+                                .arg(s->geometry().height()));
+    patternButton_ = new QPushButton(this);
+    patternButton_->setObjectName(QStringLiteral("ShowPattern"));
+    patternButton_->setCheckable(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{cameraLabel_, cameraBox_, openButton_})
+        top->addWidget(w);
+    top->addStretch();
+    for (QWidget* w : std::initializer_list<QWidget*>{screenLabel_, screenBox_, patternButton_})
+        top->addWidget(w);
+    layout->addLayout(top);
+
+    view_ = new TCameraView(this);
+    view_->SetClicked([this](align::TPoint at) { Clicked(at); });
+    layout->addWidget(view_, 1);
+
+    auto* targets = new QHBoxLayout;
+    targetLabel_ = new QLabel(this);
+    targetBox_ = new QComboBox(this);
+    targetBox_->setObjectName(QStringLiteral("TargetCorner"));
+    for (int i = 0; i < 8; ++i) targetBox_->addItem(QString());
+    lineUp_ = new QCheckBox(this);
+    lineUp_->setObjectName(QStringLiteral("LineUp"));
+    outputsLabel_ = new QLabel(this);
+    targets->addWidget(targetLabel_);
+    targets->addWidget(targetBox_);
+    targets->addWidget(lineUp_);
+    targets->addStretch();
+    targets->addWidget(outputsLabel_);
+    for (int o = 0; o < 4; ++o) {
+        auto* box = new QCheckBox(QString::number(o + 1), this);
+        box->setObjectName(QStringLiteral("AlignOutput%1").arg(o + 1));
+        box->setChecked(true);
+        outputs_[static_cast<std::size_t>(o)] = box;
+        targets->addWidget(box);
+    }
+    layout->addLayout(targets);
+
+    auto* buttons = new QHBoxLayout;
+    loadButton_ = new QPushButton(this);
+    loadButton_->setObjectName(QStringLiteral("LoadTargets"));
+    saveButton_ = new QPushButton(this);
+    saveButton_->setObjectName(QStringLiteral("SaveTargets"));
+    alignButton_ = new QPushButton(this);
+    alignButton_->setObjectName(QStringLiteral("AlignButton"));
+    stopButton_ = new QPushButton(this);
+    stopButton_->setObjectName(QStringLiteral("StopButton"));
+    stopButton_->setEnabled(false);
+    buttons->addWidget(loadButton_);
+    buttons->addWidget(saveButton_);
+    buttons->addStretch();
+    buttons->addWidget(alignButton_);
+    buttons->addWidget(stopButton_);
+    layout->addLayout(buttons);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("CameraStatus"));
+    status_->setWordWrap(true);
+    layout->addWidget(status_);
+
+    connect(openButton_, &QPushButton::clicked, this,
+            [this] { OpenCamera(cameraBox_->currentText()); });
+    connect(patternButton_, &QPushButton::toggled, this, [this](bool on) { ShowPattern(on); });
+    connect(lineUp_, &QCheckBox::toggled, this, [this](bool on) { targetBox_->setEnabled(!on); });
+    connect(loadButton_, &QPushButton::clicked, this, [this] { LoadTargets(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { SaveTargets(); });
+    connect(alignButton_, &QPushButton::clicked, this, [this] { Align(); });
+    connect(stopButton_, &QPushButton::clicked, this, [this] { stop_ = true; });
+}
+
+void TCameraAlignDialog::ApplyCaptions() {
+    captions_.Load(form_.Language());
+    setWindowTitle(captions_.Text(TCameraCaption::Title));
+    cameraLabel_->setText(captions_.Text(TCameraCaption::Camera));
+    if (form_.PortList().Simulator())
+        cameraBox_->setItemText(0, captions_.Text(TCameraCaption::EmulatedWall));
+    openButton_->setText(captions_.Text(TCameraCaption::Open));
+    screenLabel_->setText(captions_.Text(TCameraCaption::Screen));
+    patternButton_->setText(captions_.Text(
+        patternButton_->isChecked() ? TCameraCaption::HidePattern : TCameraCaption::ShowPattern));
+    targetLabel_->setText(captions_.Text(TCameraCaption::Target));
+    for (int i = 0; i < 8; ++i)
+        targetBox_->setItemText(
+            i, QStringLiteral("%1 %2").arg(i / 2 + 1).arg(
+                   captions_.Text(i % 2 ? TCameraCaption::TopRight : TCameraCaption::TopLeft)));
+    lineUp_->setText(captions_.Text(TCameraCaption::LineUp));
+    outputsLabel_->setText(captions_.Text(TCameraCaption::Outputs));
+    loadButton_->setText(captions_.Text(TCameraCaption::LoadTargets));
+    saveButton_->setText(captions_.Text(TCameraCaption::SaveTargets));
+    alignButton_->setText(captions_.Text(TCameraCaption::Align));
+    stopButton_->setText(captions_.Text(TCameraCaption::Stop));
+}
+
+QString TCameraAlignDialog::Status() const { return status_->text(); }
+
+bool TCameraAlignDialog::OpenCamera(const QString& name) {
+    live_.stop();
+    source_.reset();
+    wall_.reset();
+    try {
+        if (name == captions_.Text(TCameraCaption::EmulatedWall)) {
+            sim::PtyBoxServer* box = form_.PortList().Simulator();
+            if (!box) throw std::runtime_error("the simulator is not running");
+            const TAlignSetting& s = form_.Setting();
+            wall_ =
+                std::make_unique<sim::EmulatedWall>(camera::MakeTestPattern({1920, 1080}),
+                                                    cv::Size(s.MaxX, s.MaxY), sim::TWallOptions());
+            source_ = std::make_unique<sim::TEmulatedWallCamera>(*wall_, [box] {
+                return box->WithBox([](const sim::BoxEmulator& b) { return sim::LiveValues(b); });
+            });
+        } else {
+            source_ = camera::OpenFrameSource(name.toStdString());
+        }
+    } catch (const std::exception& e) {
+        status_->setText(
+            captions_.Text(TCameraCaption::CannotOpen).arg(QString::fromStdString(e.what())));
+        return false;
+    }
+    targets_.camera = name.toStdString();
+    status_->clear();
+    Refresh();
+    live_.start();
+    return true;
+}
+
+void TCameraAlignDialog::Refresh() {
+    if (!source_ || running_) return;
+    auto picture = source_->NextPicture(0);
+    const cv::Mat shown = picture ? *picture : source_->Latest();
+    if (shown.empty()) return;
+    const auto found = finder_.Find(shown);
+    view_->ShowPicture(shown, found);
+    const auto frame = camera::TMarkerFinder::Sightings(found);
+    int tl = 0;
+    for (const auto& s : frame.sightings) tl += s.corner == align::Corner::TopLeft ? 1 : 0;
+    status_->setText(captions_.Text(TCameraCaption::Markers)
+                         .arg(tl)
+                         .arg(static_cast<int>(frame.sightings.size()) - tl));
+}
+
+void TCameraAlignDialog::SetTarget(int output, align::Corner corner, align::TPoint at) {
+    auto& slot = targets_.outputs[output];
+    slot[static_cast<std::size_t>(corner)] = at;
+    if (!view_->Picture().isNull()) {
+        targets_.width = view_->Picture().width();
+        targets_.height = view_->Picture().height();
+    }
+    view_->SetTargets(targets_);
+}
+
+void TCameraAlignDialog::Clicked(align::TPoint at) {
+    if (running_ || lineUp_->isChecked()) return;
+    const int i = targetBox_->currentIndex();
+    SetTarget(i / 2 + 1, i % 2 ? align::Corner::TopRight : align::Corner::TopLeft, at);
+    // The next corner: the installer clicks them in turn.
+    targetBox_->setCurrentIndex((i + 1) % targetBox_->count());
+}
+
+void TCameraAlignDialog::SetLineUp(bool on) { lineUp_->setChecked(on); }
+
+void TCameraAlignDialog::LoadTargets() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, captions_.Text(TCameraCaption::LoadTargets), QString(),
+                                     captions_.Text(TCameraCaption::TargetsFilter));
+    if (path.isEmpty()) return;
+    try {
+        targets_ = align::ReadTargetsFile(path.toStdString());
+    } catch (const std::exception& e) {
+        status_->setText(QString::fromStdString(e.what()));
+        return;
+    }
+    if (!targets_.camera.empty())
+        cameraBox_->setCurrentText(QString::fromStdString(targets_.camera));
+    view_->SetTargets(targets_);
+}
+
+void TCameraAlignDialog::SaveTargets() {
+    QString path =
+        QFileDialog::getSaveFileName(this, captions_.Text(TCameraCaption::SaveTargets), QString(),
+                                     captions_.Text(TCameraCaption::TargetsFilter));
+    if (path.isEmpty()) return;
+    if (!path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+        path += QStringLiteral(".json");
+    try {
+        align::WriteTargetsFile(path.toStdString(), targets_);
+    } catch (const std::exception& e) {
+        status_->setText(QString::fromStdString(e.what()));
+    }
+}
+
+void TCameraAlignDialog::ShowPattern(bool on) {
+    if (!on) {
+        pattern_.reset();
+    } else {
+        const auto screens = QGuiApplication::screens();
+        const int i =
+            std::clamp(screenBox_->currentIndex(), 0, static_cast<int>(screens.size()) - 1);
+        QScreen* screen = screens.isEmpty() ? nullptr : screens.at(i);
+        const QSize size = screen ? screen->geometry().size() : QSize(1920, 1080);
+        auto* label = new QLabel;
+        label->setObjectName(QStringLiteral("PatternWindow"));
+        label->setWindowFlag(Qt::FramelessWindowHint);
+        label->setPixmap(QPixmap::fromImage(PatternImage(size.expandedTo(QSize(160, 90)))));
+        if (screen) label->setGeometry(screen->geometry());
+        pattern_.reset(label);
+        label->showFullScreen();
+    }
+    QSignalBlocker block(patternButton_);
+    patternButton_->setChecked(on);
+    patternButton_->setText(
+        captions_.Text(on ? TCameraCaption::HidePattern : TCameraCaption::ShowPattern));
+}
+
+std::vector<int> TCameraAlignDialog::ChosenOutputs() const {
+    std::vector<int> out;
+    for (int o = 1; o <= 4; ++o)
+        if (outputs_[static_cast<std::size_t>(o - 1)]->isChecked()) out.push_back(o);
+    return out;
+}
+
+void TCameraAlignDialog::SetRunning(bool on) {
+    running_ = on;
+    for (QWidget* w : std::initializer_list<QWidget*>{cameraBox_, openButton_, targetBox_, lineUp_,
+                                                      loadButton_, saveButton_, alignButton_})
+        w->setEnabled(!on);
+    stopButton_->setEnabled(on);
+}
+
+align::TAlignResult TCameraAlignDialog::Align() {
+    align::TAlignResult result;
+    result.status = align::AlignStatus::CameraFailed;
+    if (running_) return result;
+    if (!form_.Link().IsOpen()) {
+        status_->setText(captions_.Text(TCameraCaption::NotConnected));
+        result.message = status_->text().toStdString();
+        return result;
+    }
+    if (!source_ && !OpenCamera(cameraBox_->currentText())) {
+        result.message = status_->text().toStdString();
+        return result;
+    }
+    const bool lineUp = lineUp_->isChecked();
+    const auto corners = targets_.Corners(ChosenOutputs());
+    if (!lineUp && corners.empty()) {
+        status_->setText(captions_.Text(TCameraCaption::NoTargets));
+        result.message = status_->text().toStdString();
+        return result;
+    }
+    SetRunning(true);
+    stop_ = false;
+    // Real time on and shift mode off for the run, each put back after it.
+    const TMainControls& c = form_.Controls();
+    const bool realTime = c.RealTimeMode->isChecked();
+    std::array<bool, kOutputCount> shift{};
+    for (std::size_t n = 0; n < shift.size(); ++n) {
+        shift[n] = c.shiftModes[n]->isChecked();
+        c.shiftModes[n]->setChecked(false);
+    }
+    c.RealTimeMode->setChecked(true);
+    form_.History().Begin(captions_.Text(TCameraCaption::UndoStep));
+
+    camera::TMarkerCamera markers(*source_, finder_);
+    markers.SetPictureObserver(
+        [this](const cv::Mat& p, const std::vector<camera::TFoundMarker>& f) {
+            view_->ShowPicture(p, f);
+        });
+    align::TPumpedCamera pumped(markers, [] { QCoreApplication::processEvents(); });
+    align::TSettingMover mover(form_.Setting());
+    struct Observer : align::IAlignObserver {
+        TCameraAlignDialog& d;
+        explicit Observer(TCameraAlignDialog& dialog) : d(dialog) {}
+        void OnStep(const align::TStepReport& s) override {
+            d.status_->setText(d.captions_.Text(TCameraCaption::Step)
+                                   .arg(s.output)
+                                   .arg(d.captions_.Text(s.corner == align::Corner::TopLeft
+                                                             ? TCameraCaption::TopLeft
+                                                             : TCameraCaption::TopRight))
+                                   .arg(s.step)
+                                   .arg(s.errorUnits.x, 0, 'f', 2)
+                                   .arg(s.errorUnits.y, 0, 'f', 2));
+        }
+        void OnTargets(const std::vector<align::TCornerTarget>& targets) override {
+            for (const auto& t : targets) d.SetTarget(t.output, t.corner, t.target);
+        }
+        bool StopRequested() override { return d.stop_; }
+    } observer(*this);
+
+    QString failure;
+    try {
+        align::TCameraAlignment loop(pumped, mover);
+        result = lineUp ? loop.RunLineUp(ChosenOutputs(), &observer) : loop.Run(corners, &observer);
+    } catch (const std::exception& e) {
+        failure = QString::fromStdString(e.what());
+    }
+    form_.History().End();
+    c.RealTimeMode->setChecked(realTime);
+    for (std::size_t n = 0; n < shift.size(); ++n) c.shiftModes[n]->setChecked(shift[n]);
+    SetRunning(false);
+
+    if (!failure.isEmpty()) {
+        status_->setText(failure);
+        result.message = failure.toStdString();
+        return result;
+    }
+    QString text = result.status == align::AlignStatus::Done
+                       ? captions_.Text(TCameraCaption::Done)
+                       : QString::fromStdString(result.message);
+    if (result.status != align::AlignStatus::Done)
+        text +=
+            QStringLiteral(" ") +
+            captions_.Text(result.held == align::HeldValues::Start     ? TCameraCaption::HeldStart
+                           : result.held == align::HeldValues::Current ? TCameraCaption::HeldCurrent
+                                                                       : TCameraCaption::HeldBest);
+    status_->setText(text);
+    return result;
+}
+
+void TCameraAlignDialog::reject() {
+    // Esc while aligning stops the run; the dialog stays.
+    if (running_) {
+        stop_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void TCameraAlignDialog::done(int r) {
+    if (running_) return;
+    ShowPattern(false);
+    live_.stop();
+    QDialog::done(r);
+}
+
+}  // namespace trevok::ui

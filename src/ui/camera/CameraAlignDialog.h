@@ -1,0 +1,95 @@
+#pragma once
+#include <QDialog>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "align/CameraAlignment.h"
+#include "align/TargetsFile.h"
+#include "camera/FrameSource.h"
+#include "camera/MarkerFinder.h"
+#include "ui/camera/CameraCaptions.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace trevok::sim {
+class EmulatedWall;
+}
+
+namespace trevok::ui {
+
+class TForm1;
+class TCameraView;
+
+// Box > Align With Camera: a live camera view where the installer clicks each picture
+// corner's target (or ticks Line the outputs up), the test pattern shown full-screen on the
+// screen that feeds the box, and Align, which moves the corners in real time until the
+// camera sees them on their targets. The run is one undo step; Stop or Esc puts back the
+// values from before it.
+class TCameraAlignDialog : public QDialog {
+public:
+    TCameraAlignDialog(TForm1& form, QWidget* parent);
+    ~TCameraAlignDialog() override;
+
+    void ApplyCaptions();
+    // "Emulated wall" (while the simulator runs), file:PATH or a /dev/videoN device.
+    bool OpenCamera(const QString& name);
+    void SetTarget(int output, align::Corner corner, align::TPoint at);
+    void SetLineUp(bool on);
+    align::TAlignResult Align();
+    void ShowPattern(bool on);
+
+    TCameraView& View() { return *view_; }
+    const align::TAlignTargets& Targets() const { return targets_; }
+    QString Status() const;
+    bool Running() const { return running_; }
+    QWidget* PatternWindow() const { return pattern_.get(); }
+    // Looks at the camera once, as the live timer does.
+    void Refresh();
+
+protected:
+    void reject() override;
+    void done(int r) override;
+
+private:
+    void Build();
+    void Clicked(align::TPoint at);
+    void LoadTargets();
+    void SaveTargets();
+    void SetRunning(bool on);
+    std::vector<int> ChosenOutputs() const;
+
+    TForm1& form_;
+    TCameraCaptions captions_;
+    TCameraView* view_ = nullptr;
+    QComboBox* cameraBox_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QComboBox* screenBox_ = nullptr;
+    QPushButton* patternButton_ = nullptr;
+    QComboBox* targetBox_ = nullptr;
+    QCheckBox* lineUp_ = nullptr;
+    std::array<QCheckBox*, 4> outputs_{};
+    QPushButton* loadButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* alignButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QLabel* cameraLabel_ = nullptr;
+    QLabel* screenLabel_ = nullptr;
+    QLabel* targetLabel_ = nullptr;
+    QLabel* outputsLabel_ = nullptr;
+    QLabel* status_ = nullptr;
+    QTimer live_;
+
+    std::unique_ptr<sim::EmulatedWall> wall_;
+    std::unique_ptr<camera::IFrameSource> source_;
+    camera::TMarkerFinder finder_;
+    align::TAlignTargets targets_;
+    std::unique_ptr<QWidget> pattern_;
+    bool running_ = false;
+    bool stop_ = false;
+};
+
+}  // namespace trevok::ui

@@ -1,0 +1,28 @@
+#pragma once
+#include <QObject>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace trevok::ui {
+
+class TForm1;
+class TCameraAlignDialog;
+
+// The Box menu's Align With Camera item and the dialog it opens (made when first opened).
+class TCameraAlignItem : public QObject {
+public:
+    TCameraAlignItem(QMenu& menu, TForm1& form, QWidget* parent);
+    void ApplyCaptions();
+    QAction& Action() { return *action_; }
+    TCameraAlignDialog& Dialog();
+
+private:
+    TForm1& form_;
+    QWidget* parent_;
+    QAction* action_ = nullptr;
+    TCameraAlignDialog* dialog_ = nullptr;
+};
+
+}  // namespace trevok::ui

@@ -1,0 +1,123 @@
+// The loop against the emulated wall: the pattern rendered through projectors, a camera
+// with lens, blur, noise and latency, the markers found in the pictures. Each seeded wall
+// must end with every corner within a unit of the values that put it on its target.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "EmulatedWall.h"
+#include "align/CameraAlignment.h"
+#include "camera/MarkerCamera.h"
+#include "camera/TestPattern.h"
+
+using namespace trevok;
+using namespace trevok::align;
+
+namespace {
+
+class WallMover : public ICornerMover {
+public:
+    std::int32_t Value(Field f) const override { return Slot(f); }
+    std::int32_t Minimum(Field) const override { return 0; }
+    std::int32_t Maximum(Field f) const override { return IsXField(f) ? 1920 : 1080; }
+    void Move(Field f, std::int32_t v) override {
+        Slot(f) = std::clamp(v, 0, Maximum(f));
+        ++moves;
+    }
+    std::int32_t& Slot(Field f) const {
+        auto& c = values[static_cast<std::size_t>(OutputOf(f) - 1)];
+        switch (CornerSlot(f)) {
+            case 0: return c.tlx;
+            case 1: return c.tly;
+            case 2: return c.trx;
+            default: return c.try_;
+        }
+    }
+    mutable sim::TWallValues values{};
+    int moves = 0;
+};
+
+struct WallCase {
+    const char* name;
+    std::uint64_t seed;
+    int latency;
+    double noise;
+    int outputs;
+};
+
+class SeededWall : public ::testing::TestWithParam<WallCase> {};
+
+TEST_P(SeededWall, EveryCornerEndsWithinAUnitOfTheTrueValues) {
+    const WallCase& c = GetParam();
+    sim::TWallOptions o;
+    o.seed = c.seed;
+    o.latency = c.latency;
+    o.noise = c.noise;
+    o.outputs = c.outputs;
+    sim::EmulatedWall wall(camera::MakeTestPattern({1920, 1080}), {1920, 1080}, o);
+    WallMover mover;
+    std::mt19937 rng(static_cast<unsigned>(c.seed));
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    sim::TWallValues truth{};
+    std::vector<TCornerTarget> targets;
+    for (int out = 1; out <= c.outputs; ++out) {
+        auto& start = mover.values[static_cast<std::size_t>(out - 1)];
+        start = {pick(40, 160), pick(20, 120), pick(1760, 1880), pick(20, 120)};
+        auto& t = truth[static_cast<std::size_t>(out - 1)];
+        // Within reach: the range ends at 0 and 1920.
+        t = {start.tlx + pick(-40, 40), std::max(0, start.tly + pick(-40, 40)),
+             std::min(1920, start.trx + pick(-40, 40)), std::max(0, start.try_ + pick(-40, 40))};
+        const auto tl = wall.CameraPoint(out, t.tlx, t.tly);
+        const auto tr = wall.CameraPoint(out, t.trx, t.try_);
+        targets.push_back({out, Corner::TopLeft, {tl.x, tl.y}});
+        targets.push_back({out, Corner::TopRight, {tr.x, tr.y}});
+    }
+    sim::TEmulatedWallCamera source(wall, [&mover] { return mover.values; });
+    camera::TMarkerCamera cam(source);
+    TAlignOptions options;
+    options.settleFrames = c.latency + 1;
+    const TAlignResult r = TCameraAlignment(cam, mover, options).Run(targets);
+    ASSERT_TRUE(r.status == AlignStatus::Done || r.status == AlignStatus::NotSharp) << r.message;
+    ASSERT_EQ(r.corners.size(), targets.size());
+    for (int out = 1; out <= c.outputs; ++out) {
+        const auto& got = mover.values[static_cast<std::size_t>(out - 1)];
+        const auto& want = truth[static_cast<std::size_t>(out - 1)];
+        EXPECT_NEAR(got.tlx, want.tlx, 1) << "output " << out;
+        EXPECT_NEAR(got.tly, want.tly, 1) << "output " << out;
+        EXPECT_NEAR(got.trx, want.trx, 1) << "output " << out;
+        EXPECT_NEAR(got.try_, want.try_, 1) << "output " << out;
+    }
+}
+
+// clang-format off
+const WallCase kWalls[] = {
+    {"clean_two_outputs", 3, 0, 0.5, 2},
+    {"noisy_four_outputs", 11, 0, 2, 4},
+    {"late_camera", 29, 2, 2, 2},
+};
+// clang-format on
+INSTANTIATE_TEST_SUITE_P(Walls, SeededWall, ::testing::ValuesIn(kWalls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EmulatedWall, SameOptionsSamePicturesAndTheCornersLandWhereSaid) {
+    sim::TWallOptions o;
+    o.seed = 5;
+    const cv::Mat pattern = camera::MakeTestPattern({1920, 1080});
+    sim::EmulatedWall a(pattern, {1920, 1080}, o), b(pattern, {1920, 1080}, o);
+    sim::TWallValues v{};
+    for (auto& c : v) c = {100, 60, 1800, 80};
+    const cv::Mat pa = a.Render(v), pb = b.Render(v);
+    EXPECT_EQ(cv::norm(pa, pb, cv::NORM_INF), 0);
+    const auto found = camera::TMarkerFinder(0.3).Find(pa);
+    ASSERT_EQ(found.size(), 8u);
+    for (int out = 1; out <= 4; ++out) {
+        const auto tl = a.CameraPoint(out, 100, 60);
+        const bool seen = std::any_of(found.begin(), found.end(), [&](const auto& m) {
+            return m.sighting.corner == Corner::TopLeft &&
+                   std::hypot(m.sighting.at.x - tl.x, m.sighting.at.y - tl.y) < 0.3;
+        });
+        EXPECT_TRUE(seen) << "output " << out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// trevok-cli pattern and align as a user runs them: against trevok-box-sim rendering its
+// emulated wall to a file that the tool reads as its camera.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <opencv2/imgcodecs.hpp>
+
+#include "EmulatedWall.h"
+#include "ProcessRunner.h"
+#include "camera/TestPattern.h"
+
+namespace trevok::cli::testing {
+namespace {
+
+const std::string kCli = TREVOK_CLI_PATH;
+
+RunResult Cli(const std::vector<std::string>& args, int limitMs = 30000) {
+    return Run(kCli, args, limitMs);
+}
+
+QJsonObject LastJson(const std::string& out) {
+    const auto end = out.find_last_not_of('\n');
+    const auto start = out.rfind('\n', end);
+    const std::string line = out.substr(start == std::string::npos ? 0 : start + 1);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+}
+
+TEST(CameraAlignEndToEnd, PatternIsWrittenAtItsSizeAndBadArgumentsAreRefused) {
+    TempDir dir;
+    const RunResult ok = Cli({"pattern", dir.Path("p.png"), "--size", "1280x720"});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    const cv::Mat p = cv::imread(dir.Path("p.png"), cv::IMREAD_UNCHANGED);
+    EXPECT_EQ(p.cols, 1280);
+    EXPECT_EQ(p.rows, 720);
+    EXPECT_EQ(cv::imread(dir.Path("p.png"), cv::IMREAD_GRAYSCALE).at<uchar>(360, 640), 255);
+
+    // clang-format off
+    const std::vector<std::vector<std::string>> usage = {
+        {"pattern"},
+        {"pattern", dir.Path("p.jpg")},
+        {"pattern", dir.Path("q.png"), "--size", "10x10"},
+        {"--port", "sim", "align", "--index", "1", "--targets", dir.Path("t.json")},
+        {"--port", "sim", "align", "--camera", "file:x", "--targets", dir.Path("t.json")},
+        {"--port", "sim", "read", "--index", "1", "--camera", "file:x"},
+        {"--port", "sim", "align", "--index", "1", "--camera", "file:x", "--targets", "t", "--outputs", "1,5"},
+    };
+    // clang-format on
+    for (const auto& args : usage) {
+        const RunResult r = Cli(args);
+        EXPECT_EQ(r.exitCode, 1) << args.back() << ": " << r.err;
+    }
+    EXPECT_FALSE(Exists(dir.Path("q.png")));
+}
+
+class AlignAgainstSim : public ::testing::Test {
+protected:
+    static constexpr int kSeed = 7;
+    AlignAgainstSim()
+        : sim_({"--camera-out", dir_.Path("wall.png"), "--wall-seed", std::to_string(kSeed),
+                "--wall-outputs", "2", "--fps", "30", "--latency", "1"}) {}
+
+    // Where the camera sees the corners of the given values: the sim's wall, built again
+    // from the same options.
+    std::string Targets(const std::array<std::int32_t, 8>& v) {
+        sim::TWallOptions o;
+        o.seed = kSeed;
+        o.outputs = 2;
+        const sim::EmulatedWall wall(camera::MakeTestPattern({1920, 1080}), {1920, 1080}, o);
+        auto point = [&](int out, std::int32_t x, std::int32_t y) {
+            const auto p = wall.CameraPoint(out, x, y);
+            return "[" + std::to_string(p.x) + ", " + std::to_string(p.y) + "]";
+        };
+        const std::string text =
+            "{\"camera\": \"file:" + dir_.Path("wall.png") +
+            "\", \"width\": 1280, \"height\": 720, \"outputs\": {\"1\": {\"top-left\": " +
+            point(1, v[0], v[1]) + ", \"top-right\": " + point(1, v[2], v[3]) +
+            "}, \"2\": {\"top-left\": " + point(2, v[4], v[5]) +
+            ", \"top-right\": " + point(2, v[6], v[7]) + "}}}\n";
+        WriteFile(dir_.Path("targets.json"), text);
+        return dir_.Path("targets.json");
+    }
+
+    TempDir dir_;
+    SimProcess sim_;
+};
+
+TEST_F(AlignAgainstSim, EveryCornerEndsOnItsTargetAndTheBoxHoldsTheValues) {
+    ASSERT_FALSE(sim_.Port().empty());
+    const std::array<std::int32_t, 8> truth = {37, 22, 1881, 41, 12, 30, 1897, 8};
+    const RunResult r = Cli({"--port", sim_.Port(), "--json", "align", "--index", "1", "--camera",
+                             "file:" + dir_.Path("wall.png"), "--targets", Targets(truth), "-o",
+                             dir_.Path("aligned.qlx")},
+                            120000);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const QJsonObject last = LastJson(r.out);
+    EXPECT_EQ(last["status"].toString(), "done");
+    ASSERT_EQ(last["corners"].toArray().size(), 4);
+    for (const auto c : last["corners"].toArray()) EXPECT_TRUE(c.toObject()["within"].toBool());
+
+    // The box holds what the real-time moves left, and the file says the same.
+    const RunResult box = Cli({"--port", sim_.Port(), "--json", "read", "--index", "1"});
+    ASSERT_EQ(box.exitCode, 0) << box.err;
+    const QJsonObject values = LastJson(box.out)["values"].toObject();
+    const char* names[] = {"TLX1", "TLY1", "TRX1", "TRY1", "TLX2", "TLY2", "TRX2", "TRY2"};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(values[names[i]].toInt(), truth[static_cast<std::size_t>(i)], 1) << names[i];
+    const RunResult file = Cli({"--json", "show", dir_.Path("aligned.qlx")});
+    EXPECT_EQ(LastJson(file.out)["values"].toObject(), values);
+}
+
+TEST_F(AlignAgainstSim, FailuresEndWithTheirOwnStatus) {
+    ASSERT_FALSE(sim_.Port().empty());
+    const std::string targets = Targets({37, 22, 1881, 41, 12, 30, 1897, 8});
+    struct Case {
+        std::vector<std::string> extra;
+        int status;
+        const char* says;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"--camera", "file:" + dir_.Path("nothing.png"), "--targets", targets}, 6,
+         "The camera sends no new pictures"},
+        {{"--camera", "file:" + dir_.Path("wall.png"), "--targets", dir_.Path("none.json")}, 4,
+         "cannot read"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--port", sim_.Port(), "align", "--index", "2"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RunResult r = Cli(args, 60000);
+        EXPECT_EQ(r.exitCode, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+
+    // Output 1's top-left pushed far past the wall's left: no value reaches it.
+    WriteFile(dir_.Path("far.json"),
+              "{\"width\": 1280, \"height\": 720, \"outputs\": {\"1\": {\"top-left\": [2, 40]}}}");
+    const RunResult far = Cli({"--port", sim_.Port(), "align", "--index", "1", "--camera",
+                               "file:" + dir_.Path("wall.png"), "--targets", dir_.Path("far.json")},
+                              120000);
+    EXPECT_EQ(far.exitCode, 7) << far.err;
+    EXPECT_NE(far.err.find("Output 1's top-left corner cannot reach its target: it lies X by"),
+              std::string::npos)
+        << far.err;
+}
+
+}  // namespace
+}  // namespace trevok::cli::testing

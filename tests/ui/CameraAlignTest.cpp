@@ -1,0 +1,130 @@
+// Box > Align With Camera, offscreen against the simulator and its emulated wall.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTest>
+#include <QTimer>
+
+#include "EmulatedWall.h"
+#include "UiTestSupport.h"
+#include "camera/TestPattern.h"
+#include "sim/PtyBoxServer.h"
+#include "ui/camera/CameraAlignDialog.h"
+#include "ui/camera/CameraAlignItem.h"
+#include "ui/camera/CameraView.h"
+#include "ui/frame/MainFrame.h"
+
+namespace trevok::ui::testing {
+namespace {
+
+using align::Corner;
+
+TEST(CameraAlign, WithNoPortOpenItSaysSoAndTouchesNothing) {
+    QTemporaryDir dir;
+    TMainFrame frame(dir.path().toStdString() + "/");
+    TForm1& form = frame.Form1();
+    EXPECT_EQ(frame.CameraAlign().Action().text(), "Ali&gn With Camera...");
+    TCameraAlignDialog& d = frame.CameraAlign().Dialog();
+    d.SetTarget(1, Corner::TopLeft, {100, 100});
+    const auto before = form.History().Snapshot();
+    const int steps = form.History().Stack().count();
+    const align::TAlignResult r = d.Align();
+    EXPECT_EQ(r.status, align::AlignStatus::CameraFailed);
+    EXPECT_EQ(d.Status(), "Connect to the box first.");
+    EXPECT_EQ(form.History().Snapshot(), before);
+    EXPECT_EQ(form.History().Stack().count(), steps);
+    EXPECT_FALSE(form.Controls().RealTimeMode->isChecked());
+    // Nothing to open either: the camera's name is said, not thrown.
+    EXPECT_FALSE(d.OpenCamera("/dev/video-none"));
+    EXPECT_TRUE(d.Status().startsWith("The camera cannot be opened:")) << d.Status().toStdString();
+}
+
+class CameraAlignOnSimulator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form_ = &frame_.Form1();
+        sim::BoxEmulator box;
+        for (const auto& [slot, v] : {std::pair{'X', 60}, {'Y', 40}, {'U', 1850}, {'V', 50}})
+            box.SetValue(0, sim::CornerSlot(0, slot), v);
+        form_->PortList().SetSimulatorBox(box);
+        const TMainControls& c = form_->Controls();
+        c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
+        c.CNTBTN->click();
+        ASSERT_TRUE(form_->Link().IsOpen());
+        QTest::qWait(300);  // identification
+        c.ReadBtn->click();
+        ASSERT_TRUE(
+            WaitUntil([&] { return form_->Setting().GetValue(Field::TRX1) == 1850; }, 20000));
+        QTest::qWait(600);  // the read's end pause
+        // Shift mode on: the run turns it off and puts it back.
+        c.shiftModes[0]->setChecked(true);
+        dialog_ = &frame_.CameraAlign().Dialog();
+        ASSERT_TRUE(dialog_->OpenCamera("Emulated wall")) << dialog_->Status().toStdString();
+        // The dialog's wall, built again: where the camera sees output 1's corners for values.
+        const sim::EmulatedWall wall(camera::MakeTestPattern({1920, 1080}), {1920, 1080}, {});
+        const auto tl = wall.CameraPoint(1, 80, 55), tr = wall.CameraPoint(1, 1830, 35);
+        dialog_->SetTarget(1, Corner::TopLeft, {tl.x, tl.y});
+        dialog_->SetTarget(1, Corner::TopRight, {tr.x, tr.y});
+    }
+
+    std::array<std::int32_t, 4> Values() const {
+        const TAlignSetting& s = form_->Setting();
+        return {s.GetValue(Field::TLX1), s.GetValue(Field::TLY1), s.GetValue(Field::TRX1),
+                s.GetValue(Field::TRY1)};
+    }
+    std::array<std::int32_t, 4> BoxValues() {
+        return form_->PortList().Simulator()->WithBox([](const sim::BoxEmulator& b) {
+            return std::array<std::int32_t, 4>{
+                b.Value(0, sim::CornerSlot(0, 'X')), b.Value(0, sim::CornerSlot(0, 'Y')),
+                b.Value(0, sim::CornerSlot(0, 'U')), b.Value(0, sim::CornerSlot(0, 'V'))};
+        });
+    }
+
+    QTemporaryDir dir_;
+    TMainFrame frame_{dir_.path().toStdString() + "/"};
+    TForm1* form_ = nullptr;
+    TCameraAlignDialog* dialog_ = nullptr;
+};
+
+TEST_F(CameraAlignOnSimulator, AlignMovesTheCornersOntoTheTargetsAsOneUndoStep) {
+    const int steps = form_->History().Stack().count();
+    const align::TAlignResult r = dialog_->Align();
+    ASSERT_EQ(r.status, align::AlignStatus::Done) << r.message;
+    const std::array<std::int32_t, 4> want = {80, 55, 1830, 35};
+    const auto got = Values();
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1) << i;
+    // The box got every move in real time and holds what the window shows.
+    EXPECT_EQ(BoxValues(), got);
+    EXPECT_EQ(dialog_->Status(), "Every corner is on its target.");
+    EXPECT_FALSE(dialog_->View().Picture().isNull());
+    // Shift mode and Real Time are as they were; the run is one step to undo.
+    const TMainControls& c = form_->Controls();
+    EXPECT_TRUE(c.shiftModes[0]->isChecked());
+    EXPECT_FALSE(c.RealTimeMode->isChecked());
+    ASSERT_EQ(form_->History().Stack().count(), steps + 1);
+    form_->History().Stack().undo();
+    EXPECT_EQ(Values(), (std::array<std::int32_t, 4>{60, 40, 1850, 50}));
+}
+
+TEST_F(CameraAlignOnSimulator, EscDuringTheRunPutsTheStartingValuesBack) {
+    QTimer::singleShot(1500, dialog_, [this] { QTest::keyClick(dialog_, Qt::Key_Escape); });
+    const align::TAlignResult r = dialog_->Align();
+    EXPECT_EQ(r.status, align::AlignStatus::Stopped);
+    const std::array<std::int32_t, 4> start = {60, 40, 1850, 50};
+    EXPECT_EQ(Values(), start);
+    EXPECT_EQ(BoxValues(), start);
+    EXPECT_TRUE(dialog_->Status().endsWith("The box holds the values from before the run."))
+        << dialog_->Status().toStdString();
+    EXPECT_TRUE(form_->Controls().shiftModes[0]->isChecked());
+}
+
+TEST_F(CameraAlignOnSimulator, ThePatternFillsTheChosenScreenUntilTakenAway) {
+    dialog_->ShowPattern(true);
+    ASSERT_NE(dialog_->PatternWindow(), nullptr);
+    EXPECT_TRUE(dialog_->PatternWindow()->isVisible());
+    dialog_->ShowPattern(false);
+    EXPECT_EQ(dialog_->PatternWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace trevok::ui::testing
