@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 
+#include "cli/SiteCommands.h"
+
 namespace trevok::cli {
 
 namespace {
@@ -25,6 +27,7 @@ struct Gathered {
     CliOptions options;
     std::vector<std::string> words;
     std::optional<std::string> indexText, outFile;
+    std::vector<std::string> indexTexts;  // every --index, for site pull
 };
 
 // One option: its names, whether it takes a value, and where the value goes. A value option
@@ -64,6 +67,12 @@ const OptionEntry kOptions[] = {
     {"--index", nullptr, "--index needs a value",
      [](Gathered& g, const std::string& v, std::string&) {
          g.indexText = v;
+         g.indexTexts.push_back(v);
+         return true;
+     }},
+    {"--box", nullptr, "--box needs a box name",
+     [](Gathered& g, const std::string& v, std::string&) {
+         g.options.boxes.push_back(v);
          return true;
      }},
     {"--output", "-o", "-o needs a file name",
@@ -132,6 +141,7 @@ bool ParseProfile(Gathered& g, std::string& error) {
 bool ParseCommand(Gathered& g, std::string& error) {
     const std::string& word = g.words[0];
     if (word == "profile") return ParseProfile(g, error);
+    if (word == "site") return ParseSiteWords(g.words, g.indexTexts, g.options, error);
     const CommandEntry* entry = nullptr;
     for (const CommandEntry& c : kCommands)
         if (word == c.word) entry = &c;
@@ -170,7 +180,7 @@ bool ParseCommand(Gathered& g, std::string& error) {
 
 }  // namespace
 
-bool NeedsPort(Command c) { return c != Command::Show; }
+bool NeedsPort(Command c) { return c != Command::Show && c != Command::Site; }
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                                           std::string& error) {
@@ -216,8 +226,12 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         }
         o.file = *g.outFile;
     }
-    if (o.backupFirst && o.command != Command::Write && o.command != Command::Reset &&
-        o.command != Command::Restore) {
+    if (!o.boxes.empty() && o.command != Command::Site) {
+        error = "--box belongs to site push";
+        return std::nullopt;
+    }
+    if (o.backupFirst && o.command != Command::Write && o.command != Command::Site &&
+        o.command != Command::Reset && o.command != Command::Restore) {
         error = "--backup-first belongs to write, reset and restore";
         return std::nullopt;
     }
@@ -243,6 +257,9 @@ const char* UsageText() {
            "                                  and DIR/BOX.TXT\n"
            "  restore DIR                     the index files present in DIR back to the box,\n"
            "                                  each read back and compared after writing\n"
+           "  site check|push|pull|diff SITE.json  every box of a site file at once (no --port;\n"
+           "                                  push [--box NAME]... [--backup-first],\n"
+           "                                  pull [--index N]...; see man trevok-cli)\n"
            "\n"
            "Options:\n"
            "  --port PATH   serial device of the box; 'sim' runs the emulated box in-process;\n"

@@ -16,7 +16,10 @@ enum class Command {
     Show,
     Backup,
     Restore,
+    Site,
 };
+
+enum class SiteAction;
 
 struct CliOptions {
     bool help = false;
@@ -31,7 +34,10 @@ struct CliOptions {
     int index = 0;     // memory index 1..10 for read, write, reset, verify
     int profile = 0;   // profile 1..5
     std::string file;  // the .qlx file of write, verify, show; -o of read; the folder of
-                       // backup and restore
+                       // backup and restore; the site file
+    SiteAction siteAction{};
+    std::vector<std::string> boxes;  // site: --box NAME, every one given
+    std::vector<int> indices;        // site pull: --index N, every one given
 };
 
 // Parses argv[1..]; on a usage error returns nothing and puts a one-line reason in error.
