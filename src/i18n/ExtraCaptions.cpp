@@ -87,22 +87,30 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
 
 TExtraCaptions::TExtraCaptions() : texts_(EnglishExtraCaptions()) {}
 
-void TExtraCaptions::Load(const TLanguage& language) {
-    texts_ = EnglishExtraCaptions();
+std::vector<std::u16string> LoadCaptionBlock(const TLanguage& language, int firstKey,
+                                             const std::vector<std::u16string>& english) {
+    std::vector<std::u16string> texts = english;
     const auto& names = language.LanguageNames();
     const std::int32_t index = language.LanguageIndex();
-    if (index < 0 || static_cast<std::size_t>(index) >= names.size()) return;
+    if (index < 0 || static_cast<std::size_t>(index) >= names.size()) return texts;
     // One read of the file for all keys; the window asks at start and at every switch.
     TProfileFile file;
-    if (LoadProfileFile(language.LanguageFilePath(), file) == TProfileLoadStatus::Missing) return;
+    if (LoadProfileFile(language.LanguageFilePath(), file) == TProfileLoadStatus::Missing)
+        return texts;
     // A key that is missing reads as this marker; no caption is a lone U+FFFF.
     const std::u16string missing(1, u'\uFFFF');
-    for (int i = 0; i < kExtraCaptionCount; ++i) {
-        const std::u16string key = u"Str" + Utf8ToUtf16(std::to_string(kFirstExtraCaption + i));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::u16string key =
+            u"Str" + Utf8ToUtf16(std::to_string(firstKey + static_cast<int>(i)));
         std::u16string text =
             file.GetString(names[static_cast<std::size_t>(index)], key, missing, kCaptionUnits);
-        if (text != missing) texts_[static_cast<std::size_t>(i)] = std::move(text);
+        if (text != missing) texts[i] = std::move(text);
     }
+    return texts;
+}
+
+void TExtraCaptions::Load(const TLanguage& language) {
+    texts_ = LoadCaptionBlock(language, kFirstExtraCaption, EnglishExtraCaptions());
 }
 
 const std::u16string& TExtraCaptions::Text(TExtraCaption id) const {

@@ -82,6 +82,11 @@ inline constexpr int kExtraCaptionCount = static_cast<int>(TExtraCaption::End) -
 // The English text of each, in key order (Str36 first).
 const std::vector<std::u16string>& EnglishExtraCaptions();
 
+// The texts under keys Str<firstKey> on of the language `language` has loaded (its section of
+// UI.INI): one for each English default given; missing keys keep English, empty ones are empty.
+std::vector<std::u16string> LoadCaptionBlock(const TLanguage& language, int firstKey,
+                                             const std::vector<std::u16string>& english);
+
 // The texts of the language `language` has loaded (its LanguageIndex), read from UI.INI.
 class TExtraCaptions {
 public:

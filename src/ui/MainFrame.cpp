@@ -1,4 +1,5 @@
 #include "ui/MainFrame.h"
+#include "ui/site/SitePanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -69,6 +70,7 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
         if (!path.empty()) recent_ << QString::fromStdU16String(path);
     }
     BuildMenus();
+    siteMenu_ = new TSiteMenu(*this);
     boxMenu_->addSeparator();
     verify_ = new TBoxVerify(*this);
     safetyCopies_ = new TSafetyCopies(*this);
@@ -218,6 +220,7 @@ void TMainFrame::ApplyCaptions() {
     if (wholeBox_) wholeBox_->ApplyCaptions();
     trafficAction_->setText(Text(TExtraCaption::Traffic));
     if (traffic_) CaptionTraffic();
+    if (siteMenu_) siteMenu_->ApplyCaptions();
 }
 
 // Items that stand for a button say what the button says, in the same language.

@@ -23,6 +23,7 @@ class TBoxVerify;
 class TSafetyCopies;
 class TWholeBoxBackup;
 class TTrafficWindow;
+class TSiteMenu;
 
 // What the box said at the last connect.
 struct TBoxAnswer {
@@ -57,6 +58,7 @@ public:
     const TBoxAnswer& BoxAnswer() const { return boxAnswer_; }
     TTrafficWindow& Traffic();
     QAction& TrafficAction() { return *trafficAction_; }
+    TSiteMenu& SiteMenu() { return *siteMenu_; }
     // Everyone who wants to hear how a read, write or reset ended; told in the order added.
     void AddOutcomeListener(std::function<void(const TOperationOutcome&)> listener);
 
@@ -119,6 +121,7 @@ private:
     TBoxAnswer boxAnswer_;
     TTrafficWindow* traffic_ = nullptr;
     QAction* trafficAction_ = nullptr;
+    TSiteMenu* siteMenu_ = nullptr;
 };
 
 }  // namespace trevok::ui
