@@ -1,4 +1,5 @@
 #include "files/SiteFile.h"
+#include "files/SiteWall.h"
 
 #include <gtest/gtest.h>
 
@@ -210,4 +211,30 @@ TEST(SiteFile, ReadAndSaveGoThroughTheFileSystemSafely) {
     EXPECT_THROW(SaveSiteFile(dir / "missing" / "hall.json", changed), SiteFileError);
     EXPECT_EQ(SiteText(ReadSiteFile(path)), before);
     fs::remove_all(dir);
+}
+
+TEST(SiteFile, TheWallCarriesEachQuadOntoItsPlace) {
+    TSite site = TwoBoxSite();
+    TSiteBox& small = site.boxes[1];
+    small.outputResolution = 1;             // 1280 x 720
+    small.wall[2] = {1920, 0, 2560, 1440};  // shown at twice its size
+    small.indices.erase(1);
+    auto& v = small.indices[3];
+    v[4] = 100;  // TLX2
+    v[5] = 10;   // TLY2
+    v[6] = 260;  // TRX2
+    v[7] = 10;   // TRY2
+    const auto outputs = WallOutputs(site);
+    ASSERT_EQ(outputs.size(), 4u);
+    const TWallOutput& o = outputs[3];
+    EXPECT_EQ(o.box, "right");
+    EXPECT_EQ(o.output, 2);
+    ASSERT_TRUE(o.quad);
+    EXPECT_DOUBLE_EQ((*o.quad)[0].x, 1920 + 200);
+    EXPECT_DOUBLE_EQ((*o.quad)[1].x, 1920 + 520);
+    EXPECT_DOUBLE_EQ((*o.quad)[1].y, 20);
+    // A 160-pixel edge hangs a picture 90 pixels high, doubled on the wall.
+    EXPECT_NEAR((*o.quad)[2].y, 20 + 180, 2);
+    // An index the box does not hold gives places without quads.
+    for (const TWallOutput& none : WallOutputs(site, 7)) EXPECT_FALSE(none.quad);
 }

@@ -159,5 +159,22 @@ TEST(SitePanel, ARefusedSiteIsNamedWithItsPlaceAndNothingRuns) {
     EXPECT_FALSE(panel.Run(cli::SiteAction::Push));
 }
 
+TEST(SitePanel, TextsFollowTheLanguagePicked) {
+    QTemporaryDir config;
+    WriteAll(config.path() + "/UI.INI",
+             "[English]\n[Deutsch]\nStr170=&Anlage \xC3\xB6\x66\x66nen...\nStr174=Holen\n");
+    TMainFrame frame(config.path().toStdString() + "/");
+    TSitePanel& panel = frame.SiteMenu().Panel();
+    EXPECT_EQ(panel.Button(cli::SiteAction::Pull).text(), "Pull");
+    const TMainControls& c = frame.Form1().Controls();
+    const int deutsch = c.UIComboBox->findText("Deutsch");
+    c.UIComboBox->setCurrentIndex(deutsch);
+    emit c.UIComboBox->activated(deutsch);
+    EXPECT_EQ(frame.SiteMenu().Action().text(),
+              QString::fromUtf8("&Anlage \xC3\xB6\x66\x66nen..."));
+    EXPECT_EQ(panel.Button(cli::SiteAction::Pull).text(), "Holen");
+    EXPECT_EQ(panel.Button(cli::SiteAction::Push).text(), "Push") << "a missing key keeps English";
+}
+
 }  // namespace
 }  // namespace trevok::ui::testing
