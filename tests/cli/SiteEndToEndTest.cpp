@@ -16,14 +16,6 @@ const std::string kCli = TREVOK_CLI_PATH;
 
 RunResult Cli(const std::vector<std::string>& args) { return Run(kCli, args, 60000); }
 
-std::vector<std::string> Frames(const std::string& err) {
-    std::vector<std::string> frames;
-    for (std::size_t at = 0, nl; (nl = err.find('\n', at)) != std::string::npos; at = nl + 1) {
-        const std::string line = err.substr(at, nl - at);
-        if (line.rfind("frame ", 0) == 0) frames.push_back(line.substr(line.find(": ") + 2));
-    }
-    return frames;
-}
 
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -134,7 +126,7 @@ TEST(CliSite, AFailingBoxStopsNoOtherAndEachSaysWhy) {
     EXPECT_NE(r.err.find("silent: the box did not answer in time"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("gone: cannot open port"), std::string::npos) << r.err;
     // The box of another model heard only the identification.
-    EXPECT_EQ(Frames(site.Sim(1).Stop()).size(), 2u);
+    EXPECT_EQ(SimFrames(site.Sim(1).Stop()).size(), 2u);
 
     r = Cli({"site", "check", site.File()});  // small is stopped now, silent stays silent
     EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
@@ -180,7 +172,7 @@ TEST(CliSite, AnUntrustworthySiteIsRefusedBeforeAnyBoxIsTouched) {
 
     r = Cli({"site", "push", file, "--box", "nobody"});
     EXPECT_EQ(r.exitCode, 4) << r.err;  // the file is refused first
-    EXPECT_TRUE(Frames(site.Sim(0).Stop()).empty());
+    EXPECT_TRUE(SimFrames(site.Sim(0).Stop()).empty());
 }
 
 }  // namespace
