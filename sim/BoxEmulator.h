@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "device/CommandFrame.h"
+#include "setting/AlignSetting.h"
 
 namespace trevok::sim {
 
 // One memory index: the sixteen corners output by output (X, Y, U, V of TV1 ... TV4),
 // then warp ratio H, V and warp position H, V.
-inline constexpr int kIndexCount = 10;
+inline constexpr int kIndexCount = kMemoryIndexCount;
 inline constexpr int kValuesPerIndex = 20;
 inline constexpr int kProfileCount = 5;
 inline constexpr int kWarpRatioH = 16, kWarpRatioV = 17, kWarpPositionH = 18, kWarpPositionV = 19;

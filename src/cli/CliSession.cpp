@@ -10,6 +10,8 @@
 #include "files/AtomicFile.h"
 #include "files/BoxBackup.h"
 #include "files/SettingFile.h"
+#include "operations/IndexOperations.h"
+#include "operations/WholeBoxOperations.h"
 
 namespace trevok::cli {
 
@@ -50,14 +52,11 @@ TCliSession::TCliSession(const CliOptions& options, IComPort& port, IPause& paus
       port_(port, options.trace
                       ? TTraceComPort::Sink([this](const std::string& l) { TraceLine(l); })
                       : TTraceComPort::Sink()),
-      link_(setting_, port_, pause, timer, view_, view_, view_) {
+      link_(setting_, port_, pause, timer, view_, view_, view_),
+      runner_(link_, setting_) {
     link_.SetFrameReceivedDispatcher([this] {
         link_.RunSequenceStep();
         ++replies_;
-        Wake();
-    });
-    link_.SetOutcomeHandler([this](const TOperationOutcome& o) {
-        outcome_ = o;
         Wake();
     });
     link_.SetIdentityHandler([this](const TBoxIdentity& id) {
@@ -136,7 +135,7 @@ void TCliSession::Wait(int idleMs) {
     loop_ = nullptr;
 }
 
-int TCliSession::ReadFileValues(const std::string& path, Values& values, std::string& error) {
+int TCliSession::ReadFileValues(const std::string& path, TFieldValues& values, std::string& error) {
     std::vector<std::int32_t> v;
     try {
         v = ReadSettingFileValues(path);
@@ -175,30 +174,72 @@ int TCliSession::Connect() {
     return kExitDone;
 }
 
-int TCliSession::RunOperation(void (TDeviceLink::*start)(), const char* what) {
-    if (!link_.IsOpen())
+int TCliSession::RunOperation(std::unique_ptr<TBoxOperation> op, const char* what) {
+    result_.reset();
+    const std::optional<TRefusal> refused =
+        runner_.Start(std::move(op), [this](const TOperationResult& r) {
+            result_ = r;
+            Wake();
+        });
+    if (refused)
         return Fail(kExitPort,
-                    std::string("cannot ") + what + ": port " + options_.port + " is not open");
-    outcome_.reset();
-    try {
-        link_.TntRadioButton1Click(options_.index - 1);
-        (link_.*start)();
-    } catch (const std::exception& e) {
-        return Fail(kExitPort, std::string("cannot ") + what + ": " + e.what());
+                    std::string("cannot ") + what + ": " +
+                        (*refused == TRefusal::NoPort ? "port " + options_.port + " is not open"
+                                                      : RefusalText(*refused)));
+    while (!result_ && !failure_) Wait(0);
+    if (!result_) return FailLostLine(*failure_);
+    return result_->Succeeded() ? kExitDone : FailOperation(*result_);
+}
+
+int TCliSession::FailOperation(const TOperationResult& r) {
+    int code = kExitPort;
+    std::string message;
+    switch (r.Kind) {
+        case TResultKind::Done:
+        case TResultKind::Different: return kExitDone;
+        case TResultKind::TimedOut:
+            code = kExitTimeout;
+            message = "the box did not answer in time while trying to " + r.Activity +
+                      " (no reply within " + Ms(kReplyTimeoutMs) + " to " +
+                      DescribeCommand(port_.LastSent()) + ")";
+            break;
+        case TResultKind::LineFailed:
+            message = "lost the line to the box on " + options_.port + ": " +
+                      (r.Reason.empty() ? "the line went away" : r.Reason);
+            break;
+        case TResultKind::FileFailed:
+            code = kExitFile;
+            message = r.Activity == "keep a safety copy"
+                          ? "cannot keep a safety copy of index " + std::to_string(r.Index) +
+                                ", so it was not overwritten: " + r.Reason
+                          : r.Reason;
+            break;
+        case TResultKind::Interrupted:
+            message = "cannot " + r.Activity + ": another operation cut into it";
+            break;
     }
-    while (!outcome_ && !failure_) Wait(0);
-    if (!outcome_) return FailLostLine(*failure_);
-    switch (outcome_->Kind) {
-        case TOutcomeKind::Done: return kExitDone;
-        case TOutcomeKind::TimedOut:
-            return Fail(kExitTimeout,
-                        std::string("the box did not answer in time while trying to ") + what +
-                            " (no reply within " + Ms(kReplyTimeoutMs) + " to " +
-                            DescribeCommand(port_.LastSent()) + ")");
-        case TOutcomeKind::LineFailed: return FailLostLine(outcome_->Message);
-        case TOutcomeKind::Superseded: break;
+    if (r.Reached) message += "; " + WriteReachedText(*r.Reached);
+    view_.ClearBar();
+    std::fprintf(err_, "trevok-cli: %s\n", message.c_str());
+    std::fflush(err_);
+    if (options_.json) {
+        auto list = [](const auto& items, auto quote) {
+            std::string out;
+            for (const auto& i : items) out += (out.empty() ? "" : ", ") + quote(i);
+            return "[" + out + "]";
+        };
+        const auto number = [](int i) { return std::to_string(i); };
+        std::string done = "\"indicesWritten\": " + list(r.IndicesWritten(), number) +
+                           ", \"filesKept\": " + list(r.FilesKept(), JsonString);
+        if (r.Reached)
+            done += ", \"partlyWritten\": {\"index\": " + std::to_string(r.Reached->Index) +
+                    ", \"valuesWritten\": " + std::to_string(r.Reached->ValuesSent) +
+                    ", \"values\": " + std::to_string(r.Reached->ValuesTotal) +
+                    ", \"holdOffSent\": " + (r.Reached->HoldOffSent ? "true" : "false") + "}";
+        Print("{\"error\": " + JsonString(message) + ", \"exitStatus\": " + std::to_string(code) +
+              ", \"done\": {" + done + "}}\n");
     }
-    return Fail(kExitPort, std::string("cannot ") + what + ": another operation cut into it");
+    return code;
 }
 
 int TCliSession::WaitForAnswer(const char* what) {
@@ -213,18 +254,14 @@ int TCliSession::WaitForAnswer(const char* what) {
 }
 
 int TCliSession::Identify() {
-    Identity id;
-    id.outputMode = identity_->OutputMode.value_or(0);
-    id.width = identity_->Resolution.width;
-    id.height = identity_->Resolution.height;
-    id.model = *identity_->Model;
-    id.singleOutput = identity_->SingleOutput;
-    Print(options_.json ? IdentityJson(id) : IdentityText(id));
+    Print(options_.json ? IdentityJson(*identity_) : IdentityText(*identity_));
     return kExitDone;
 }
 
 int TCliSession::Read() {
-    if (int rc = RunOperation(&TDeviceLink::ReadBtnClick, "read"); rc != kExitDone) return rc;
+    if (int rc = RunOperation(std::make_unique<TReadIndex>(options_.index), "read");
+        rc != kExitDone)
+        return rc;
     if (!options_.file.empty()) {
         try {
             SaveSettingFile(options_.file, setting_);
@@ -232,25 +269,40 @@ int TCliSession::Read() {
             return Fail(kExitFile, e.what());
         }
     }
-    const Values& v = outcome_->Values;
+    const TFieldValues& v = result_->Values;
     Print(options_.json ? ValuesJson(v, options_.index, options_.file) : ValuesTable(v));
     return kExitDone;
 }
 
+std::optional<TSafetyCopyPlace> TCliSession::SafetyCopyPlace() const {
+    if (!options_.backupFirst) return std::nullopt;
+    return TSafetyCopyPlace{SafetyCopyDirectory(), options_.port};
+}
+
+void TCliSession::PrintCopyKept(const TIndexRecord& r) {
+    if (options_.json || r.SafetyCopy.empty()) return;
+    Print("Kept index " + std::to_string(r.Index) + " as it was in " + r.SafetyCopy + ".\n");
+}
+
 int TCliSession::Write() {
-    if (int rc = SafetyCopy(); rc != kExitDone) return rc;
-    ApplySettingValues(std::vector<std::int32_t>(fileValues_.begin(), fileValues_.end()), setting_);
-    if (int rc = RunOperation(&TDeviceLink::WriteBtnClick, "write"); rc != kExitDone) return rc;
+    const int rc = RunOperation(
+        std::make_unique<TWriteIndex>(options_.index, fileValues_, SafetyCopyPlace()), "write");
+    if (result_)
+        for (const TIndexRecord& r : result_->Indices) PrintCopyKept(r);
+    if (rc != kExitDone) return rc;
     Print(options_.json
-              ? ValuesJson(outcome_->Values, options_.index, options_.file)
+              ? ValuesJson(result_->Values, options_.index, options_.file)
               : "Wrote " + options_.file + " to index " + std::to_string(options_.index) + ".\n");
     return kExitDone;
 }
 
 int TCliSession::Reset() {
-    if (int rc = SafetyCopy(); rc != kExitDone) return rc;
-    if (int rc = RunOperation(&TDeviceLink::ResetBtnClick, "reset"); rc != kExitDone) return rc;
-    const Values& v = outcome_->Values;
+    const int rc =
+        RunOperation(std::make_unique<TResetIndex>(options_.index, SafetyCopyPlace()), "reset");
+    if (result_)
+        for (const TIndexRecord& r : result_->Indices) PrintCopyKept(r);
+    if (rc != kExitDone) return rc;
+    const TFieldValues& v = result_->Values;
     Print(options_.json
               ? ValuesJson(v, options_.index, "")
               : "Reset index " + std::to_string(options_.index) + " to:\n" + ValuesTable(v));
@@ -258,8 +310,10 @@ int TCliSession::Reset() {
 }
 
 int TCliSession::Verify() {
-    if (int rc = RunOperation(&TDeviceLink::ReadBtnClick, "read"); rc != kExitDone) return rc;
-    const auto diff = Compare(fileValues_, outcome_->Values, identity_->SingleOutput);
+    if (int rc = RunOperation(std::make_unique<TVerifyIndex>(options_.index, fileValues_), "read");
+        rc != kExitDone)
+        return rc;
+    const auto& diff = result_->Indices.at(0).Differences;
     Print(options_.json ? DifferencesJson(diff, options_.index, options_.file)
                         : DifferencesText(diff, options_.index));
     return diff.empty() ? kExitDone : kExitDifferent;
@@ -281,63 +335,23 @@ int TCliSession::Profile() {
     return kExitDone;
 }
 
-int TCliSession::SafetyCopy() {
-    if (!options_.backupFirst) return kExitDone;
-    if (int rc = RunOperation(&TDeviceLink::ReadBtnClick, "read the index for its safety copy");
-        rc != kExitDone)
-        return rc;
-    std::string path;
-    try {
-        path = SaveSafetyCopy(SafetyCopyDirectory(), setting_, options_.index, options_.port);
-    } catch (const std::exception& e) {
-        // No copy, no overwrite.
-        return Fail(kExitFile, std::string("cannot keep a safety copy of index ") +
-                                   std::to_string(options_.index) +
-                                   ", so it was not overwritten: " + e.what());
-    }
-    if (!options_.json)
-        Print("Kept index " + std::to_string(options_.index) + " as it was in " + path + ".\n");
-    return kExitDone;
-}
-
-std::string TCliSession::FolderPath(const std::string& name) const {
-    const std::string& d = options_.file;
-    return d.empty() || d.back() == '/' ? d + name : d + "/" + name;
-}
-
 int TCliSession::PrepareBackup() {
-    std::string error;
-    if (!EnsureDirectory(options_.file, error)) return Fail(kExitFile, error);
-    if (!IsWritableDirectory(options_.file))
-        return Fail(kExitFile, "cannot write into the folder " + options_.file);
+    if (const auto problem = BackupFolderProblem(options_.file)) return Fail(kExitFile, *problem);
     return kExitDone;
 }
 
 int TCliSession::Backup() {
+    if (int rc = RunOperation(
+            std::make_unique<TBackUpWholeBox>(options_.file, *identity_, options_.port), "read");
+        rc != kExitDone)
+        return rc;
     std::string indices;
-    for (int i = 1; i <= kMemoryIndexCount; ++i) {
-        options_.index = i;
-        if (int rc = RunOperation(&TDeviceLink::ReadBtnClick, "read"); rc != kExitDone) return rc;
-        // Each file is replaced only once its index was read in full.
-        try {
-            WriteValuesFile(FolderPath(BackupIndexFileName(i)), setting_);
-        } catch (const std::exception& e) {
-            return Fail(kExitFile, e.what());
-        }
-        indices += (i > 1 ? ", " : "") + std::to_string(i);
-    }
-    TBoxInfo info;
-    info.outputMode = identity_->OutputMode.value_or(0);
-    info.width = identity_->Resolution.width;
-    info.height = identity_->Resolution.height;
-    info.model = identity_->Model.value_or(0);
-    info.port = options_.port;
-    const std::string text = BoxInfoText(info, std::chrono::system_clock::now());
-    if (const auto ec = WriteFileAtomically(FolderPath("BOX.TXT"), text))
-        return Fail(kExitFile, "Cannot create file " + FolderPath("BOX.TXT") + ": " + ec.message());
+    for (const TIndexRecord& r : result_->Indices)
+        indices += (indices.empty() ? "" : ", ") + std::to_string(r.Index);
     Print(options_.json
               ? "{\"folder\": " + JsonString(options_.file) + ", \"indices\": [" + indices + "]}\n"
-              : "Backed up indices 1 to 10 to " + options_.file + ".\n");
+              : "Backed up indices 1 to " + std::to_string(kMemoryIndexCount) + " to " +
+                    options_.file + ".\n");
     return kExitDone;
 }
 
@@ -349,38 +363,36 @@ int TCliSession::PrepareRestore() {
         for (const std::string& p : contents.problems) all += (all.empty() ? "" : "\n") + p;
         return Fail(kExitFile, "nothing restored: " + all);
     }
-    for (const auto& [index, values] : contents.indices) restoreValues_[index] = values;
+    restoreValues_ = contents.indices;
     return kExitDone;
 }
 
 int TCliSession::Restore() {
-    int result = kExitDone;
+    const int rc = RunOperation(
+        std::make_unique<TRestoreWholeBox>(options_.file, restoreValues_, SafetyCopyPlace()),
+        "restore");
+    if (!result_) return rc;
     std::string json;
-    for (const auto& [index, values] : restoreValues_) {
-        options_.index = index;
-        if (int rc = SafetyCopy(); rc != kExitDone) return rc;
-        ApplySettingValues(std::vector<std::int32_t>(values.begin(), values.end()), setting_);
-        if (int rc = RunOperation(&TDeviceLink::WriteBtnClick, "write"); rc != kExitDone) return rc;
-        if (int rc = RunOperation(&TDeviceLink::ReadBtnClick, "read back"); rc != kExitDone)
-            return rc;
-        const auto diff = Compare(values, outcome_->Values, identity_->SingleOutput);
-        if (!diff.empty()) result = kExitDifferent;
-        const std::string file = FolderPath(BackupIndexFileName(index));
+    for (const TIndexRecord& r : result_->Indices) {
+        PrintCopyKept(r);
+        if (!r.Compared) continue;
         if (options_.json) {
-            std::string d = DifferencesJson(diff, index, file);
+            std::string d = DifferencesJson(r.Differences, r.Index, r.File);
             d.pop_back();  // the newline
             json += (json.empty() ? "" : ", ") + d;
-        } else if (diff.empty()) {
-            Print("Restored index " + std::to_string(index) + " from " + file +
+        } else if (r.Differences.empty()) {
+            Print("Restored index " + std::to_string(r.Index) + " from " + r.File +
                   " and read it back unchanged.\n");
         } else {
-            Print(DifferencesText(diff, index));
+            Print(DifferencesText(r.Differences, r.Index));
         }
     }
+    if (rc != kExitDone) return rc;
+    const bool equal = result_->Kind == TResultKind::Done;
     if (options_.json)
-        Print("{\"folder\": " + JsonString(options_.file) + ", \"equal\": " +
-              (result == kExitDone ? "true" : "false") + ", \"indices\": [" + json + "]}\n");
-    return result;
+        Print("{\"folder\": " + JsonString(options_.file) +
+              ", \"equal\": " + (equal ? "true" : "false") + ", \"indices\": [" + json + "]}\n");
+    return equal ? kExitDone : kExitDifferent;
 }
 
 int TCliSession::Run() {

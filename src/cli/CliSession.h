@@ -10,6 +10,7 @@
 #include "cli/ValueReport.h"
 #include "device/DeviceLink.h"
 #include "device/TraceComPort.h"
+#include "operations/OperationRunner.h"
 #include "setting/AlignSetting.h"
 
 class QEventLoop;
@@ -29,11 +30,10 @@ enum ExitCode : int {
 // on out, so that a script reading out always gets one JSON object. Returns code.
 int ReportFailure(int code, const std::string& message, bool json, std::FILE* out, std::FILE* err);
 
-// Runs one command against the box through the same device link as the window:
-// connect and identify, then the sequencer's own steps, in a Qt event loop that runs
-// until the link reports the operation's outcome or the line goes away. Waits that have
-// no time-out of their own (identification, profile answers) give up after the reply
-// time-out without a reply.
+// Runs one command against the box through the same device link and box operations as the
+// window: connect and identify, then the command's operation, in a Qt event loop that runs
+// until the operation has ended or the line goes away. Waits that have no time-out of their
+// own (identification, profile answers) give up after the reply time-out without a reply.
 class TCliSession {
 public:
     TCliSession(const CliOptions& options, IComPort& port, IPause& pause, IReplyTimer& timer,
@@ -49,7 +49,8 @@ public:
 
     // Values of the file given on the command line, checked before the box is touched.
     // Returns an exit code other than kExitDone and puts the reason in error.
-    static int ReadFileValues(const std::string& path, Values& values, std::string& error);
+    [[nodiscard]] static int ReadFileValues(const std::string& path, TFieldValues& values,
+                                            std::string& error);
 
 private:
     // A command that runs once the box is identified.
@@ -71,12 +72,15 @@ private:
     int Restore();
     int PrepareBackup();
     int PrepareRestore();
-    // With --backup-first: reads the selected index and keeps it as a safety copy.
-    int SafetyCopy();
-    // A file in the folder of backup and restore.
-    std::string FolderPath(const std::string& name) const;
+    // With --backup-first: where the safety copies go.
+    std::optional<TSafetyCopyPlace> SafetyCopyPlace() const;
+    // "Kept index N as it was in PATH." when the operation kept a copy of it (not with --json).
+    void PrintCopyKept(const TIndexRecord& record);
 
     int Fail(int code, const std::string& message);
+    // An operation that did not succeed: its message, how far a write got and, with --json,
+    // what was done before it.
+    int FailOperation(const TOperationResult& result);
     // The line failed; why is what it said ("" when it said nothing).
     int FailLostLine(const std::string& why);
     // Ends the running wait so that the waiter looks at what changed.
@@ -85,8 +89,8 @@ private:
     // for that long.
     void Wait(int idleMs);
     int Connect();
-    // Selects the index, starts the operation and waits for its outcome.
-    int RunOperation(void (TDeviceLink::*start)(), const char* what);
+    // Starts the operation and waits until it has ended (result_); a refusal is a failure.
+    int RunOperation(std::unique_ptr<TBoxOperation> op, const char* what);
     int WaitForAnswer(const char* what);
     void Print(const std::string& text);
     void TraceLine(const std::string& line);
@@ -98,11 +102,12 @@ private:
     TConsoleView view_;
     TTraceComPort port_;
     TDeviceLink link_;
+    TOperationRunner runner_;
 
-    Values fileValues_{};
-    std::map<int, Values> restoreValues_;
+    TFieldValues fileValues_{};
+    std::map<int, TFieldValues> restoreValues_;
     std::optional<TBoxIdentity> identity_;
-    std::optional<TOperationOutcome> outcome_;
+    std::optional<TOperationResult> result_;
     // Set when the line fails outside what an outcome reports (identification, a lost line).
     std::optional<std::string> failure_;
     QEventLoop* loop_ = nullptr;

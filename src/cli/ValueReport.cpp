@@ -33,7 +33,7 @@ std::string FieldMeaning(Field f) {
     }
 }
 
-std::string ValuesTable(const Values& v) {
+std::string ValuesTable(const TFieldValues& v) {
     std::string out = "Field   Value  Meaning\n";
     for (Field f : kAllFields)
         out += Pad(std::string(FieldName(f)), 5, false) +
@@ -66,7 +66,7 @@ std::string ErrorJson(const std::string& message, int exitStatus) {
            ", \"exitStatus\": " + std::to_string(exitStatus) + "}\n";
 }
 
-std::string ValuesJson(const Values& v, int index, const std::string& file) {
+std::string ValuesJson(const TFieldValues& v, int index, const std::string& file) {
     std::string out = "{";
     if (index > 0) out += "\"index\": " + std::to_string(index) + ", ";
     if (!file.empty()) out += "\"file\": " + JsonString(file) + ", ";
@@ -79,34 +79,36 @@ std::string ValuesJson(const Values& v, int index, const std::string& file) {
     return out + "}}\n";
 }
 
-std::string IdentityText(const Identity& id) {
-    return "Output resolution " + std::to_string(id.outputMode) + ": " + std::to_string(id.width) +
-           " x " + std::to_string(id.height) + "\nModel " + std::to_string(id.model) +
-           (id.singleOutput ? " (single output: TV1 only)" : " (outputs TV1 to TV4)") + "\n";
+std::string IdentityText(const TBoxIdentity& id) {
+    return "Output resolution " + std::to_string(id.OutputMode.value_or(0)) + ": " +
+           std::to_string(id.Resolution.width) + " x " + std::to_string(id.Resolution.height) +
+           "\nModel " + std::to_string(id.Model.value_or(0)) +
+           (id.SingleOutput ? " (single output: TV1 only)" : " (outputs TV1 to TV4)") + "\n";
 }
 
-std::string IdentityJson(const Identity& id) {
-    return "{\"outputMode\": " + std::to_string(id.outputMode) +
-           ", \"width\": " + std::to_string(id.width) +
-           ", \"height\": " + std::to_string(id.height) +
-           ", \"model\": " + std::to_string(id.model) +
-           ", \"singleOutput\": " + (id.singleOutput ? "true" : "false") + "}\n";
+std::string IdentityJson(const TBoxIdentity& id) {
+    return "{\"outputMode\": " + std::to_string(id.OutputMode.value_or(0)) +
+           ", \"width\": " + std::to_string(id.Resolution.width) +
+           ", \"height\": " + std::to_string(id.Resolution.height) +
+           ", \"model\": " + std::to_string(id.Model.value_or(0)) +
+           ", \"singleOutput\": " + (id.SingleOutput ? "true" : "false") + "}\n";
 }
 
-std::string DifferencesText(const std::vector<Difference>& d, int index) {
+std::string DifferencesText(const std::vector<TFieldDifference>& d, int index) {
     const std::string where = "index " + std::to_string(index);
     if (d.empty()) return "Box " + where + " holds the file's 22 values.\n";
     std::string out = std::to_string(d.size()) +
                       (d.size() == 1 ? " field differs" : " fields differ") + " in " + where +
                       ":\nField    File     Box  Meaning\n";
-    for (const Difference& x : d)
+    for (const TFieldDifference& x : d)
         out += Pad(std::string(FieldName(x.field)), 5, false) +
                Pad(std::to_string(x.expected), 8, true) + Pad(std::to_string(x.box), 8, true) +
                "  " + FieldMeaning(x.field) + "\n";
     return out;
 }
 
-std::string DifferencesJson(const std::vector<Difference>& d, int index, const std::string& file) {
+std::string DifferencesJson(const std::vector<TFieldDifference>& d, int index,
+                            const std::string& file) {
     std::string out = "{\"index\": " + std::to_string(index) + ", \"file\": " + JsonString(file) +
                       ", \"equal\": " + (d.empty() ? "true" : "false") + ", \"differences\": [";
     for (std::size_t i = 0; i < d.size(); ++i) {

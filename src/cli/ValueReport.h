@@ -4,43 +4,34 @@
 #include <string>
 #include <vector>
 
+#include "device/Outcome.h"
 #include "setting/Field.h"
 #include "setting/FieldDifferences.h"
+#include "setting/FieldValues.h"
 
 namespace trevok::cli {
 
-using Values = std::array<std::int32_t, kFieldCount>;
-
 // "TV1 top-left X", "warp ratio H", "loop time".
-std::string FieldMeaning(Field f);
+[[nodiscard]] std::string FieldMeaning(Field f);
 
 // The 22 values as an aligned table, one field a line, or as a JSON object.
 // index is 1..10, or 0 when the values come from a file only.
-std::string ValuesTable(const Values& v);
-std::string ValuesJson(const Values& v, int index, const std::string& file);
+[[nodiscard]] std::string ValuesTable(const TFieldValues& v);
+[[nodiscard]] std::string ValuesJson(const TFieldValues& v, int index, const std::string& file);
 
-struct Identity {
-    int outputMode = 0;  // the number the box gave
-    int width = 0;       // the resolution the tool applied for it
-    int height = 0;
-    int model = 0;
-    bool singleOutput = false;
-};
-std::string IdentityText(const Identity& id);
-std::string IdentityJson(const Identity& id);
+// The output mode the box gave, the resolution the tool applied for it, the model.
+[[nodiscard]] std::string IdentityText(const TBoxIdentity& id);
+[[nodiscard]] std::string IdentityJson(const TBoxIdentity& id);
 
-using Difference = TFieldDifference;  // expected: the file's value
-inline std::vector<Difference> Compare(const Values& file, const Values& box,
-                                       bool tv1Only = false) {
-    return CompareFieldValues(file, box, tv1Only);
-}
-std::string DifferencesText(const std::vector<Difference>& d, int index);
-std::string DifferencesJson(const std::vector<Difference>& d, int index, const std::string& file);
+// expected: the file's value.
+[[nodiscard]] std::string DifferencesText(const std::vector<TFieldDifference>& d, int index);
+[[nodiscard]] std::string DifferencesJson(const std::vector<TFieldDifference>& d, int index,
+                                          const std::string& file);
 
 // {"error": "message", "exitStatus": code} and a newline.
-std::string ErrorJson(const std::string& message, int exitStatus);
+[[nodiscard]] std::string ErrorJson(const std::string& message, int exitStatus);
 
 // A JSON string literal; bytes that are not UTF-8 become U+FFFD.
-std::string JsonString(const std::string& s);
+[[nodiscard]] std::string JsonString(const std::string& s);
 
 }  // namespace trevok::cli

@@ -26,7 +26,7 @@ using namespace trevok::cli;
 namespace {
 
 int Show(const CliOptions& o) {
-    Values v{};
+    TFieldValues v{};
     std::string error;
     if (int rc = TCliSession::ReadFileValues(o.file, v, error); rc != kExitDone)
         return ReportFailure(rc, error, o.json, stdout, stderr);

@@ -31,6 +31,7 @@ public:
     const TLinkState& State() const { return state_; }
     bool IsOpen() const { return port_.IsOpen(); }
     std::int32_t Step() const { return sequencer_.Step(); }
+    bool OperationRunning() const { return sequencer_.OperationRunning(); }
 
     // How each read, write and reset ended, once per operation (see TOperationOutcome).
     void SetOutcomeHandler(TTransferSequencer::OutcomeHandler handler) {

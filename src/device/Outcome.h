@@ -30,6 +30,9 @@ struct TOperationOutcome {
     int Index = 1;          // the memory index (1 to 10) selected when it started
     std::string Message;    // LineFailed: what the line said (may be empty)
     TFieldValues Values{};  // the 22 values the setting held when it was reported
+    // The sequencer's step when it was reported: how far a write or reset had got
+    // (WriteReachedAt in device/WriteProgress.h).
+    std::int32_t StepReached = 0;
 };
 
 // What the box answered to the identification queries of one connect, reported once per

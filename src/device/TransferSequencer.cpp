@@ -160,7 +160,7 @@ void TTransferSequencer::Abandon() {
 std::optional<TOperationOutcome> TTransferSequencer::TakeOutcome(TOutcomeKind kind,
                                                                  const std::string& message) {
     if (!running_) return std::nullopt;
-    TOperationOutcome o{*running_, kind, runningIndex_, message, {}};
+    TOperationOutcome o{*running_, kind, runningIndex_, message, {}, step_};
     for (Field f : kAllFields)
         o.Values[static_cast<std::size_t>(ToIndex(f))] = setting_.GetValue(f);
     running_.reset();
@@ -270,7 +270,7 @@ void TTransferSequencer::Timer1Timer() {
 }
 
 void TTransferSequencer::TntRadioButton1Click(int tag) {
-    if (tag < 0 || tag > 9) return;
+    if (tag < 0 || tag >= kMemoryIndexCount) return;
     setting_.SelectIndexByTag(tag);
     link_.Frames.SelectIndex(setting_.IndexLetter);
 }

@@ -39,6 +39,8 @@ public:
     void SetIdentityHandler(IdentityHandler handler) { identityHandler_ = std::move(handler); }
 
     std::int32_t Step() const { return step_; }
+    // A read, write or reset has started and not yet been reported.
+    bool OperationRunning() const { return running_.has_value(); }
 
     void ComPort1RxChar();
     void RunSequenceStep();

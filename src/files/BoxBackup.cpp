@@ -67,8 +67,12 @@ std::string BackupIndexFileName(int index) {
     return buf;
 }
 
-void WriteValuesFile(const std::string& path, const TAlignSetting& setting) {
-    const SettingImage image = BuildSettingImage(setting);
+std::string PathInFolder(const std::string& dir, const std::string& name) {
+    return WithSlash(dir) + name;
+}
+
+void WriteValuesFile(const std::string& path, const TFieldValues& values) {
+    const SettingImage image = BuildSettingImage(values);
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
     if (const std::error_code ec = WriteFileAtomically(path, bytes))
         throw SettingFileError("Cannot create file " + path + ": " + ec.message());
@@ -106,10 +110,12 @@ TBackupContents ReadBackupFolder(const std::string& dir) {
     return c;
 }
 
-std::string BoxInfoText(const TBoxInfo& info, std::chrono::system_clock::time_point when) {
-    return "OutputMode=" + std::to_string(info.outputMode) +
-           "\nResolution=" + std::to_string(info.width) + "x" + std::to_string(info.height) +
-           "\nModel=" + std::to_string(info.model) + "\nPort=" + info.port +
+std::string BoxInfoText(const TBoxIdentity& identity, const std::string& port,
+                        std::chrono::system_clock::time_point when) {
+    return "OutputMode=" + std::to_string(identity.OutputMode.value_or(0)) +
+           "\nResolution=" + std::to_string(identity.Resolution.width) + "x" +
+           std::to_string(identity.Resolution.height) +
+           "\nModel=" + std::to_string(identity.Model.value_or(0)) + "\nPort=" + port +
            "\nTime=" + UtcStamp(when, false) + "\n";
 }
 
@@ -126,7 +132,14 @@ std::string SafetyCopyName(int index, const std::string& port,
     return UtcStamp(when, true) + idx + base + ".QLX";
 }
 
-std::string SaveSafetyCopy(const std::string& dir, const TAlignSetting& setting, int index,
+std::optional<int> SafetyCopyIndex(const std::string& fileName) {
+    if (!IsSafetyCopyName(fileName)) return std::nullopt;
+    const int index = (fileName[26] - '0') * 10 + (fileName[27] - '0');
+    if (index < 1 || index > kMemoryIndexCount) return std::nullopt;
+    return index;
+}
+
+std::string SaveSafetyCopy(const std::string& dir, const TFieldValues& values, int index,
                            const std::string& port) {
     std::string error;
     if (!EnsureDirectory(dir, error)) throw SettingFileError(error);
@@ -139,7 +152,7 @@ std::string SaveSafetyCopy(const std::string& dir, const TAlignSetting& setting,
     std::string path = stem + ".QLX";
     // Two overwrites within a millisecond: never replace an older copy.
     for (int n = 2; fs::exists(path); ++n) path = stem + "-" + std::to_string(n) + ".QLX";
-    WriteValuesFile(path, setting);
+    WriteValuesFile(path, values);
     PruneSafetyCopies(dir, kSafetyCopiesKept);
     return path;
 }

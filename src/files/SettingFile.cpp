@@ -33,13 +33,17 @@ std::int32_t GetInt32(const std::uint8_t* at) {
 }  // namespace
 
 SettingImage BuildSettingImage(const TAlignSetting& setting) {
+    return BuildSettingImage(SnapshotValues(setting));
+}
+
+SettingImage BuildSettingImage(const TFieldValues& values) {
     SettingImage image{};
     for (std::size_t i = 0; i < 6; ++i) image[i] = static_cast<std::uint8_t>(kMagic[i]);
     PutInt32(&image[8], 1);
     PutInt32(&image[12], 0);
     for (int i = 0; i < kFieldCount; ++i)
         PutInt32(&image[kSettingHeaderSize + 4 * static_cast<std::size_t>(i)],
-                 setting.GetValue(FieldAt(i)));
+                 values[static_cast<std::size_t>(i)]);
     return image;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "setting/AlignSetting.h"
+#include "setting/FieldValues.h"
 
 namespace trevok {
 
@@ -22,11 +23,13 @@ using SettingImage = std::array<std::uint8_t, kSettingFileSize>;
 
 // Header "KVDQLX", 00 00, int32 1, int32 0, then the 22 values in canonical
 // order, all little-endian.
-SettingImage BuildSettingImage(const TAlignSetting& setting);
+[[nodiscard]] SettingImage BuildSettingImage(const TFieldValues& values);
+[[nodiscard]] SettingImage BuildSettingImage(const TAlignSetting& setting);
 
 // The values a file image holds in full, in canonical order (at most 22). The
 // header is skipped unread: files with another header load all the same.
-std::vector<std::int32_t> ParseSettingImage(const std::uint8_t* data, std::size_t size);
+[[nodiscard]] std::vector<std::int32_t> ParseSettingImage(const std::uint8_t* data,
+                                                          std::size_t size);
 
 // Replaces the file in one piece (WriteFileAtomically); a file the user may not write,
 // or one that is no regular file, is refused. On failure the old file is left as it was.
@@ -34,7 +37,7 @@ void SaveSettingFile(const std::string& path, const TAlignSetting& setting);
 
 // Reads at most the first 104 bytes and returns the values held in full. What is not a
 // regular file (a FIFO, a device) is refused without waiting.
-std::vector<std::int32_t> ReadSettingFileValues(const std::string& path);
+[[nodiscard]] std::vector<std::int32_t> ReadSettingFileValues(const std::string& path);
 
 // Stores the values with SetValue in canonical order, so every change handler
 // runs as if the bars had been moved one after another. A short file leaves

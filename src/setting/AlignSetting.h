@@ -7,6 +7,9 @@
 
 namespace trevok {
 
+// Memory indices 1 to 10 of the box ('A' to 'J' in the frames, tags 0 to 9 on the buttons).
+inline constexpr int kMemoryIndexCount = 10;
+
 struct ShiftAnchorPoint {
     std::int32_t x = 0;
     std::int32_t y = 0;

@@ -17,7 +17,7 @@ struct TFieldDifference {
 
 // The fields that differ, in canonical order. A single-output box reads and writes only TV1's
 // corners; the other outputs' corners are then not compared.
-std::vector<TFieldDifference> CompareFieldValues(
+[[nodiscard]] std::vector<TFieldDifference> CompareFieldValues(
     const std::array<std::int32_t, kFieldCount>& expected,
     const std::array<std::int32_t, kFieldCount>& box, bool tv1Only = false);
 

@@ -78,8 +78,9 @@ void TSafetyCopies::Finish(const TOperationOutcome& o) {
     QString kept;
     if (o.Kind == TOutcomeKind::Done) {
         try {
-            kept = QString::fromStdString(SaveSafetyCopy(folder_, form.Setting(), o.Index,
-                                                         form.ConnectedPort().toStdString()));
+            kept =
+                QString::fromStdString(SaveSafetyCopy(folder_, SnapshotValues(form.Setting()),
+                                                      o.Index, form.ConnectedPort().toStdString()));
         } catch (const std::exception& e) {
             error = e.what();
         }

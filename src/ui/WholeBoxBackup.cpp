@@ -103,11 +103,14 @@ void TWholeBoxBackup::Next() {
                        : frame_.Text(TExtraCaption::RestoreDifferent).arg(total_).arg(differences_);
         } else {
             const TBoxAnswer& a = frame_.BoxAnswer();
-            TBoxInfo info{a.outputMode, a.width, a.height, a.model,
-                          form.ConnectedPort().toStdString()};
+            TBoxIdentity identity;
+            identity.OutputMode = a.outputMode;
+            identity.Resolution = {a.width, a.height};
+            identity.Model = a.model;
             const std::string path = dir_ + "/BOX.TXT";
             if (const auto ec = WriteFileAtomically(
-                    path, BoxInfoText(info, std::chrono::system_clock::now()))) {
+                    path, BoxInfoText(identity, form.ConnectedPort().toStdString(),
+                                      std::chrono::system_clock::now()))) {
                 End(frame_.Text(TExtraCaption::BoxBackupFailed)
                         .arg(QString::fromStdString("Cannot create file " + path + ": " +
                                                     ec.message())),
@@ -125,7 +128,7 @@ void TWholeBoxBackup::Next() {
     c.ProgressBar1->setFormat(
         QStringLiteral("%1 / %2").arg(total_ - static_cast<int>(queue_.size())).arg(total_));
     if (restoring_) {
-        const TIndexValues& v = restoreValues_[index_];
+        const TFieldValues& v = restoreValues_[index_];
         ApplySettingValues(std::vector<std::int32_t>(v.begin(), v.end()), form.Setting());
         step_ = Step::Writing;
         c.WriteBtn->click();  // with the safety copy first, when that is on
@@ -152,7 +155,7 @@ void TWholeBoxBackup::OnOutcome(const TOperationOutcome& o) {
         char name[16];
         std::snprintf(name, sizeof name, "/INDEX%02d.QLX", o.Index);
         try {
-            WriteValuesFile(dir_ + name, form.Setting());
+            WriteValuesFile(dir_ + name, SnapshotValues(form.Setting()));
         } catch (const std::exception& e) {
             queue_.clear();
             End(frame_.Text(TExtraCaption::BoxBackupFailed).arg(QString::fromUtf8(e.what())), true);

@@ -47,9 +47,9 @@ private:
     std::deque<int> queue_;
     int index_ = 0;
     int total_ = 0;
-    std::map<int, TIndexValues> restoreValues_;
+    std::map<int, TFieldValues> restoreValues_;
     QString differences_;
-    TIndexValues window_{};
+    TFieldValues window_{};
     int windowIndex_ = 0;
     QString lastResult_;
 };

@@ -216,6 +216,33 @@ TEST(CliRollout, NoSafetyCopyMeansNoOverwrite) {
     }
 }
 
+TEST(CliRollout, AFailedRestoreSaysWhatItLeftBehind) {
+    TempDir dir;
+    ScopedDataHome home(dir.Path("data"));
+    std::filesystem::create_directory(dir.Path("in"));
+    WriteFile(dir.Path("in/INDEX02.QLX"), SettingFile(Sample(2)));
+    WriteFile(dir.Path("in/INDEX07.QLX"), SettingFile(Sample(7)));
+    // Identification 2 frames; index 2: copy read 22, write 24, read back 22; index 7: copy
+    // read 22, then hold on and TLX1, TLY1, TRX1 answered, TRY1 sent but never answered.
+    SimProcess sim({"--silent-after", std::to_string(2 + 68 + 22 + 4)});
+    const RunResult r =
+        Cli({"--port", sim.Port(), "--json", "--backup-first", "restore", dir.Path("in")});
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("; index 7: 4 of 22 values written, hold off not sent\n"),
+              std::string::npos)
+        << r.err;
+    auto copies = SafetyCopies(dir.Path("data"));
+    ASSERT_EQ(copies.size(), 2u);
+    std::sort(copies.begin(), copies.end());
+    EXPECT_NE(
+        r.out.find("\"exitStatus\": 3, \"done\": {\"indicesWritten\": [2], \"filesKept\": [\"" +
+                   copies[0] + "\", \"" + copies[1] +
+                   "\"], \"partlyWritten\": {\"index\": 7, \"valuesWritten\": 4, "
+                   "\"values\": 22, \"holdOffSent\": false}}}\n"),
+        std::string::npos)
+        << r.out;
+}
+
 }  // namespace
 }  // namespace trevok::cli::testing
 

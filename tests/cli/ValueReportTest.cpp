@@ -6,8 +6,8 @@
 namespace trevok::cli {
 namespace {
 
-Values Sample() {
-    Values v{};
+TFieldValues Sample() {
+    TFieldValues v{};
     for (int i = 0; i < kFieldCount; ++i) v[static_cast<std::size_t>(i)] = i * 10;
     v[2] = 1920;
     v[21] = -5;
@@ -44,18 +44,18 @@ TEST(ValueReport, JsonCarriesEveryFieldByName) {
 }
 
 TEST(ValueReport, DifferencesListEveryDifferingField) {
-    Values a = Sample(), b = Sample();
-    EXPECT_TRUE(Compare(a, b).empty());
+    TFieldValues a = Sample(), b = Sample();
+    EXPECT_TRUE(CompareFieldValues(a, b).empty());
     EXPECT_EQ(DifferencesText({}, 4), "Box index 4 holds the file's 22 values.\n");
     b[0] = 7;
     b[20] = 3;
     b[4] = 99;  // TLX2
-    EXPECT_EQ(Compare(a, b, true).size(), 2u);
-    const auto d3 = Compare(a, b);
+    EXPECT_EQ(CompareFieldValues(a, b, true).size(), 2u);
+    const auto d3 = CompareFieldValues(a, b);
     ASSERT_EQ(d3.size(), 3u);
     EXPECT_EQ(d3[1].field, Field::TLX2);
     b[4] = a[4];
-    const auto d = Compare(a, b);
+    const auto d = CompareFieldValues(a, b);
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].field, Field::TLX1);
     EXPECT_EQ(d[1].field, Field::LR);
@@ -71,9 +71,9 @@ TEST(ValueReport, DifferencesListEveryDifferingField) {
 }
 
 TEST(ValueReport, IdentityNamesResolutionAndModel) {
-    EXPECT_EQ(IdentityText({1, 1280, 720, 105, true}),
+    EXPECT_EQ(IdentityText({1, {1280, 720}, 105, true}),
               "Output resolution 1: 1280 x 720\nModel 105 (single output: TV1 only)\n");
-    EXPECT_EQ(IdentityJson({99, 1920, 1080, 100, false}),
+    EXPECT_EQ(IdentityJson({99, {1920, 1080}, 100, false}),
               "{\"outputMode\": 99, \"width\": 1920, \"height\": 1080, \"model\": 100, "
               "\"singleOutput\": false}\n");
 }

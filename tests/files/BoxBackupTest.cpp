@@ -62,8 +62,8 @@ TEST(BoxBackup, SafetyCopiesTakenAtOnceEachKeepAFileOfTheirOwn) {
             setting.SetValue(Field::TLX1, 10 * i + 1);
             ++ready;
             while (ready < kBoxes) std::this_thread::yield();
-            paths[static_cast<std::size_t>(i)] =
-                SaveSafetyCopy(dir, setting, 3, "/dev/box" + std::to_string(i % 2) + "/ttyUSB0");
+            paths[static_cast<std::size_t>(i)] = SaveSafetyCopy(
+                dir, SnapshotValues(setting), 3, "/dev/box" + std::to_string(i % 2) + "/ttyUSB0");
         });
     for (auto& b : boxes) b.join();
 
