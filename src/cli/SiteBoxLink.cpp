@@ -9,10 +9,10 @@
 #include "device/DeviceLink.h"
 #include "device/FrameDescription.h"
 #include "device/TraceComPort.h"
+#include "device/WriteProgress.h"
 #include "device/qt/QtComPort.h"
 #include "device/qt/QtDeviceSeams.h"
-#include "files/BoxBackup.h"
-#include "files/SettingFile.h"
+#include "operations/OperationRunner.h"
 
 namespace trevok::cli {
 
@@ -35,9 +35,10 @@ struct TSiteBoxLink::TImpl {
     TAlignSetting setting;
     TConsoleView view{"", false, stderr};
     TDeviceLink link{setting, port, pause, timer, view, view, view};
+    TOperationRunner runner{link, setting};
     std::string portName;
     std::optional<TBoxIdentity> identity;
-    std::optional<TOperationOutcome> outcome;
+    std::optional<TOperationResult> result;
     std::optional<std::string> failure;
     QEventLoop* loop = nullptr;
     bool idleExpired = false;
@@ -45,10 +46,6 @@ struct TSiteBoxLink::TImpl {
     TImpl() {
         link.SetFrameReceivedDispatcher([this] {
             link.RunSequenceStep();
-            Wake();
-        });
-        link.SetOutcomeHandler([this](const TOperationOutcome& o) {
-            outcome = o;
             Wake();
         });
         link.SetIdentityHandler([this](const TBoxIdentity& id) {
@@ -96,28 +93,35 @@ struct TSiteBoxLink::TImpl {
         throw SiteBoxError(kExitPort, "lost the line to the box on " + portName + ": " + *failure);
     }
 
-    // Selects the index, starts the operation and waits for its outcome.
-    const Values& Run(int index, void (TDeviceLink::*start)(), const std::string& what) {
-        if (!link.IsOpen())
-            throw SiteBoxError(kExitPort, "cannot " + what + ": port " + portName + " is not open");
-        outcome.reset();
-        link.TntRadioButton1Click(index - 1);
-        (link.*start)();
-        while (!outcome && !failure) Wait(0);
-        if (!outcome) LostLine();
-        switch (outcome->Kind) {
-            case TOutcomeKind::Done: return outcome->Values;
-            case TOutcomeKind::TimedOut:
-                throw SiteBoxError(kExitTimeout, "the box did not answer in time while trying to " +
-                                                     what + " (no reply within " +
-                                                     Ms(kReplyTimeoutMs) + " to " +
-                                                     DescribeCommand(port.LastSent()) + ")");
-            case TOutcomeKind::LineFailed:
-                throw SiteBoxError(
-                    kExitPort, "lost the line to the box on " + portName + ": " + outcome->Message);
-            case TOutcomeKind::Superseded: break;
+    [[noreturn]] void Failed(const TOperationResult& r) const {
+        std::string message;
+        int code = kExitPort;
+        switch (r.Kind) {
+            case TResultKind::Done:
+            case TResultKind::Different: break;
+            case TResultKind::TimedOut:
+                code = kExitTimeout;
+                message = "the box did not answer in time while trying to " + r.Activity +
+                          " index " + std::to_string(r.Index) + " (no reply within " +
+                          Ms(kReplyTimeoutMs) + " to " + DescribeCommand(port.LastSent()) + ")";
+                break;
+            case TResultKind::LineFailed:
+                message = "lost the line to the box on " + portName + ": " +
+                          (r.Reason.empty() ? "the line went away" : r.Reason);
+                break;
+            case TResultKind::FileFailed:
+                code = kExitFile;
+                message = r.Activity == "keep a safety copy"
+                              ? "cannot keep a safety copy of index " + std::to_string(r.Index) +
+                                    ", so it was not overwritten: " + r.Reason
+                              : r.Reason;
+                break;
+            case TResultKind::Interrupted:
+                message = "cannot " + r.Activity + ": another operation cut into it";
+                break;
         }
-        throw SiteBoxError(kExitPort, "cannot " + what + ": another operation cut into it");
+        if (r.Reached) message += "; " + WriteReachedText(*r.Reached);
+        throw SiteBoxError(code, message);
     }
 };
 
@@ -131,7 +135,7 @@ TSiteBoxLink::~TSiteBoxLink() {
     }
 }
 
-Identity TSiteBoxLink::Open(const std::string& port) {
+TBoxIdentity TSiteBoxLink::Open(const std::string& port) {
     TImpl& m = *impl_;
     m.portName = port;
     m.view = TConsoleView(port, false, stderr);
@@ -150,33 +154,22 @@ Identity TSiteBoxLink::Open(const std::string& port) {
         throw SiteBoxError(kExitTimeout, std::string("the box did not answer the ") +
                                              (m.identity ? "model" : "output resolution") +
                                              " query within " + Ms(kReplyTimeoutMs));
-    Identity id;
-    id.outputMode = m.identity->OutputMode.value_or(0);
-    id.width = m.identity->Resolution.width;
-    id.height = m.identity->Resolution.height;
-    id.model = *m.identity->Model;
-    id.singleOutput = m.identity->SingleOutput;
-    return id;
+    return *m.identity;
 }
 
-Values TSiteBoxLink::Read(int index) {
-    return impl_->Run(index, &TDeviceLink::ReadBtnClick, "read index " + std::to_string(index));
-}
-
-void TSiteBoxLink::Write(int index, const Values& values) {
-    ApplySettingValues(std::vector<std::int32_t>(values.begin(), values.end()), impl_->setting);
-    impl_->Run(index, &TDeviceLink::WriteBtnClick, "write index " + std::to_string(index));
-}
-
-std::string TSiteBoxLink::KeepSafetyCopy(int index) {
-    Read(index);
-    try {
-        return SaveSafetyCopy(SafetyCopyDirectory(), impl_->setting, index, impl_->portName);
-    } catch (const std::exception& e) {
-        throw SiteBoxError(kExitFile, "cannot keep a safety copy of index " +
-                                          std::to_string(index) +
-                                          ", so it was not overwritten: " + e.what());
-    }
+TOperationResult TSiteBoxLink::Run(std::unique_ptr<TBoxOperation> op) {
+    TImpl& m = *impl_;
+    m.result.reset();
+    const std::optional<TRefusal> refused =
+        m.runner.Start(std::move(op), [&m](const TOperationResult& r) {
+            m.result = r;
+            m.Wake();
+        });
+    if (refused) throw SiteBoxError(kExitPort, "port " + m.portName + ": " + RefusalText(*refused));
+    while (!m.result && !m.failure) m.Wait(0);
+    if (!m.result) m.LostLine();
+    if (!m.result->Succeeded()) m.Failed(*m.result);
+    return *m.result;
 }
 
 void TSiteBoxLink::Close() {

@@ -1,13 +1,14 @@
 #pragma once
 // One box of a site, connected once for everything a site run does to it: identify, then any
-// number of reads and writes of indices, each through the device link's own sequences, so the
-// box sees exactly the frames of the window's Read and Write. Runs a Qt event loop on the
-// calling thread while it waits; a site run gives every box a thread of its own.
+// number of box operations (read, write behind a safety copy, verify), each through the
+// operations runner and so through the device link's own Read and Write sequences. Runs a Qt
+// event loop on the calling thread while it waits; a site run gives every box a thread.
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "cli/ValueReport.h"
+#include "device/Outcome.h"
+#include "operations/BoxOperation.h"
 
 namespace trevok::cli {
 
@@ -15,7 +16,7 @@ namespace trevok::cli {
 class SiteBoxError : public std::runtime_error {
 public:
     SiteBoxError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
-    int Code() const { return code_; }
+    [[nodiscard]] int Code() const { return code_; }
 
 private:
     int code_;
@@ -29,13 +30,10 @@ public:
     TSiteBoxLink& operator=(const TSiteBoxLink&) = delete;
 
     // Opens the port and waits for the box to say what it is. Throws SiteBoxError.
-    Identity Open(const std::string& port);
-    // The 22 values of memory index 1..10.
-    Values Read(int index);
-    void Write(int index, const Values& values);
-    // Reads the index and keeps it as a safety copy; returns the copy's path. Throws
-    // SiteBoxError (4) when no copy can be kept.
-    std::string KeepSafetyCopy(int index);
+    TBoxIdentity Open(const std::string& port);
+    // Runs the operation to its end; throws SiteBoxError unless it succeeded (Different counts
+    // as success: its differences are in the result).
+    TOperationResult Run(std::unique_ptr<TBoxOperation> op);
     void Close();
 
 private:

@@ -40,8 +40,8 @@ std::string BoxJson(SiteAction action, const TSiteBox& box, const TSiteBoxOutcom
     std::string j = "{\"box\": " + JsonString(box.name) + ", \"action\": \"" + ActionWord(action) +
                     "\", \"exitStatus\": " + std::to_string(r.status);
     if (r.identity)
-        j += ", \"model\": " + std::to_string(r.identity->model) +
-             ", \"outputResolution\": " + std::to_string(r.identity->outputMode) +
+        j += ", \"model\": " + std::to_string(r.identity->Model.value_or(0)) +
+             ", \"outputResolution\": " + std::to_string(r.identity->OutputMode.value_or(0)) +
              ", \"asTheSiteSays\": " + (r.identityMatches ? "true" : "false");
     j += ", \"indices\": [" + IndexList(r.indicesDone) + "], \"differences\": [";
     for (std::size_t i = 0; i < r.differences.size(); ++i) {
@@ -162,7 +162,7 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
         byLabel[labels.back()] = b;
     }
     std::mutex pulledMutex;
-    std::map<std::string, std::map<int, Values>> pulled;  // box name -> indices read in full
+    std::map<std::string, std::map<int, TFieldValues>> pulled;  // box name -> indices read in full
 
     const int worst = RunFleet(
         labels, o.json, out, err,

@@ -2,6 +2,8 @@
 
 #include "cli/CliSession.h"
 #include "cli/SiteBoxLink.h"
+#include "files/BoxBackup.h"
+#include "operations/IndexOperations.h"
 
 namespace trevok::cli {
 
@@ -12,18 +14,18 @@ std::vector<int> SiteRunIndices(const TSiteBox& box, const std::vector<int>& giv
     return indices;
 }
 
-std::vector<TSiteDifference> IdentityDifferences(const TSiteBox& box, const Identity& id) {
+std::vector<TSiteDifference> IdentityDifferences(const TSiteBox& box, const TBoxIdentity& id) {
     std::vector<TSiteDifference> d;
-    if (id.model != box.model) d.push_back({0, "model", box.model, id.model});
-    if (id.outputMode != box.outputResolution)
-        d.push_back({0, "outputResolution", box.outputResolution, id.outputMode});
+    const int model = id.Model.value_or(-1), mode = id.OutputMode.value_or(-1);
+    if (model != box.model) d.push_back({0, "model", box.model, model});
+    if (mode != box.outputResolution)
+        d.push_back({0, "outputResolution", box.outputResolution, mode});
     return d;
 }
 
-void CompareSiteIndex(const TSiteBox& box, int index, const Values& fromBox, bool singleOutput,
-                      bool loopCompared, std::vector<TSiteDifference>& out) {
-    for (const TFieldDifference& d :
-         CompareFieldValues(SiteIndexValues(box, index), fromBox, singleOutput)) {
+void AddSiteDifferences(int index, const std::vector<TFieldDifference>& found, bool loopCompared,
+                        std::vector<TSiteDifference>& out) {
+    for (const TFieldDifference& d : found) {
         const bool loop = d.field == Field::LR || d.field == Field::LT;
         if (loop && loopCompared) continue;
         out.push_back({loop ? 0 : index, std::string(FieldName(d.field)), d.expected, d.box});
@@ -43,13 +45,14 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
     TSiteBoxOutcome result;
     TSiteBoxLink link;
     try {
-        const Identity id = link.Open(box.port);
+        const TBoxIdentity id = link.Open(box.port);
         result.identity = id;
         const auto mismatch = IdentityDifferences(box, id);
         result.identityMatches = mismatch.empty();
-        progress("answers: model " + std::to_string(id.model) + ", output resolution " +
-                 std::to_string(id.outputMode) + " (" + std::to_string(id.width) + " x " +
-                 std::to_string(id.height) + ")" +
+        progress("answers: model " + std::to_string(id.Model.value_or(0)) + ", output resolution " +
+                 std::to_string(id.OutputMode.value_or(0)) + " (" +
+                 std::to_string(id.Resolution.width) + " x " +
+                 std::to_string(id.Resolution.height) + ")" +
                  (mismatch.empty() ? ", as the site says" : ", not as the site says"));
         if (!mismatch.empty()) {
             std::string what;
@@ -65,28 +68,36 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
                 return result;
             }
         }
+        std::optional<TSafetyCopyPlace> copies;
+        if (backupFirst) copies = TSafetyCopyPlace{SafetyCopyDirectory(), box.port};
         bool loopCompared = false;
         for (const int index : action == SiteAction::Check ? std::vector<int>{} : indices) {
             const std::string n = std::to_string(index);
-            if (action == SiteAction::Push) {
-                if (backupFirst)
-                    progress("kept index " + n + " as it was in " + link.KeepSafetyCopy(index));
-                link.Write(index, SiteIndexValues(box, index));
-                const std::size_t before = result.differences.size();
-                CompareSiteIndex(box, index, link.Read(index), id.singleOutput, false,
-                                 result.differences);
-                progress("wrote index " + n +
-                         (result.differences.size() == before ? ", read back unchanged"
-                                                              : ", read back with differences"));
-            } else if (action == SiteAction::Pull) {
-                result.pulled[index] = link.Read(index);
+            if (action == SiteAction::Pull) {
+                result.pulled[index] = link.Run(std::make_unique<TReadIndex>(index)).Values;
                 progress("read index " + n);
-            } else {
-                CompareSiteIndex(box, index, link.Read(index), id.singleOutput, loopCompared,
-                                 result.differences);
-                loopCompared = true;
-                progress("compared index " + n);
+                result.indicesDone.push_back(index);
+                continue;
             }
+            const TFieldValues values = SiteIndexValues(box, index);
+            if (action == SiteAction::Push) {
+                const TOperationResult w =
+                    link.Run(std::make_unique<TWriteIndex>(index, values, copies));
+                for (const TIndexRecord& r : w.Indices)
+                    if (!r.SafetyCopy.empty())
+                        progress("kept index " + n + " as it was in " + r.SafetyCopy);
+            }
+            const TOperationResult v = link.Run(std::make_unique<TVerifyIndex>(index, values));
+            const std::size_t before = result.differences.size();
+            for (const TIndexRecord& r : v.Indices)
+                AddSiteDifferences(index, r.Differences, loopCompared, result.differences);
+            // A push reads every index back whole; a diff names the box's loop once.
+            loopCompared = action == SiteAction::Diff;
+            const bool same = result.differences.size() == before;
+            progress(action == SiteAction::Push
+                         ? "wrote index " + n +
+                               (same ? ", read back unchanged" : ", read back with differences")
+                         : "compared index " + n);
             result.indicesDone.push_back(index);
         }
         if (!result.differences.empty()) result.status = kExitDifferent;

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/ValueReport.h"
+#include "device/Outcome.h"
 #include "files/SiteFile.h"
+#include "setting/FieldDifferences.h"
+#include "setting/FieldValues.h"
 
 namespace trevok::cli {
 
@@ -24,24 +26,23 @@ struct TSiteDifference {
 struct TSiteBoxOutcome {
     int status = 0;     // exit status of this box
     std::string error;  // why it stopped, when it did
-    std::optional<Identity> identity;
+    std::optional<TBoxIdentity> identity;
     bool identityMatches = false;
     std::vector<int> indicesDone;  // written and read back, or read
     std::vector<TSiteDifference> differences;
-    std::map<int, Values> pulled;
+    std::map<int, TFieldValues> pulled;
 };
 
 // The indices a run touches: the ones given, or those the site holds for the box.
 std::vector<int> SiteRunIndices(const TSiteBox& box, const std::vector<int>& given);
 
 // "model" and "outputResolution" lines when the box is not what the site says.
-std::vector<TSiteDifference> IdentityDifferences(const TSiteBox& box, const Identity& id);
+std::vector<TSiteDifference> IdentityDifferences(const TSiteBox& box, const TBoxIdentity& id);
 
-// Compares what the site holds for an index with what the box gave: one line per corner or
-// warp field, and the loop (index 0) once per box. A single-output box's TV2 to TV4 corners
-// do not travel and are not compared.
-void CompareSiteIndex(const TSiteBox& box, int index, const Values& fromBox, bool singleOutput,
-                      bool loopCompared, std::vector<TSiteDifference>& out);
+// The differences a verify of an index found, as the site names them: one per corner or warp
+// field, and the loop (index 0) unless loopCompared says it was already.
+void AddSiteDifferences(int index, const std::vector<TFieldDifference>& found, bool loopCompared,
+                        std::vector<TSiteDifference>& out);
 
 // "index 3 TLY1: site 0, box 5"; "loop LR: ..."; "model: site 100, box 105".
 std::string SiteDifferenceText(const TSiteDifference& d);

@@ -16,7 +16,6 @@ const std::string kCli = TREVOK_CLI_PATH;
 
 RunResult Cli(const std::vector<std::string>& args) { return Run(kCli, args, 60000); }
 
-
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))

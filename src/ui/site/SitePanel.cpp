@@ -261,9 +261,7 @@ bool TSitePanel::SaveSite() {
     }
     const TAlignSetting& setting = frame_.Form1().Setting();
     const int index = setting.IndexLetter - 'A' + 1;
-    cli::Values values{};
-    for (const Field f : kAllFields)
-        values[static_cast<std::size_t>(ToIndex(f))] = setting.GetValue(f);
+    const TFieldValues values = SnapshotValues(setting);
     TSite changed = site_;
     for (TSiteBox& b : changed.boxes)
         if (b.name == box->name) SetSiteIndexValues(b, index, values);

@@ -76,7 +76,7 @@ private:
     TWallView* wall_ = nullptr;
     std::vector<std::unique_ptr<QThread>> threads_;
     int running_ = 0;
-    std::vector<std::pair<std::string, std::map<int, cli::Values>>> pulled_;
+    std::vector<std::pair<std::string, std::map<int, TFieldValues>>> pulled_;
     std::optional<std::string> connectedBox_;  // the box the window was connected to from here
 };
 
