@@ -1,5 +1,7 @@
 #include "cli/CliSession.h"
 
+#include "cli/OperationFailure.h"
+
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -192,33 +194,9 @@ int TCliSession::RunOperation(std::unique_ptr<TBoxOperation> op, const char* wha
 }
 
 int TCliSession::FailOperation(const TOperationResult& r) {
-    int code = kExitPort;
-    std::string message;
-    switch (r.Kind) {
-        case TResultKind::Done:
-        case TResultKind::Different: return kExitDone;
-        case TResultKind::TimedOut:
-            code = kExitTimeout;
-            message = "the box did not answer in time while trying to " + r.Activity +
-                      " (no reply within " + Ms(kReplyTimeoutMs) + " to " +
-                      DescribeCommand(port_.LastSent()) + ")";
-            break;
-        case TResultKind::LineFailed:
-            message = "lost the line to the box on " + options_.port + ": " +
-                      (r.Reason.empty() ? "the line went away" : r.Reason);
-            break;
-        case TResultKind::FileFailed:
-            code = kExitFile;
-            message = r.Activity == "keep a safety copy"
-                          ? "cannot keep a safety copy of index " + std::to_string(r.Index) +
-                                ", so it was not overwritten: " + r.Reason
-                          : r.Reason;
-            break;
-        case TResultKind::Interrupted:
-            message = "cannot " + r.Activity + ": another operation cut into it";
-            break;
-    }
-    if (r.Reached) message += "; " + WriteReachedText(*r.Reached);
+    if (r.Succeeded()) return kExitDone;
+    const auto [code, message] =
+        DescribeFailure(r, options_.port, DescribeCommand(port_.LastSent()));
     view_.ClearBar();
     std::fprintf(err_, "trevok-cli: %s\n", message.c_str());
     std::fflush(err_);

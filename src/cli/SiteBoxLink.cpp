@@ -6,10 +6,10 @@
 
 #include "cli/CliSession.h"
 #include "cli/ConsoleView.h"
+#include "cli/OperationFailure.h"
 #include "device/DeviceLink.h"
 #include "device/FrameDescription.h"
 #include "device/TraceComPort.h"
-#include "device/WriteProgress.h"
 #include "device/qt/QtComPort.h"
 #include "device/qt/QtDeviceSeams.h"
 #include "operations/OperationRunner.h"
@@ -94,33 +94,7 @@ struct TSiteBoxLink::TImpl {
     }
 
     [[noreturn]] void Failed(const TOperationResult& r) const {
-        std::string message;
-        int code = kExitPort;
-        switch (r.Kind) {
-            case TResultKind::Done:
-            case TResultKind::Different: break;
-            case TResultKind::TimedOut:
-                code = kExitTimeout;
-                message = "the box did not answer in time while trying to " + r.Activity +
-                          " index " + std::to_string(r.Index) + " (no reply within " +
-                          Ms(kReplyTimeoutMs) + " to " + DescribeCommand(port.LastSent()) + ")";
-                break;
-            case TResultKind::LineFailed:
-                message = "lost the line to the box on " + portName + ": " +
-                          (r.Reason.empty() ? "the line went away" : r.Reason);
-                break;
-            case TResultKind::FileFailed:
-                code = kExitFile;
-                message = r.Activity == "keep a safety copy"
-                              ? "cannot keep a safety copy of index " + std::to_string(r.Index) +
-                                    ", so it was not overwritten: " + r.Reason
-                              : r.Reason;
-                break;
-            case TResultKind::Interrupted:
-                message = "cannot " + r.Activity + ": another operation cut into it";
-                break;
-        }
-        if (r.Reached) message += "; " + WriteReachedText(*r.Reached);
+        const auto [code, message] = DescribeFailure(r, portName, DescribeCommand(port.LastSent()));
         throw SiteBoxError(code, message);
     }
 };
