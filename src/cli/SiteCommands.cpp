@@ -58,6 +58,8 @@ std::string BoxJson(SiteAction action, const TSiteBox& box, const TSiteBoxOutcom
 // The closing line of a box that went through.
 std::string DoneText(SiteAction action, const TSiteBoxOutcome& r) {
     const std::string n = std::to_string(r.differences.size());
+    if (action != SiteAction::Check && r.indicesDone.empty() && r.differences.empty())
+        return "the site holds no index for this box (pull one with --index N)";
     switch (action) {
         case SiteAction::Check: return "ok";
         case SiteAction::Push:
