@@ -147,14 +147,9 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
     if (chosen.empty())
         return ReportFailure(kExitUsage, o.file + " holds no box", o.json, out, err);
 
-    // Two names of one device (a by-id link and its target) would race on one line.
-    CliOptions portCheck;
-    for (const TSiteBox* b : chosen) portCheck.ports.push_back(b->port);
-    std::vector<std::string> ports;
-    std::string error;
-    if (!GatherPorts(portCheck, ports, error))
-        return ReportFailure(kExitFile, o.file + ": " + error + "; no box was touched", o.json, out,
-                             err);
+    if (const std::string problem = SitePortProblem(chosen); !problem.empty())
+        return ReportFailure(kExitFile, o.file + ": " + problem + "; no box was touched", o.json,
+                             out, err);
 
     // Lines name the box; JSON objects carry the port, as for any run of many boxes.
     std::map<std::string, const TSiteBox*> byLabel;

@@ -1,11 +1,20 @@
 #include "cli/SiteRun.h"
 
+#include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "cli/SiteBoxLink.h"
 #include "files/BoxBackup.h"
 #include "operations/IndexOperations.h"
 
 namespace trevok::cli {
+
+std::string SitePortProblem(const std::vector<const TSiteBox*>& boxes) {
+    CliOptions check;
+    for (const TSiteBox* b : boxes) check.ports.push_back(b->port);
+    std::vector<std::string> ports;
+    std::string error;
+    return boxes.empty() || GatherPorts(check, ports, error) ? std::string() : error;
+}
 
 std::vector<int> SiteRunIndices(const TSiteBox& box, const std::vector<int>& given) {
     if (!given.empty()) return given;

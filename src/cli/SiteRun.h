@@ -33,6 +33,10 @@ struct TSiteBoxOutcome {
     std::map<int, TFieldValues> pulled;
 };
 
+// Empty, or why the boxes' ports cannot all be run at once (two names of one device would race
+// on one line).
+std::string SitePortProblem(const std::vector<const TSiteBox*>& boxes);
+
 // The indices a run touches: the ones given, or those the site holds for the box.
 std::vector<int> SiteRunIndices(const TSiteBox& box, const std::vector<int>& given);
 

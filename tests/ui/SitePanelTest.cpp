@@ -157,6 +157,23 @@ TEST(SitePanel, ARefusedSiteIsNamedWithItsPlaceAndNothingRuns) {
     EXPECT_EQ(panel.Boxes().rowCount(), 0);
     EXPECT_FALSE(panel.Button(cli::SiteAction::Push).isEnabled());
     EXPECT_FALSE(panel.Run(cli::SiteAction::Push));
+
+    // Two names of one device would race on one line.
+    const QString device = config.path() + "/ttyUSB7";
+    WriteAll(device, "");
+    QFile::link(device, config.path() + "/by-id-link");
+    TSite twice;
+    for (const QString& port : {device, config.path() + "/by-id-link"}) {
+        TSiteBox box;
+        box.name = port.toStdString();
+        box.port = port.toStdString();
+        twice.boxes.push_back(box);
+    }
+    SaveSiteFile((config.path() + "/twice.json").toStdString(), twice);
+    EXPECT_FALSE(panel.OpenSite(config.path() + "/twice.json"));
+    EXPECT_TRUE(panel.Message().text().contains("are the same device"))
+        << panel.Message().text().toStdString();
+    EXPECT_EQ(panel.Boxes().rowCount(), 0);
 }
 
 TEST(SitePanel, TextsFollowTheLanguagePicked) {

@@ -111,12 +111,21 @@ QPushButton& TSitePanel::Button(cli::SiteAction action) {
 
 bool TSitePanel::OpenSite(const QString& path) {
     if (Running()) return false;
+    TSite site;
+    std::string problem;
     try {
-        site_ = ReadSiteFile(path.toStdString());
+        site = ReadSiteFile(path.toStdString());
+        std::vector<const TSiteBox*> all;
+        for (const TSiteBox& b : site.boxes) all.push_back(&b);
+        problem = cli::SitePortProblem(all);
     } catch (const std::exception& e) {
-        message_->setText(Text(TSiteCaption::CannotOpenSite).arg(Q(e.what())));
+        problem = e.what();
+    }
+    if (!problem.empty()) {
+        message_->setText(Text(TSiteCaption::CannotOpenSite).arg(Q(problem)));
         return false;
     }
+    site_ = std::move(site);
     path_ = path;
     connectedBox_.reset();
     message_->clear();
