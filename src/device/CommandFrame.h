@@ -11,9 +11,9 @@ using TCommandFrame = std::array<std::uint8_t, 12>;
 inline constexpr std::size_t kFrameSize = 12;
 
 // Builds a frame from its ten visible characters; CR LF are appended.
-TCommandFrame MakeFrame(std::string_view ten);
+[[nodiscard]] TCommandFrame MakeFrame(std::string_view ten);
 // The ten visible characters of a frame (CR LF dropped), for tests and traces.
-std::string FrameText(const TCommandFrame& frame);
+[[nodiscard]] std::string FrameText(const TCommandFrame& frame);
 
 // The eight program-wide templates. They are patched in place and sent as they
 // are, so positions a command does not patch keep what an earlier send left.
@@ -52,6 +52,6 @@ void PutThreeDigits(TCommandFrame& frame, std::int32_t value);  // positions 7..
 // The value of a reply: four digits at 6..9 during the corner reads,
 // three digits at 7..9 otherwise. Bytes are not validated: a non-digit contributes
 // its code minus 48 times its weight.
-std::int32_t ParseReplyValue(const std::uint8_t* reply, std::int32_t sequenceStep);
+[[nodiscard]] std::int32_t ParseReplyValue(const std::uint8_t* reply, std::int32_t sequenceStep);
 
 }  // namespace trevok

@@ -9,13 +9,13 @@ namespace trevok {
 
 // What a frame sent to the box asks for, in words:
 // "write TV2 top-left X = 143 in index 3", "read loop time", "load profile 2".
-std::string DescribeCommand(const TCommandFrame& frame);
+[[nodiscard]] std::string DescribeCommand(const TCommandFrame& frame);
 
 // What a reply means, given the command it answers: the value the box gives for a
 // read or a query, or just that it answered.
-std::string DescribeReply(const TCommandFrame& reply, const TCommandFrame& command);
+[[nodiscard]] std::string DescribeReply(const TCommandFrame& reply, const TCommandFrame& command);
 
 // Printable form of raw bytes: ASCII as it is, CR LF as \r \n, other bytes as \xNN.
-std::string EscapeBytes(const std::uint8_t* data, std::size_t n);
+[[nodiscard]] std::string EscapeBytes(const std::uint8_t* data, std::size_t n);
 
 }  // namespace trevok

@@ -12,6 +12,6 @@ struct TResolution {
 extern const std::array<TResolution, 11> OutputResolutions;
 
 // The resolution for a reply number; numbers outside the table give 1920 x 1080.
-TResolution ResolutionForNumber(std::int32_t number);
+[[nodiscard]] TResolution ResolutionForNumber(std::int32_t number);
 
 }  // namespace trevok

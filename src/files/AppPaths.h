@@ -13,31 +13,31 @@ struct TPathEnvironment {
     std::string xdgDataHome;    // $XDG_DATA_HOME, empty when unset
 };
 
-TPathEnvironment CurrentPathEnvironment();
+[[nodiscard]] TPathEnvironment CurrentPathEnvironment();
 
 // The directory of the running executable, with a trailing '/'; empty if unknown.
-std::string ExecutableDirectory();
+[[nodiscard]] std::string ExecutableDirectory();
 
 // An installed program (a `bin` beside a `share` that holds our metainfo) keeps its files
 // in the user's config directory even where it could write beside itself: root must not
 // write into /usr/bin, and ~/.local/bin is no place for settings.
-bool IsInstalledLayout(const std::string& executableDir);
+[[nodiscard]] bool IsInstalledLayout(const std::string& executableDir);
 
 // True when this process may create files in dir.
-bool IsWritableDirectory(const std::string& dir);
+[[nodiscard]] bool IsWritableDirectory(const std::string& dir);
 
 // Beside the executable when that is no installed layout and the user may write there (a
 // portable folder, the build tree); otherwise $XDG_CONFIG_HOME/trevok-align/ (by default
 // ~/.config/trevok-align/). With a trailing '/'. Decides only; creates nothing.
-std::string ConfigDirectory(const TPathEnvironment& env, bool executableDirWritable,
-                            bool installedLayout);
+[[nodiscard]] std::string ConfigDirectory(const TPathEnvironment& env, bool executableDirWritable,
+                                          bool installedLayout);
 std::string ConfigDirectory();  // for this process
 
 // $XDG_DATA_HOME/trevok-align/ (by default ~/.local/share/trevok-align/), trailing '/'.
-std::string DataDirectory(const TPathEnvironment& env);
+[[nodiscard]] std::string DataDirectory(const TPathEnvironment& env);
 std::string DataDirectory();  // for this process
 
 // Creates dir and its parents (new ones 0700); false with a reason if it is not there after.
-bool EnsureDirectory(const std::string& dir, std::string& error);
+[[nodiscard]] bool EnsureDirectory(const std::string& dir, std::string& error);
 
 }  // namespace trevok

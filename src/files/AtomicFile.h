@@ -18,6 +18,7 @@ namespace trevok {
 //
 // Returns an empty error code on success. On failure the old file is as it was and no
 // temporary file is left behind.
-std::error_code WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+[[nodiscard]] std::error_code WriteFileAtomically(const std::filesystem::path& path,
+                                                  std::string_view bytes);
 
 }  // namespace trevok

@@ -10,7 +10,7 @@ namespace trevok {
 // refused before a byte is read and without waiting (a FIFO would wait for a writer, a
 // device may never end): EISDIR for a folder, EINVAL for the rest. On failure `out` is
 // empty and the error says why (ENOENT: no such file).
-std::error_code ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
-                                std::string& out);
+[[nodiscard]] std::error_code ReadRegularFile(const std::filesystem::path& path,
+                                              std::size_t maxBytes, std::string& out);
 
 }  // namespace trevok

@@ -70,13 +70,14 @@ TLanguage::TLanguage(std::string directory)
 }
 
 void TLanguage::WriteDefaultLanguageFile() {
-    TProfileFile file;
-    const auto status = LoadProfileFile(languageFilePath_, file);
-    if (status == TProfileLoadStatus::Unreadable || status == TProfileLoadStatus::TooLarge) return;
-    for (std::size_t n = 0; n < kCaptionCount; ++n) {
-        file.SetString(kDefaultLanguageName, CaptionKey(n), defaults_[n]);
-    }
-    WriteFileAtomically(languageFilePath_, file.ToBytes());
+    // Harmless if it fails: the built-in English captions are in use either way, and the next
+    // start tries again.
+    static_cast<void>(UpdateProfileFile(languageFilePath_, [this](TProfileFile& file) {
+        // The built-in names and captions are single lines: every key is taken.
+        for (std::size_t n = 0; n < kCaptionCount; ++n)
+            static_cast<void>(file.SetString(kDefaultLanguageName, CaptionKey(n), defaults_[n]));
+        return true;
+    }));
 }
 
 void TLanguage::LoadLanguageNames() {
@@ -88,7 +89,8 @@ std::int32_t TLanguage::ReadLanguageIndex() {
     const std::int32_t v =
         GetProfileInt(kSystemSection, kSystemKey, kNoLanguageIndex, systemFilePath_);
     if (v == kNoLanguageIndex) {
-        WriteProfileString(kSystemSection, kSystemKey, u"0", systemFilePath_);
+        // Harmless if it fails: a missing key reads as the first language again next time.
+        static_cast<void>(WriteProfileString(kSystemSection, kSystemKey, u"0", systemFilePath_));
         return 0;
     }
     return v >= 0 && static_cast<std::size_t>(v) < names_.size() ? v : 0;
@@ -97,7 +99,8 @@ std::int32_t TLanguage::ReadLanguageIndex() {
 void TLanguage::LoadLanguage(std::int32_t index) {
     const bool valid = index >= 0 && static_cast<std::size_t>(index) < names_.size();
     TProfileFile file;
-    if (valid) LoadProfileFile(languageFilePath_, file);
+    // A file that cannot be read loads empty: every caption falls back to its default.
+    if (valid) static_cast<void>(LoadProfileFile(languageFilePath_, file));
     const std::u16string section = valid ? names_[static_cast<std::size_t>(index)] : u"";
     captions_.clear();
     for (std::size_t n = 0; n < kCaptionCount; ++n) {
@@ -110,8 +113,10 @@ void TLanguage::LoadLanguage(std::int32_t index) {
 }
 
 void TLanguage::SaveLanguageIndex() {
-    WriteProfileString(kSystemSection, kSystemKey, Utf8ToUtf16(std::to_string(index_)),
-                       systemFilePath_);
+    // Harmless if it fails: the language stays switched for this run, only the next start
+    // comes up in the one remembered before.
+    static_cast<void>(WriteProfileString(kSystemSection, kSystemKey,
+                                         Utf8ToUtf16(std::to_string(index_)), systemFilePath_));
 }
 
 void TLanguage::StartUp(const SelectLanguageItem& select) {

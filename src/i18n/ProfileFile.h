@@ -47,7 +47,8 @@ public:
     // values that cannot stand on one line: empty or line-breaking names, a ']' in a
     // section name, a '=' in a key, a line break or NUL in the value. A value that would
     // lose blanks or quotes on reading is written in double quotes.
-    bool SetString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+    [[nodiscard]] bool SetString(std::u16string_view section, std::u16string_view key,
+                                 std::u16string_view value);
 
 private:
     enum class Kind : std::uint8_t { Other, Section, Key };

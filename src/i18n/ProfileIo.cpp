@@ -34,34 +34,42 @@ TProfileLoadStatus LoadProfileFile(const fs::path& path, TProfileFile& out) {
 
 std::vector<std::u16string> GetProfileSectionNames(std::size_t size, const fs::path& path) {
     TProfileFile file;
-    LoadProfileFile(path, file);
+    // Private-profile reads: a file that cannot be read gives the defaults.
+    static_cast<void>(LoadProfileFile(path, file));
     return file.SectionNames(size);
 }
 
 std::u16string GetProfileString(std::u16string_view section, std::u16string_view key,
                                 std::u16string_view def, std::size_t size, const fs::path& path) {
     TProfileFile file;
-    LoadProfileFile(path, file);
+    // Private-profile reads: a file that cannot be read gives the defaults.
+    static_cast<void>(LoadProfileFile(path, file));
     return file.GetString(section, key, def, size);
 }
 
 std::int32_t GetProfileInt(std::u16string_view section, std::u16string_view key, std::int32_t def,
                            const fs::path& path) {
     TProfileFile file;
-    LoadProfileFile(path, file);
+    // Private-profile reads: a file that cannot be read gives the defaults.
+    static_cast<void>(LoadProfileFile(path, file));
     return file.GetInt(section, key, def);
 }
 
-bool WriteProfileString(std::u16string_view section, std::u16string_view key,
-                        std::u16string_view value, const fs::path& path) {
+bool UpdateProfileFile(const fs::path& path, const std::function<bool(TProfileFile&)>& change) {
     TProfileFile file;
     const auto status = LoadProfileFile(path, file);
     // Rewriting what we could not read whole would lose the rest of it.
     if (status == TProfileLoadStatus::Unreadable || status == TProfileLoadStatus::TooLarge) {
         return false;
     }
-    if (!file.SetString(section, key, value)) return false;
+    if (!change(file)) return false;
     return !WriteFileAtomically(path, file.ToBytes());
+}
+
+bool WriteProfileString(std::u16string_view section, std::u16string_view key,
+                        std::u16string_view value, const fs::path& path) {
+    return UpdateProfileFile(
+        path, [&](TProfileFile& file) { return file.SetString(section, key, value); });
 }
 
 }  // namespace trevok

@@ -5,13 +5,13 @@
 namespace trevok {
 
 // [SYSTEM] Port of the file; "" when there is none.
-std::string ReadRememberedPort(const std::string& systemFilePath);
+[[nodiscard]] std::string ReadRememberedPort(const std::string& systemFilePath);
 // Written only after a successful connect, so the first-start file stays as it is.
-bool WriteRememberedPort(const std::string& systemFilePath, const std::string& port);
+[[nodiscard]] bool WriteRememberedPort(const std::string& systemFilePath, const std::string& port);
 
 // [SYSTEM] BackupFirst: a safety copy before Write and Reset overwrite an index. Off when
 // missing; written only when the user changes it.
-bool ReadBackupFirst(const std::string& systemFilePath);
-bool WriteBackupFirst(const std::string& systemFilePath, bool on);
+[[nodiscard]] bool ReadBackupFirst(const std::string& systemFilePath);
+[[nodiscard]] bool WriteBackupFirst(const std::string& systemFilePath, bool on);
 
 }  // namespace trevok

@@ -47,8 +47,8 @@ inline constexpr std::array<Field, kFieldCount> kAllFields = [] {
 }();
 
 // "TLX1" ... "LT".
-std::string_view FieldName(Field f);
-std::optional<Field> FieldFromName(std::string_view name);
+[[nodiscard]] std::string_view FieldName(Field f);
+[[nodiscard]] std::optional<Field> FieldFromName(std::string_view name);
 
 constexpr bool IsCorner(Field f) { return ToIndex(f) < kCornerFieldCount; }
 // Output 1 to 4 of a corner field.

@@ -20,6 +20,6 @@ struct OutputQuad {
 // y-down screen. The intermediate values are rounded to single precision, as the
 // box's own tool did, so the corners match it pixel for pixel. No quad when the
 // two corners coincide.
-std::optional<OutputQuad> QuadFromTopEdge(QuadPoint topLeft, QuadPoint topRight);
+[[nodiscard]] std::optional<OutputQuad> QuadFromTopEdge(QuadPoint topLeft, QuadPoint topRight);
 
 }  // namespace trevok

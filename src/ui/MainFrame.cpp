@@ -64,7 +64,8 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
             [this] { status_->setText(Text(TExtraCaption::NoAnswerYet)); });
 
     TProfileFile recentFile;
-    LoadProfileFile(recentFilePath_, recentFile);
+    // No list that can be read: no recent files, as at the first start.
+    static_cast<void>(LoadProfileFile(recentFilePath_, recentFile));
     for (int i = 0; i < kRecentCount; ++i) {
         const std::u16string path = recentFile.GetString(kRecentSection, RecentKey(i), u"", 4096);
         if (!path.empty()) recent_ << QString::fromStdU16String(path);
@@ -272,14 +273,17 @@ void TMainFrame::RememberFile(const QString& path) {
 
 // All entries in one write of the file.
 void TMainFrame::SaveRecentFiles() {
-    TProfileFile file;
-    const auto status = LoadProfileFile(recentFilePath_, file);
-    // Rewriting what could not be read whole would lose the rest of it.
-    if (status == TProfileLoadStatus::Unreadable || status == TProfileLoadStatus::TooLarge) return;
-    for (int i = 0; i < kRecentCount; ++i)
-        file.SetString(kRecentSection, RecentKey(i),
-                       i < recent_.size() ? recent_[i].toStdU16String() : u"");
-    WriteFileAtomically(recentFilePath_, file.ToBytes());
+    // Harmless if it fails: the menu keeps the list for this run; only the next start
+    // lacks the newest entries.
+    static_cast<void>(UpdateProfileFile(recentFilePath_, [this](TProfileFile& file) {
+        // A path with a line break cannot be kept in the file; it only drops out of the list
+        // at the next start.
+        for (int i = 0; i < kRecentCount; ++i)
+            static_cast<void>(
+                file.SetString(kRecentSection, RecentKey(i),
+                               i < recent_.size() ? recent_[i].toStdU16String() : u""));
+        return true;
+    }));
 }
 
 void TMainFrame::RebuildRecentMenu() {

@@ -546,7 +546,9 @@ void TForm1::CNTBTNClick() {
         connectedPort_ = portList_.SelectedPath();
         // Remembered only once a line opened, and never the in-process simulator.
         if (!portList_.SimulatorSelected())
-            WriteRememberedPort(language_.SystemFilePath(), connectedPort_.toStdString());
+            // Harmless if it fails: the next start preselects a port as if none was remembered.
+            static_cast<void>(
+                WriteRememberedPort(language_.SystemFilePath(), connectedPort_.toStdString()));
         if (events_.connected) events_.connected(connectedPort_);
     } else if (wasOpen && !link_->IsOpen() && events_.closed) {
         events_.closed();

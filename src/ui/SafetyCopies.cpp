@@ -26,8 +26,11 @@ TSafetyCopies::TSafetyCopies(TMainFrame& frame)
     on_->setCheckable(true);
     on_->setChecked(ReadBackupFirst(form.Language().SystemFilePath()));
     // triggered, not toggled: only the user's change is written.
-    connect(on_, &QAction::triggered, this,
-            [this](bool on) { WriteBackupFirst(frame_.Form1().Language().SystemFilePath(), on); });
+    // The switch holds for this run whether or not SYSTEM.INI takes it; a message needs a
+    // caption of its own, left to the window's status line.
+    connect(on_, &QAction::triggered, this, [this](bool on) {
+        static_cast<void>(WriteBackupFirst(frame_.Form1().Language().SystemFilePath(), on));
+    });
     openFolder_ = box.addAction(QString(), this, [this] {
         std::string error;
         if (!EnsureDirectory(folder_, error)) {
