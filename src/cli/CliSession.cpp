@@ -190,6 +190,11 @@ int TCliSession::RunOperation(std::unique_ptr<TBoxOperation> op, const char* wha
                                                       : RefusalText(*refused)));
     while (!result_ && !failure_) Wait(0);
     if (!result_) return FailLostLine(*failure_);
+    for (const std::string& note : result_->Notes) {
+        view_.ClearBar();
+        std::fprintf(err_, "trevok-cli: %s\n", note.c_str());
+        std::fflush(err_);
+    }
     return result_->Succeeded() ? kExitDone : FailOperation(*result_);
 }
 

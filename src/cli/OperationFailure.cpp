@@ -32,6 +32,10 @@ TOperationFailure DescribeFailure(const TOperationResult& r, const std::string& 
         case TResultKind::Interrupted:
             f.message = "cannot " + r.Activity + ": another operation cut into it";
             break;
+        case TResultKind::BadReply:
+            f.message = "the box's reply did not answer the request while trying to " +
+                        r.Activity + " (" + r.Reason + ")";
+            break;
     }
     if (r.Reached) f.message += "; " + WriteReachedText(*r.Reached);
     return f;

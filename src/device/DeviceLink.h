@@ -50,6 +50,7 @@ public:
     void ComPort1RxChar() { sequencer_.ComPort1RxChar(); }
     void RunSequenceStep() { sequencer_.RunSequenceStep(); }
     void ReadBtnClick() { sequencer_.ReadBtnClick(); }
+    void StartCheckedRead() { sequencer_.StartCheckedRead(); }
     void WriteBtnClick() { sequencer_.WriteBtnClick(); }
     void ResetBtnClick() { sequencer_.ResetBtnClick(); }
     void TntButton5Click() { sequencer_.TntButton5Click(); }  // profile load

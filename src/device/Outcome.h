@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/OutputResolutions.h"
 #include "setting/Field.h"
@@ -18,6 +19,7 @@ enum class TOutcomeKind {
     TimedOut,    // no reply within the reply time-out
     LineFailed,  // a frame could not be written, or the line went away
     Superseded,  // a new read, write or reset cut into it
+    BadReply,    // a checked read got a reply that did not answer its request, twice
 };
 
 // TFieldValues: setting/FieldValues.h
@@ -33,6 +35,8 @@ struct TOperationOutcome {
     // The sequencer's step when it was reported: how far a write or reset had got
     // (WriteReachedAt in device/WriteProgress.h).
     std::int32_t StepReached = 0;
+    // A checked read: each reply that did not answer its request and was asked again.
+    std::vector<std::string> Notes;
 };
 
 // What the box answered to the identification queries of one connect, reported once per

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/FieldFrames.h"
+#include "device/FrameDescription.h"
 
 namespace trevok {
 
@@ -49,6 +50,7 @@ void TTransferSequencer::ComPort1RxChar() {
     const std::size_t got =
         port_.Read(link_.ReplyBuffer.data(), std::min(waiting, link_.ReplyBuffer.size()));
     if (got < kFrameSize) return;
+    replySize_ = got;
     timer_.Stop();
     // A late reply answered while the time-out message is up carries on without a time-out,
     // or the message would come back for every frame that follows.
@@ -79,7 +81,34 @@ void TTransferSequencer::RunSequenceStep() {
     }
 }
 
+bool TTransferSequencer::RejectReply(std::int32_t step) {
+    const std::uint8_t* r = link_.ReplyBuffer.data();
+    const TCommandFrame& asked = ReadFrameFor(link_.Frames, FieldAt(step));
+    const bool corner = IsCornerReadStep(step);
+    bool answers = replySize_ == kFrameSize && r[10] == '\r' && r[11] == '\n' &&
+                   std::equal(asked.begin(), asked.begin() + 6, r);
+    for (int i = corner ? 6 : 7; i <= 9 && answers; ++i) answers = r[i] >= '0' && r[i] <= '9';
+    if (answers) {
+        askedAgain_ = false;
+        return false;
+    }
+    const std::string what = "index " + std::to_string(runningIndex_) + " " +
+                             std::string(FieldName(FieldAt(step))) + ": the reply \"" +
+                             EscapeBytes(r, std::min(replySize_, link_.ReplyBuffer.size())) +
+                             "\" does not answer " + FrameText(asked);
+    if (askedAgain_) {
+        Abandon();
+        Report(TOutcomeKind::BadReply, what + ", a second time");
+        return true;
+    }
+    notes_.push_back(what + "; asked again");
+    askedAgain_ = true;
+    SendFrame(asked);
+    return true;
+}
+
 void TTransferSequencer::RunReadStep(std::int32_t step) {
+    if (checked_ && RejectReply(step)) return;
     // The bar's range clamps the value; its change handling runs as for the user.
     setting_.SetValue(FieldAt(step), link_.ReplyValue);
     if (step == kLastReadStep) {
@@ -160,10 +189,11 @@ void TTransferSequencer::Abandon() {
 std::optional<TOperationOutcome> TTransferSequencer::TakeOutcome(TOutcomeKind kind,
                                                                  const std::string& message) {
     if (!running_) return std::nullopt;
-    TOperationOutcome o{*running_, kind, runningIndex_, message, {}, step_};
+    TOperationOutcome o{*running_, kind, runningIndex_, message, {}, step_, std::move(notes_)};
     for (Field f : kAllFields)
         o.Values[static_cast<std::size_t>(ToIndex(f))] = setting_.GetValue(f);
     running_.reset();
+    notes_.clear();
     return o;
 }
 
@@ -185,6 +215,9 @@ void TTransferSequencer::Start(TOperation op, const std::function<void()>& body)
     const std::optional<TOperationOutcome> superseded = TakeOutcome(TOutcomeKind::Superseded);
     running_ = op;
     runningIndex_ = setting_.IndexLetter - 'A' + 1;
+    checked_ = false;
+    askedAgain_ = false;
+    notes_.clear();
     try {
         body();
     } catch (const PortError& e) {
@@ -198,9 +231,14 @@ void TTransferSequencer::Start(TOperation op, const std::function<void()>& body)
     Deliver(superseded);
 }
 
-void TTransferSequencer::ReadBtnClick() {
+void TTransferSequencer::ReadBtnClick() { StartRead(false); }
+
+void TTransferSequencer::StartCheckedRead() { StartRead(true); }
+
+void TTransferSequencer::StartRead(bool checked) {
     if (!port_.IsOpen()) return;
-    Start(TOperation::Read, [this] {
+    Start(TOperation::Read, [this, checked] {
+        checked_ = checked;
         step_ = kFirstReadStep;
         view_.SetProgressMin(kFirstReadStep);
         view_.SetProgressPosition(kFirstReadStep);

@@ -45,6 +45,10 @@ public:
     void ComPort1RxChar();
     void RunSequenceStep();
     void ReadBtnClick();
+    // The same read, but a reply that does not answer its request (not 12 bytes, other
+    // command letters, no digits where the value goes) is noted and asked again once; a second
+    // such reply ends the read as BadReply. For the box operations beyond the classic Read.
+    void StartCheckedRead();
     void WriteBtnClick();
     void ResetBtnClick();
     void TntButton5Click();  // profile load
@@ -67,7 +71,11 @@ public:
 private:
     friend struct TStepFixture;
 
+    void StartRead(bool checked);
     void RunReadStep(std::int32_t step);
+    // A checked read's reply that does not answer the read of step: asks again once and
+    // returns true when the step must not run.
+    bool RejectReply(std::int32_t step);
     void RunWriteStep(std::int32_t step);
     void RunIdentificationStep(std::int32_t step);
     void EndOfOperation();
@@ -97,6 +105,10 @@ private:
     // The operation whose outcome is still to be reported, and the index it addresses.
     std::optional<TOperation> running_;
     int runningIndex_ = 1;
+    bool checked_ = false;
+    bool askedAgain_ = false;  // the current step's request was sent a second time
+    std::size_t replySize_ = 0;
+    std::vector<std::string> notes_;
     // The identification under way, until its model answer has been reported.
     std::optional<TBoxIdentity> identity_;
 };

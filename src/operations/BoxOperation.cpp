@@ -17,11 +17,23 @@ std::vector<int> TOperationResult::IndicesWritten() const {
     return indices;
 }
 
+TOperationResult MakeResult(TResultKind kind, std::string activity, int index,
+                            const TFieldValues& values, std::string reason) {
+    TOperationResult r;
+    r.Kind = kind;
+    r.Activity = std::move(activity);
+    r.Index = index;
+    r.Reason = std::move(reason);
+    r.Values = values;
+    return r;
+}
+
 TResultKind ResultKindOf(TOutcomeKind kind) {
     switch (kind) {
         case TOutcomeKind::Done: return TResultKind::Done;
         case TOutcomeKind::TimedOut: return TResultKind::TimedOut;
         case TOutcomeKind::LineFailed: return TResultKind::LineFailed;
+        case TOutcomeKind::BadReply: return TResultKind::BadReply;
         case TOutcomeKind::Superseded: break;
     }
     return TResultKind::Interrupted;

@@ -22,6 +22,7 @@ enum class TResultKind {
     LineFailed,   // a frame could not be written, or the line went away
     FileFailed,   // a file could not be written; nothing more went to the box after that
     Interrupted,  // a read, write or reset started elsewhere cut into it
+    BadReply,     // a checked read's reply did not answer its request, twice
 };
 
 // What happened to one memory index, in the order the operation got to it.
@@ -48,6 +49,8 @@ struct TOperationResult {
     TFieldValues Values{};
     std::vector<TIndexRecord> Indices;
     std::vector<std::string> FilesWritten;  // backup files and BOX.TXT, in order
+    // Replies of checked reads that did not answer their request and were asked again.
+    std::vector<std::string> Notes;
 
     [[nodiscard]] bool Succeeded() const {
         return Kind == TResultKind::Done || Kind == TResultKind::Different;
@@ -76,6 +79,9 @@ public:
     // are when each frame goes) or reset. Their outcome comes back through OnOutcome, also when
     // the first frame cannot be written.
     virtual void StartRead(int index) = 0;
+    // A read whose replies are checked against their requests (asked again once; see
+    // TTransferSequencer::StartCheckedRead). For what the tool adds beyond the classic Read.
+    virtual void StartCheckedRead(int index) = 0;
     virtual void StartWrite(int index) = 0;
     virtual void StartReset(int index) = 0;
     virtual void Progress(const TOperationProgress& progress) = 0;
@@ -97,6 +103,10 @@ struct TSafetyCopyPlace {
     std::string Folder;
     std::string Port;
 };
+
+// A result with its headline filled in; the records are the caller's to add.
+[[nodiscard]] TOperationResult MakeResult(TResultKind kind, std::string activity, int index,
+                                          const TFieldValues& values, std::string reason = {});
 
 // The result kind an outcome that did not end Done stands for.
 [[nodiscard]] TResultKind ResultKindOf(TOutcomeKind kind);

@@ -6,13 +6,8 @@
 namespace trevok {
 
 TOperationResult FailedResult(const TOperationOutcome& outcome, std::string activity) {
-    TOperationResult r;
-    r.Kind = ResultKindOf(outcome.Kind);
-    r.Activity = std::move(activity);
-    r.Index = outcome.Index;
-    r.Reason = outcome.Message;
-    r.Values = outcome.Values;
-    return r;
+    return MakeResult(ResultKindOf(outcome.Kind), std::move(activity), outcome.Index,
+                      outcome.Values, outcome.Message);
 }
 
 void TReadIndex::Begin(IOperationDriver& driver) { driver.StartRead(index_); }
@@ -22,10 +17,7 @@ void TReadIndex::OnOutcome(IOperationDriver& driver, const TOperationOutcome& o)
         driver.Finish(FailedResult(o, "read"));
         return;
     }
-    TOperationResult r;
-    r.Activity = "read";
-    r.Index = index_;
-    r.Values = o.Values;
+    TOperationResult r = MakeResult(TResultKind::Done, "read", index_, o.Values);
     r.Indices.push_back({index_, {}, {}, true, false, false, {}});
     driver.Finish(std::move(r));
 }
@@ -68,12 +60,8 @@ void TOverwriteIndex::OnOutcome(IOperationDriver& driver, const TOperationOutcom
             record_.SafetyCopy = SaveSafetyCopy(copy_->Folder, o.Values, index_, copy_->Port);
         } catch (const std::exception& e) {
             PutBackValues(driver.Setting(), *values_);
-            TOperationResult r;
-            r.Kind = TResultKind::FileFailed;
-            r.Activity = "keep a safety copy";
-            r.Index = index_;
-            r.Reason = e.what();
-            r.Values = o.Values;
+            TOperationResult r = MakeResult(TResultKind::FileFailed, "keep a safety copy", index_,
+                                            o.Values, e.what());
             r.Indices.push_back(record_);
             driver.Finish(std::move(r));
             return;
@@ -86,17 +74,15 @@ void TOverwriteIndex::OnOutcome(IOperationDriver& driver, const TOperationOutcom
         return;
     }
     record_.Written = true;
-    TOperationResult r;
-    r.Activity = reset_ ? "reset" : "write";
-    r.Index = index_;
-    r.Values = o.Values;
+    TOperationResult r =
+        MakeResult(TResultKind::Done, reset_ ? "reset" : "write", index_, o.Values);
     r.Indices.push_back(record_);
     driver.Finish(std::move(r));
 }
 
 void TVerifyIndex::Begin(IOperationDriver& driver) {
     before_ = SnapshotValues(driver.Setting());
-    driver.StartRead(index_);
+    driver.StartCheckedRead(index_);
 }
 
 void TVerifyIndex::OnOutcome(IOperationDriver& driver, const TOperationOutcome& o) {
@@ -106,15 +92,13 @@ void TVerifyIndex::OnOutcome(IOperationDriver& driver, const TOperationOutcome& 
         driver.Finish(FailedResult(o, "read"));
         return;
     }
-    TOperationResult r;
-    r.Activity = "read";
-    r.Index = index_;
-    r.Values = o.Values;
     TIndexRecord rec;
     rec.Index = index_;
     rec.Read = rec.Compared = true;
     rec.Differences = CompareFieldValues(expected_, o.Values, driver.SingleOutput());
-    r.Kind = rec.Differences.empty() ? TResultKind::Done : TResultKind::Different;
+    TOperationResult r =
+        MakeResult(rec.Differences.empty() ? TResultKind::Done : TResultKind::Different, "read",
+                   index_, o.Values);
     r.Indices.push_back(std::move(rec));
     driver.Finish(std::move(r));
 }

@@ -56,9 +56,9 @@ public:
         : TOverwriteIndex(true, index, std::nullopt, std::move(copy)) {}
 };
 
-// Reads the index and compares it with the expected values; the setting gets back the values
-// it held at Begin. Ends Different when a value differs (a single-output box: TV1's corners,
-// warp and loop only).
+// Reads the index (checking every reply) and compares it with the expected values; the setting gets
+// back the values it held at Begin. Ends Different when a value differs (a single-output box: TV1's
+// corners, warp and loop only).
 class TVerifyIndex final : public TBoxOperation {
 public:
     TVerifyIndex(int index, const TFieldValues& expected) : index_(index), expected_(expected) {}

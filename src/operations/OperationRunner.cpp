@@ -29,6 +29,7 @@ std::optional<TRefusal> TOperationRunner::Start(std::unique_ptr<TBoxOperation> o
     progress_ = std::move(progress);
     indexBefore_ = setting_.IndexLetter;
     result_.reset();
+    notes_.clear();
     Enter([this] { op_->Begin(*this); });
     return std::nullopt;
 }
@@ -52,9 +53,9 @@ void TOperationRunner::StartTransfer(int index, void (TDeviceLink::*start)()) {
     // or the operation would wait for good.
     if (!link_.OperationRunning() && queued_.size() == queuedBefore) {
         TOperationOutcome o;
-        o.Operation = start == &TDeviceLink::ReadBtnClick    ? TOperation::Read
-                      : start == &TDeviceLink::WriteBtnClick ? TOperation::Write
-                                                             : TOperation::Reset;
+        o.Operation = start == &TDeviceLink::WriteBtnClick   ? TOperation::Write
+                      : start == &TDeviceLink::ResetBtnClick ? TOperation::Reset
+                                                             : TOperation::Read;
         o.Kind = TOutcomeKind::LineFailed;
         o.Index = index;
         o.Message = "the port is not open";
@@ -65,6 +66,9 @@ void TOperationRunner::StartTransfer(int index, void (TDeviceLink::*start)()) {
 }
 
 void TOperationRunner::StartRead(int index) { StartTransfer(index, &TDeviceLink::ReadBtnClick); }
+void TOperationRunner::StartCheckedRead(int index) {
+    StartTransfer(index, &TDeviceLink::StartCheckedRead);
+}
 void TOperationRunner::StartWrite(int index) { StartTransfer(index, &TDeviceLink::WriteBtnClick); }
 void TOperationRunner::StartReset(int index) { StartTransfer(index, &TDeviceLink::ResetBtnClick); }
 
@@ -104,6 +108,7 @@ void TOperationRunner::OnOutcome(const TOperationOutcome& outcome) {
     }
     const bool byOperation = awaiting_;
     awaiting_ = false;
+    if (byOperation) notes_.insert(notes_.end(), outcome.Notes.begin(), outcome.Notes.end());
     if (byOperation && op_) Enter([this, &outcome] { op_->OnOutcome(*this, outcome); });
     for (const OutcomeListener& l : listeners_) l(outcome, byOperation);
 }
@@ -111,6 +116,8 @@ void TOperationRunner::OnOutcome(const TOperationOutcome& outcome) {
 void TOperationRunner::Complete() {
     TOperationResult result = std::move(*result_);
     result_.reset();
+    result.Notes.insert(result.Notes.begin(), notes_.begin(), notes_.end());
+    notes_.clear();
     // The operation has returned to the runner: it may go now.
     op_.reset();
     ResultHandler done = std::move(done_);

@@ -49,6 +49,7 @@ private:
     TAlignSetting& Setting() override { return setting_; }
     bool SingleOutput() const override;
     void StartRead(int index) override;
+    void StartCheckedRead(int index) override;
     void StartWrite(int index) override;
     void StartReset(int index) override;
     void Progress(const TOperationProgress& progress) override;
@@ -72,6 +73,7 @@ private:
     bool inside_ = false;
     std::deque<TOperationOutcome> queued_;
     std::optional<TOperationResult> result_;
+    std::vector<std::string> notes_;  // of the running operation's transfers
     std::vector<OutcomeListener> listeners_;
 };
 

@@ -20,6 +20,7 @@ private:
     TAlignSetting& Setting() override { return outer_->Setting(); }
     bool SingleOutput() const override { return outer_->SingleOutput(); }
     void StartRead(int index) override { outer_->StartRead(index); }
+    void StartCheckedRead(int index) override { outer_->StartCheckedRead(index); }
     void StartWrite(int index) override { outer_->StartWrite(index); }
     void StartReset(int index) override { outer_->StartReset(index); }
     // The operation reports its own progress.

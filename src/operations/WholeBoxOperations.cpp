@@ -21,11 +21,8 @@ void TBackUpWholeBox::Begin(IOperationDriver& driver) {
     before_ = SnapshotValues(driver.Setting());
     progress_ = {};
     if (const auto problem = BackupFolderProblem(folder_)) {
-        TOperationResult r;
-        r.Kind = TResultKind::FileFailed;
-        r.Activity = "write the backup file";
-        r.Reason = *problem;
-        driver.Finish(std::move(r));
+        driver.Finish(
+            MakeResult(TResultKind::FileFailed, "write the backup file", 0, before_, *problem));
         return;
     }
     index_ = 0;
@@ -35,7 +32,7 @@ void TBackUpWholeBox::Begin(IOperationDriver& driver) {
 void TBackUpWholeBox::ReadNext(IOperationDriver& driver) {
     ++index_;
     driver.Progress({index_, index_, kMemoryIndexCount, "read"});
-    driver.StartRead(index_);
+    driver.StartCheckedRead(index_);
 }
 
 void TBackUpWholeBox::End(IOperationDriver& driver, TOperationResult r) {
@@ -59,13 +56,8 @@ void TBackUpWholeBox::OnOutcome(IOperationDriver& driver, const TOperationOutcom
         WriteValuesFile(rec.File, o.Values);
     } catch (const std::exception& e) {
         progress_.Indices.push_back({index_, {}, {}, true, false, false, {}});
-        TOperationResult r;
-        r.Kind = TResultKind::FileFailed;
-        r.Activity = "write the backup file";
-        r.Index = index_;
-        r.Reason = e.what();
-        r.Values = o.Values;
-        End(driver, std::move(r));
+        End(driver, MakeResult(TResultKind::FileFailed, "write the backup file", index_, o.Values,
+                               e.what()));
         return;
     }
     progress_.FilesWritten.push_back(rec.File);
@@ -74,10 +66,7 @@ void TBackUpWholeBox::OnOutcome(IOperationDriver& driver, const TOperationOutcom
         ReadNext(driver);
         return;
     }
-    TOperationResult r;
-    r.Activity = "read";
-    r.Index = index_;
-    r.Values = o.Values;
+    TOperationResult r = MakeResult(TResultKind::Done, "read", index_, o.Values);
     const std::string box = PathInFolder(folder_, "BOX.TXT");
     if (const auto ec = WriteFileAtomically(
             box, BoxInfoText(identity_, port_, std::chrono::system_clock::now()))) {
@@ -96,11 +85,8 @@ void TRestoreWholeBox::Begin(IOperationDriver& driver) {
     next_ = indices_.begin();
     position_ = 0;
     if (next_ == indices_.end()) {
-        TOperationResult r;
-        r.Kind = TResultKind::FileFailed;
-        r.Activity = "restore";
-        r.Reason = folder_ + " holds no index to restore";
-        End(driver, std::move(r));
+        End(driver, MakeResult(TResultKind::FileFailed, "restore", 0, before_,
+                               folder_ + " holds no index to restore"));
         return;
     }
     WriteNext(driver);
@@ -127,7 +113,7 @@ void TRestoreWholeBox::AfterWrite(IOperationDriver& driver) {
     }
     progress_.Indices.push_back(std::move(rec));
     readingBack_ = true;
-    driver.StartRead(next_->first);
+    driver.StartCheckedRead(next_->first);
 }
 
 void TRestoreWholeBox::End(IOperationDriver& driver, TOperationResult r) {
@@ -154,12 +140,7 @@ void TRestoreWholeBox::OnOutcome(IOperationDriver& driver, const TOperationOutco
         WriteNext(driver);
         return;
     }
-    TOperationResult r;
-    r.Kind = progress_.Kind;
-    r.Activity = "read back";
-    r.Index = o.Index;
-    r.Values = o.Values;
-    End(driver, std::move(r));
+    End(driver, MakeResult(progress_.Kind, "read back", o.Index, o.Values));
 }
 
 }  // namespace trevok

@@ -14,9 +14,9 @@ namespace trevok {
 // folder F", or the error of creating it; nothing when it can be used.
 [[nodiscard]] std::optional<std::string> BackupFolderProblem(const std::string& folder);
 
-// Reads indices 1 to 10 into INDEX01.QLX ... INDEX10.QLX of a folder, each file written
-// (atomically) once its index was read in full, then BOX.TXT with what the box said about
-// itself and the port.
+// Reads indices 1 to 10 (checking every reply) into INDEX01.QLX ... INDEX10.QLX of a folder, each
+// file written (atomically) once its index was read in full, then BOX.TXT with what the box said
+// about itself and the port.
 class TBackUpWholeBox final : public TBoxOperation {
 public:
     TBackUpWholeBox(std::string folder, const TBoxIdentity& identity, std::string port)
@@ -37,8 +37,8 @@ private:
 };
 
 // Writes each index of a backup (as ReadBackupFolder found them: index to values), with a
-// safety copy first when given a place, then reads it back and compares. Ends Different when
-// a value read back differs.
+// safety copy first when given a place, then reads it back (checking every reply) and compares.
+// Ends Different when a value read back differs.
 class TRestoreWholeBox final : public TBoxOperation {
 public:
     TRestoreWholeBox(std::string folder, std::map<int, TFieldValues> indices,

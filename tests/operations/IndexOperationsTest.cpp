@@ -2,6 +2,7 @@
 // values that come out exactly as asked whatever the shift mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -223,4 +224,54 @@ TEST(IndexOperations, AWriteThatStopsPartWaySaysHowFarItGot) {
         EXPECT_TRUE(res.IndicesWritten().empty());
         EXPECT_FALSE(r.runner.Running());
     }
+}
+
+TEST(IndexOperations, VerifyAsksAgainOnceForAReplyThatDoesNotAnswerTheRead) {
+    struct Case {
+        std::vector<int> garbled;  // frame numbers whose reply the line spoils
+        TResultKind kind;
+        std::size_t frames;  // sent in all
+    };
+    const Case cases[] = {
+        {{3}, TResultKind::Done, 23},        // TRX1 asked twice, the second answer good
+        {{3, 4}, TResultKind::BadReply, 4},  // the same read spoilt twice: given up
+        {{2, 10}, TResultKind::Done, 24},    // once each at two reads: both asked again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        OperationRig r;
+        PutIntoBox(r.box, 3, SampleValues(6));
+        const TFieldValues window = SampleValues(6);
+        PutBackValues(r.setting, SampleValues(1));
+        const TFieldValues before = SnapshotValues(r.setting);
+        r.port.alterReply = [&c](int n, TCommandFrame& reply) {
+            if (std::find(c.garbled.begin(), c.garbled.end(), n) != c.garbled.end()) reply[3] = 'Q';
+        };
+        ASSERT_FALSE(r.Start(std::make_unique<TVerifyIndex>(3, window)));
+        r.Pump();
+        ASSERT_EQ(r.results.size(), 1u);
+        const TOperationResult& res = r.Result();
+        EXPECT_EQ(res.Kind, c.kind);
+        EXPECT_EQ(r.port.written.size(), c.frames);
+        const std::vector<std::string> f = r.Frames();
+        EXPECT_EQ(f.at(c.garbled[0] - 1), f.at(c.garbled[0])) << "the same read asked again";
+        ASSERT_FALSE(res.Notes.empty());
+        EXPECT_EQ(res.Notes[0].rfind("index 3 ", 0), 0u) << res.Notes[0];
+        EXPECT_NE(res.Notes[0].find("; asked again"), std::string::npos) << res.Notes[0];
+        if (c.kind == TResultKind::Done) {
+            EXPECT_TRUE(res.Indices.at(0).Differences.empty());
+            EXPECT_EQ(res.Notes.size(), c.garbled.size());
+        } else {
+            EXPECT_NE(res.Reason.find("a second time"), std::string::npos) << res.Reason;
+        }
+        EXPECT_EQ(SnapshotValues(r.setting), before);
+    }
+    // The Read button takes every reply as it comes, as it always did.
+    OperationRig r;
+    r.port.alterReply = [](int n, TCommandFrame& reply) {
+        if (n == 3) reply[3] = 'Q';
+    };
+    r.link.ReadBtnClick();
+    r.Pump();
+    EXPECT_EQ(r.port.written.size(), 22u);
 }

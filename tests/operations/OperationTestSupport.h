@@ -1,34 +1,13 @@
 #pragma once
-#include <filesystem>
-#include <random>
 #include <string>
 
 #include "../../sim/BoxEmulator.h"
+#include "i18n/TempDir.h"
 #include "setting/FieldValues.h"
 
 namespace trevok::testing {
 
-// A fresh folder, removed again afterwards.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() /
-                ("trevok-ops-" + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string Path() const { return path_.string(); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchDir = test::TTempDir;
 
 // The emulated box's slot of a field of an index (loop range and time are the box's own).
 inline void PutIntoBox(sim::BoxEmulator& box, int index, const TFieldValues& v) {
