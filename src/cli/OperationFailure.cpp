@@ -33,8 +33,8 @@ TOperationFailure DescribeFailure(const TOperationResult& r, const std::string& 
             f.message = "cannot " + r.Activity + ": another operation cut into it";
             break;
         case TResultKind::BadReply:
-            f.message = "the box's reply did not answer the request while trying to " +
-                        r.Activity + " (" + r.Reason + ")";
+            f.message = "the box's reply did not answer the request while trying to " + r.Activity +
+                        " (" + r.Reason + ")";
             break;
     }
     if (r.Reached) f.message += "; " + WriteReachedText(*r.Reached);
