@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "WindowDriving.h"
 #include "sim/PtyBoxServer.h"
 #include "ui/DiagramWindow.h"
 #include "ui/MainWindow.h"
@@ -19,26 +20,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using trevok::Field;
+using trevok::bench::SendMouse;
+using trevok::bench::Settle;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// Keeps the event loop running for ms milliseconds, so replies are taken up.
-void Settle(int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
-
-void SendMouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
 }
 
 }  // namespace

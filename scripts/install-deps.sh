@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the benchmarks need
-# (Xvfb and openbox: the window tests under a window manager, tests/ui/x11).
+# (Xvfb and openbox: the window tests under a window manager, tests/ui/x11; file and
+# dpkg-dev: cpack -G DEB, which tests/dist runs).
 # Does nothing (and needs no network) when they are all present.
 set -euo pipefail
 
@@ -9,7 +10,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core clang-format
-  socat desktop-file-utils appstream man-db bash-completion
+  socat desktop-file-utils appstream man-db bash-completion file dpkg-dev
   libxcb1-dev xvfb openbox libfontconfig-dev
 )
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <unordered_map>
 
 #include "cli/SiteCommands.h"
 
@@ -321,20 +322,23 @@ bool GatherPorts(const CliOptions& options, std::vector<std::string>& ports, std
         error = "the port list " + options.portsFrom + " names no port";
         return false;
     }
-    // Two spellings of one device (a by-id link and its target) would race on one line.
-    auto same = [](const std::string& a, const std::string& b) {
-        if (a == b) return true;
-        char ra[PATH_MAX], rb[PATH_MAX];
-        return realpath(a.c_str(), ra) && realpath(b.c_str(), rb) && std::strcmp(ra, rb) == 0;
-    };
-    for (std::size_t i = 0; i < ports.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (ports[i] != "sim" && same(ports[i], ports[j])) {
-                error = ports[i] == ports[j]
-                            ? "port " + ports[i] + " is given twice"
-                            : "ports " + ports[j] + " and " + ports[i] + " are the same device";
-                return false;
-            }
+    // Two spellings of one device (a by-id link and its target) would race on one line. Each
+    // path is resolved once; a list of thousands must not cost a resolution per pair.
+    std::unordered_map<std::string, std::size_t> seen;
+    seen.reserve(ports.size());
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (ports[i] == "sim") continue;
+        char resolved[PATH_MAX];
+        // A path that does not resolve is only ever the same as itself.
+        std::string key = realpath(ports[i].c_str(), resolved) ? std::string(resolved)
+                                                               : std::string(1, '\0') + ports[i];
+        const auto [at, added] = seen.emplace(std::move(key), i);
+        if (added) continue;
+        const std::string& first = ports[at->second];
+        error = first == ports[i] ? "port " + ports[i] + " is given twice"
+                                  : "ports " + first + " and " + ports[i] + " are the same device";
+        return false;
+    }
     return true;
 }
 

@@ -24,7 +24,7 @@ std::string Ms(int ms) { return std::to_string(ms) + " ms"; }
 }  // namespace
 
 int ReportFailure(int code, const std::string& message, bool json, std::FILE* out, std::FILE* err) {
-    std::fprintf(err, "trevok-cli: %s\n", message.c_str());
+    std::fprintf(err, "trevok-cli: %s\n", TerminalText(message).c_str());
     std::fflush(err);
     if (json) {
         std::fputs(ErrorJson(message, code).c_str(), out);
@@ -77,7 +77,7 @@ void TCliSession::TraceLine(const std::string& line) {
 }
 
 void TCliSession::Print(const std::string& text) {
-    std::fputs(text.c_str(), out_);
+    std::fputs((options_.json ? text : TerminalText(text)).c_str(), out_);
     std::fflush(out_);
 }
 
@@ -138,21 +138,12 @@ void TCliSession::Wait(int idleMs) {
 }
 
 int TCliSession::ReadFileValues(const std::string& path, TFieldValues& values, std::string& error) {
-    std::vector<std::int32_t> v;
     try {
-        v = ReadSettingFileValues(path);
+        values = ReadCompleteSettingFile(path);
     } catch (const std::exception& e) {
         error = e.what();
         return kExitFile;
     }
-    // A short file would leave fields of the box as they happen to be; refuse it.
-    if (v.size() != static_cast<std::size_t>(kFieldCount)) {
-        error = path + " holds " + std::to_string(v.size()) + " of the 22 values (" +
-                std::to_string(kSettingHeaderSize + 4 * v.size()) + " bytes, a setting file has " +
-                std::to_string(kSettingFileSize) + ")";
-        return kExitFile;
-    }
-    std::copy(v.begin(), v.end(), values.begin());
     return kExitDone;
 }
 
@@ -203,7 +194,7 @@ int TCliSession::FailOperation(const TOperationResult& r) {
     const auto [code, message] =
         DescribeFailure(r, options_.port, DescribeCommand(port_.LastSent()));
     view_.ClearBar();
-    std::fprintf(err_, "trevok-cli: %s\n", message.c_str());
+    std::fprintf(err_, "trevok-cli: %s\n", TerminalText(message).c_str());
     std::fflush(err_);
     if (options_.json) {
         auto list = [](const auto& items, auto quote) {

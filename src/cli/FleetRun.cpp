@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "cli/CliSession.h"
+#include "cli/ValueReport.h"
 
 namespace trevok::cli {
 
@@ -147,18 +148,12 @@ std::string PortLine(const std::string& port, const std::string& line, bool json
     if (err) {
         const std::string prefix = "trevok-cli: ";
         const std::string text = line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line;
-        return prefix + port + ": " + text + "\n";
+        return prefix + TerminalText(port) + ": " + text + "\n";
     }
-    if (json && !line.empty() && line[0] == '{') {
-        std::string quoted = "\"";
-        for (char c : port) {
-            if (c == '"' || c == '\\') quoted += '\\';
-            quoted += c;
-        }
-        quoted += '"';
-        return "{\"port\": " + quoted + (line.size() > 2 ? ", " : "") + line.substr(1) + "\n";
-    }
-    return port + ": " + line + "\n";
+    if (json && !line.empty() && line[0] == '{')
+        return "{\"port\": " + JsonString(port) + (line.size() > 2 ? ", " : "") + line.substr(1) +
+               "\n";
+    return TerminalText(port) + ": " + line + "\n";
 }
 
 std::vector<std::string> BoxBackupFolders(const std::string& dir,

@@ -61,6 +61,70 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[at], 0 if there is none.
+std::size_t Utf8SequenceAt(const std::string& s, std::size_t at, char32_t& cp) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t n = 0;
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + n > s.size()) return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (byte(at + i) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+void AppendEscaped(std::string& out, const std::string& s, std::size_t at, std::size_t n) {
+    for (std::size_t i = at; i < at + n; ++i) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(s[i]));
+        out += buf;
+    }
+}
+
+}  // namespace
+
+std::string TerminalText(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t at = 0; at < s.size();) {
+        char32_t cp = 0;
+        const std::size_t n = Utf8SequenceAt(s, at, cp);
+        if (n == 0) {
+            AppendEscaped(out, s, at, 1);
+            at += 1;
+            continue;
+        }
+        const bool control = (cp < 0x20 && cp != '\n' && cp != '\t') || (cp >= 0x7F && cp <= 0x9F);
+        if (control)
+            AppendEscaped(out, s, at, n);
+        else
+            out.append(s, at, n);
+        at += n;
+    }
+    return out;
+}
+
 std::string ErrorJson(const std::string& message, int exitStatus) {
     return "{\"error\": " + JsonString(message) +
            ", \"exitStatus\": " + std::to_string(exitStatus) + "}\n";

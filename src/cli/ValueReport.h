@@ -31,7 +31,13 @@ namespace trevok::cli {
 // {"error": "message", "exitStatus": code} and a newline.
 [[nodiscard]] std::string ErrorJson(const std::string& message, int exitStatus);
 
-// A JSON string literal; bytes that are not UTF-8 become U+FFFD.
+// A JSON string literal; bytes that are not UTF-8 become U+FFFD. Every JSON member that holds a
+// name or a message goes through it.
 [[nodiscard]] std::string JsonString(const std::string& s);
+
+// Text for a terminal or a log: control characters (but line breaks and tabs), C1 controls and
+// bytes that are not UTF-8 shown as \xNN, so a port or file name cannot move the cursor, clear
+// the screen or break the encoding of what follows.
+[[nodiscard]] std::string TerminalText(const std::string& s);
 
 }  // namespace trevok::cli

@@ -1,5 +1,6 @@
 // trevok-cli: reads, writes, verifies and keeps alignment settings of the box from the
 // command line, through the same device link as the window.
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -39,7 +40,7 @@ int Show(const CliOptions& o) {
 int RunOnPort(CliOptions o, std::FILE* out, std::FILE* err, bool drawProgress) {
     // An error that a slot caught is one clear line, not a box.
     const TSlotGuard guard([err](const std::string& m) {
-        std::fprintf(err, "trevok-cli: %s\n", m.c_str());
+        std::fprintf(err, "trevok-cli: %s\n", TerminalText(m).c_str());
         std::fflush(err);
     });
 
@@ -72,9 +73,7 @@ int RunOnPort(CliOptions o, std::FILE* out, std::FILE* err, bool drawProgress) {
     return rc;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     const auto options = ParseCliOptions(args, error);
@@ -135,4 +134,24 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return ReportFailure(kExitPort, e.what(), options->json, stdout, stderr);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that goes away (| head) must not kill the boxes' threads mid-write: a box left
+    // with part of its values written is worse than output nobody reads.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+
+    const int status = RunCommand(argc, argv);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs(
+            "trevok-cli: output lost: standard output could not be written; every box "
+            "ran to its end, the exit status is theirs\n",
+            stderr);
+    }
+    return status;
 }

@@ -7,45 +7,71 @@
 
 namespace trevok {
 
+std::string FormatTraceEntry(const TTraceEntry& e) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%7lld ms ", static_cast<long long>(e.ms));
+    std::string line = stamp;
+    if (e.sent) {
+        TCommandFrame frame{};
+        std::copy_n(e.bytes.begin(), kFrameSize, frame.begin());
+        return line + "-> " + EscapeBytes(frame.data(), 10) + "  " + DescribeCommand(frame);
+    }
+    line += "<- ";
+    if (e.size == kFrameSize && e.bytes[10] == '\r' && e.bytes[11] == '\n') {
+        TCommandFrame reply{};
+        std::copy_n(e.bytes.begin(), kFrameSize, reply.begin());
+        line += EscapeBytes(reply.data(), 10) + "  ";
+        line += e.firstOfRead ? DescribeReply(reply, e.request) : "extra bytes, ignored";
+    } else {
+        line += EscapeBytes(e.bytes.data(), e.size) + "  " +
+                (e.firstOfRead ? "malformed answer" : "extra bytes, ignored");
+    }
+    return line;
+}
+
 TTraceComPort::TTraceComPort(IComPort& inner, Sink sink)
     : inner_(inner), sink_(std::move(sink)), start_(std::chrono::steady_clock::now()) {}
 
-std::string TTraceComPort::Stamp() const {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start_)
-                        .count();
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%7lld ms ", static_cast<long long>(ms));
-    return buf;
+std::int64_t TTraceComPort::Ms() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start_)
+        .count();
+}
+
+void TTraceComPort::Tell(const TTraceEntry& entry) {
+    if (entrySink_) entrySink_(entry);
+    if (sink_) sink_(FormatTraceEntry(entry));
 }
 
 void TTraceComPort::Write(const TCommandFrame& frame) {
     // Traced before the write, so a frame whose write fails is still on record.
-    if (sink_)
-        sink_(Stamp() + "-> " + EscapeBytes(frame.data(), 10) + "  " + DescribeCommand(frame));
+    if (sink_ || entrySink_) {
+        TTraceEntry e;
+        e.ms = Ms();
+        e.session = session_;
+        e.sent = true;
+        e.size = static_cast<std::uint8_t>(kFrameSize);
+        std::copy_n(frame.begin(), kFrameSize, e.bytes.begin());
+        Tell(e);
+    }
     lastSent_ = frame;
     inner_.Write(frame);
 }
 
 std::size_t TTraceComPort::Read(std::uint8_t* dst, std::size_t maxBytes) {
     const std::size_t n = inner_.Read(dst, maxBytes);
-    if (!sink_ || n == 0) return n;
-    const std::string stamp = Stamp();
-    // One line per 12 bytes: the sequencer uses only the first reply of a read, the
+    if ((!sink_ && !entrySink_) || n == 0) return n;
+    TTraceEntry e;
+    e.ms = Ms();
+    e.session = session_;
+    e.request = lastSent_;
+    // One entry per 12 bytes: the sequencer uses only the first reply of a read, the
     // rest is shown so that a box that says too much can be seen.
     for (std::size_t at = 0; at < n; at += kFrameSize) {
-        const std::size_t len = std::min(kFrameSize, n - at);
-        std::string line = stamp + "<- ";
-        if (len == kFrameSize && dst[at + 10] == '\r' && dst[at + 11] == '\n') {
-            TCommandFrame reply{};
-            std::copy_n(dst + at, kFrameSize, reply.begin());
-            line += EscapeBytes(reply.data(), 10) + "  ";
-            line += at == 0 ? DescribeReply(reply, lastSent_) : "extra bytes, ignored";
-        } else {
-            line += EscapeBytes(dst + at, len) + "  " +
-                    (at == 0 ? "malformed answer" : "extra bytes, ignored");
-        }
-        sink_(line);
+        e.firstOfRead = at == 0;
+        e.size = static_cast<std::uint8_t>(std::min(kFrameSize, n - at));
+        std::copy_n(dst + at, e.size, e.bytes.begin());
+        Tell(e);
     }
     return n;
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -7,22 +9,41 @@
 
 namespace trevok {
 
+// One frame on the line as the trace saw it, kept as bytes: formatting waits until someone
+// wants to read it.
+struct TTraceEntry {
+    std::int64_t ms = 0;        // since the port was opened
+    std::uint32_t session = 0;  // counts the opens of the port
+    bool sent = false;          // written by us; otherwise received
+    bool firstOfRead = true;    // a read's first 12 bytes; the rest is surplus
+    std::uint8_t size = 0;      // bytes used of `bytes`
+    std::array<std::uint8_t, 12> bytes{};
+    TCommandFrame request{};  // for a received entry: the last frame sent before it
+};
+
+// The trace line of an entry: time, direction, the bytes as text and what they mean.
+std::string FormatTraceEntry(const TTraceEntry& entry);
+
 // Passes everything to the real port and, when a sink is set, tells it about every
 // frame written and every reply read, with milliseconds since the open and the meaning
 // (trevok-cli's --trace, the window's traffic view).
 class TTraceComPort final : public IComPort {
 public:
     using Sink = std::function<void(const std::string& line)>;
+    using EntrySink = std::function<void(const TTraceEntry& entry)>;
     TTraceComPort(IComPort& inner, Sink sink);
 
     bool IsOpen() const override { return inner_.IsOpen(); }
     // The times count from the open.
     void Open(const std::string& name) override {
         start_ = std::chrono::steady_clock::now();
+        ++session_;
         inner_.Open(name);
     }
     // Without a sink nothing is formatted.
     void SetSink(Sink sink) { sink_ = std::move(sink); }
+    // Hears every entry unformatted.
+    void SetEntrySink(EntrySink sink) { entrySink_ = std::move(sink); }
     void Close() override { inner_.Close(); }
     void ClearBuffers() override { inner_.ClearBuffers(); }
     void Write(const TCommandFrame& frame) override;
@@ -32,11 +53,14 @@ public:
     const TCommandFrame& LastSent() const { return lastSent_; }
 
 private:
-    std::string Stamp() const;
+    std::int64_t Ms() const;
+    void Tell(const TTraceEntry& entry);
 
     IComPort& inner_;
     Sink sink_;
+    EntrySink entrySink_;
     std::chrono::steady_clock::time_point start_;
+    std::uint32_t session_ = 0;
     TCommandFrame lastSent_{};
 };
 

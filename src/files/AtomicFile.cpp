@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace trevok {
 namespace fs = std::filesystem;
@@ -15,12 +17,60 @@ namespace {
 
 std::error_code Errno(int e) { return {e, std::generic_category()}; }
 
-// Replace what a link points at, not the link itself.
-fs::path FollowLink(const fs::path& path) {
+class TWriteRefusalCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "trevok-write"; }
+    std::string message(int) const override {
+        return "a symbolic link on its path belongs to another user, so it is not followed";
+    }
+};
+
+// Resolves path as the kernel would, link by link, but follows a link only when it belongs to
+// this user or root. Someone who may write a shared folder could otherwise plant a link there
+// and have the file it points at replaced by whoever writes next (root, say).
+std::error_code ResolveTrusted(const fs::path& path, fs::path& out) {
     std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    fs::path resolved = fs::weakly_canonical(path, ec);
-    return ec ? path : resolved;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec) return ec;
+    std::vector<std::string> todo;  // components still to walk, the next one last
+    for (const auto& part : absolute.relative_path()) todo.insert(todo.begin(), part.string());
+    const uid_t me = geteuid();
+    fs::path at = "/";
+    int links = 0;
+    while (!todo.empty()) {
+        const std::string part = std::move(todo.back());
+        todo.pop_back();
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        const fs::path next = at / part;
+        struct stat st {};
+        if (lstat(next.c_str(), &st) != 0) {
+            // Missing: what is left is created or refused by whoever opens it.
+            at = next;
+            for (auto rest = todo.rbegin(); rest != todo.rend(); ++rest) at /= *rest;
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            at = next;
+            continue;
+        }
+        if (st.st_uid != me && st.st_uid != 0) return ForeignLinkError();
+        if (++links > 40) return Errno(ELOOP);
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = readlink(next.c_str(), target.data(), target.size());
+        if (n < 0) return Errno(errno);
+        target.resize(static_cast<std::size_t>(n));
+        const fs::path link(target);
+        if (link.is_absolute()) at = "/";
+        std::vector<std::string> parts;
+        for (const auto& p : link.relative_path()) parts.push_back(p.string());
+        todo.insert(todo.end(), parts.rbegin(), parts.rend());
+    }
+    out = at;
+    return {};
 }
 
 std::error_code CheckReplaceable(const fs::path& target, const struct stat& st) {
@@ -74,14 +124,23 @@ void SyncFolder(const fs::path& dir) {
 
 }  // namespace
 
-std::error_code WriteFileAtomically(const fs::path& path, std::string_view bytes) {
-    const fs::path target = FollowLink(path);
-    if (target.empty()) return Errno(ENOENT);
-    if (target.filename().empty()) return Errno(EISDIR);
+std::error_code ForeignLinkError() {
+    static const TWriteRefusalCategory category;
+    return {1, category};
+}
 
+std::error_code WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+    if (path.empty()) return Errno(ENOENT);
+    if (path.filename().empty()) return Errno(EISDIR);
+    fs::path target;
+    if (const auto ec = ResolveTrusted(path, target)) return ec;
+    if (target.filename().empty() || target == "/") return Errno(EISDIR);
+
+    // Not stat: a link put in place since the walk is not followed either.
     struct stat old {};
-    const bool exists = stat(target.c_str(), &old) == 0;
+    const bool exists = lstat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return Errno(errno);
+    if (exists && S_ISLNK(old.st_mode)) return ForeignLinkError();
     // Temp-and-rename needs write access to the folder only; the file's own protection
     // has to be checked here.
     if (exists) {

@@ -7,7 +7,9 @@ namespace trevok {
 
 // Replaces the file at `path` with `bytes` in one piece: the bytes go to a new sibling
 // file, which is synced and renamed over the old one, and the folder is synced after
-// the rename. A symbolic link is followed, so the file it points at is replaced.
+// the rename. A symbolic link (also one to a folder on the way) is followed, so the file it
+// points at is replaced, but only a link that belongs to the present user or to root: one
+// planted by another user in a folder others may write is refused with ForeignLinkError().
 //
 // An existing file is replaced only when it is a regular file the present user may write:
 // access(2) with the effective ids grants it, and at least one write bit is set. Root
@@ -20,5 +22,8 @@ namespace trevok {
 // temporary file is left behind.
 [[nodiscard]] std::error_code WriteFileAtomically(const std::filesystem::path& path,
                                                   std::string_view bytes);
+
+// The refusal of a link that belongs to another user; its message says so.
+std::error_code ForeignLinkError();
 
 }  // namespace trevok

@@ -1,13 +1,16 @@
 #include "files/BoxBackup.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "files/AppPaths.h"
 #include "files/AtomicFile.h"
@@ -59,6 +62,25 @@ bool IsSafetyCopyName(const std::string& name) {
     return true;
 }
 
+// Copies kept where another user may write could be swapped or removed behind the user's back.
+void CheckPrivateFolder(const std::string& dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0)
+        throw SettingFileError("Cannot use folder " + dir + ": " +
+                               std::generic_category().message(errno));
+    if (st.st_uid != geteuid())
+        throw SettingFileError("The safety-copy folder " + dir +
+                               " belongs to another user, who may change what it keeps; it is "
+                               "not used");
+    if ((st.st_mode & 022) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        throw SettingFileError("The safety-copy folder " + dir +
+                               " may be written by others (mode " + mode +
+                               "); it is not used. Make it yours alone: chmod go-w " + dir);
+    }
+}
+
 }  // namespace
 
 std::string BackupIndexFileName(int index) {
@@ -89,20 +111,11 @@ TBackupContents ReadBackupFolder(const std::string& dir) {
         const std::string path = WithSlash(dir) + BackupIndexFileName(i);
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(path, ec)) && !fs::exists(path, ec)) continue;
-        std::vector<std::int32_t> v;
         try {
-            v = ReadSettingFileValues(path);
+            c.indices[i] = ReadCompleteSettingFile(path);
         } catch (const std::exception& e) {
             c.problems.push_back(e.what());
-            continue;
         }
-        if (v.size() != static_cast<std::size_t>(kFieldCount)) {
-            c.problems.push_back(path + " holds " + std::to_string(v.size()) +
-                                 " of the 22 values; a setting file has " +
-                                 std::to_string(kSettingFileSize) + " bytes");
-            continue;
-        }
-        std::copy(v.begin(), v.end(), c.indices[i].begin());
     }
     if (c.indices.empty() && c.problems.empty())
         c.problems.push_back(dir + " holds none of " + BackupIndexFileName(1) + " to " +
@@ -143,6 +156,7 @@ std::string SaveSafetyCopy(const std::string& dir, const TFieldValues& values, i
                            const std::string& port) {
     std::string error;
     if (!EnsureDirectory(dir, error)) throw SettingFileError(error);
+    CheckPrivateFolder(dir);
     // The boxes of one run keep their copies side by side, at the same moment: picking a free
     // name and taking it must not interleave, or one box's copy replaces another's.
     static std::mutex copying;

@@ -1,5 +1,6 @@
 #include "files/SettingFile.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "files/AtomicFile.h"
@@ -22,12 +23,23 @@ std::int32_t GetInt32(const std::uint8_t* at) {
     return static_cast<std::int32_t>(u);
 }
 
-[[noreturn]] void CannotCreate(const std::string& path) {
-    throw SettingFileError("Cannot create file " + path);
+// The classic message names the file only; a refused link gets its reason, or nobody could
+// tell why a file that looks writable was left alone.
+[[noreturn]] void CannotCreate(const std::string& path, const std::error_code& ec) {
+    throw SettingFileError("Cannot create file " + path +
+                           (ec == ForeignLinkError() ? ": " + ec.message() : ""));
 }
 
 [[noreturn]] void CannotOpen(const std::string& path) {
     throw SettingFileError("Cannot open file " + path);
+}
+
+// The values held in full and the number of bytes read (at most 104).
+std::vector<std::int32_t> ReadValuesAndSize(const std::string& path, std::size_t& size) {
+    std::string bytes;
+    if (ReadRegularFile(path, kSettingFileSize, bytes)) CannotOpen(path);
+    size = bytes.size();
+    return ParseSettingImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 }  // namespace
@@ -58,13 +70,25 @@ std::vector<std::int32_t> ParseSettingImage(const std::uint8_t* data, std::size_
 void SaveSettingFile(const std::string& path, const TAlignSetting& setting) {
     const SettingImage image = BuildSettingImage(setting);
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (WriteFileAtomically(path, bytes)) CannotCreate(path);
+    if (const auto ec = WriteFileAtomically(path, bytes)) CannotCreate(path, ec);
 }
 
 std::vector<std::int32_t> ReadSettingFileValues(const std::string& path) {
-    std::string bytes;
-    if (ReadRegularFile(path, kSettingFileSize, bytes)) CannotOpen(path);
-    return ParseSettingImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::size_t size = 0;
+    return ReadValuesAndSize(path, size);
+}
+
+TFieldValues ReadCompleteSettingFile(const std::string& path) {
+    std::size_t size = 0;
+    const auto v = ReadValuesAndSize(path, size);
+    // Fewer than 22 values means fewer bytes than the read's limit: size is the whole file's.
+    if (v.size() != static_cast<std::size_t>(kFieldCount))
+        throw SettingFileError(path + " holds " + std::to_string(v.size()) + " of the 22 values (" +
+                               std::to_string(size) + " bytes; a setting file has " +
+                               std::to_string(kSettingFileSize) + ")");
+    TFieldValues values{};
+    std::copy(v.begin(), v.end(), values.begin());
+    return values;
 }
 
 void ApplySettingValues(const std::vector<std::int32_t>& values, TAlignSetting& setting) {

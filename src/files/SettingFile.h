@@ -39,6 +39,11 @@ void SaveSettingFile(const std::string& path, const TAlignSetting& setting);
 // regular file (a FIFO, a device) is refused without waiting.
 [[nodiscard]] std::vector<std::int32_t> ReadSettingFileValues(const std::string& path);
 
+// The 22 values of a file that must hold all of them (what goes to the box). A short file would
+// leave fields of the box as they happen to be, so it is refused: SettingFileError naming the
+// file, how many values it holds and its size as found on disk.
+TFieldValues ReadCompleteSettingFile(const std::string& path);
+
 // Stores the values with SetValue in canonical order, so every change handler
 // runs as if the bars had been moved one after another. A short file leaves
 // the fields it does not hold in full unchanged. Nothing changes if it cannot be read.

@@ -73,6 +73,10 @@ enum class TExtraCaption : int {
     Traffic,
     TrafficClear,
     TrafficSave,
+    MissingPort,
+    NoFileManager,
+    PortListName,
+    LanguageListName,
     End  // one past the last
 };
 

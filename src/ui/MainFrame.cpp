@@ -10,8 +10,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QUndoCommand>
 #include <QUndoStack>
 
+#include "device/TraceComPort.h"
 #include "files/AtomicFile.h"
 #include "i18n/ProfileFile.h"
 #include "i18n/ProfileIo.h"
@@ -32,6 +34,35 @@ constexpr int kRecentCount = 8;
 constexpr std::u16string_view kRecentSection = u"RECENT";
 
 std::u16string RecentKey(int n) { return u"File" + Utf8ToUtf16(std::to_string(n + 1)); }
+
+// The letter after a lone '&', or a null character when the text has none.
+QChar MnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) continue;
+        if (text[i + 1] != QLatin1Char('&')) return text[i + 1].toLower();
+        ++i;  // "&&" is a plain '&'
+    }
+    return {};
+}
+
+// Items whose text (a button's caption, a translation) brings no mnemonic get the first letter
+// that no other item of the menu uses, so every item can be reached from the keyboard.
+void GiveMnemonics(QWidget& menu) {
+    const QList<QAction*> actions = menu.actions();
+    QString used;
+    for (const QAction* a : actions)
+        if (const QChar m = MnemonicOf(a->text()); !m.isNull()) used += m;
+    for (QAction* a : actions) {
+        const QString text = a->text();
+        if (a->isSeparator() || text.isEmpty() || !MnemonicOf(text).isNull()) continue;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!text[i].isLetterOrNumber() || used.contains(text[i].toLower())) continue;
+            used += text[i].toLower();
+            a->setText(text.left(i) + QLatin1Char('&') + text.mid(i));
+            break;
+        }
+    }
+}
 
 }  // namespace
 
@@ -61,7 +92,7 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     noAnswer_.setSingleShot(true);
     noAnswer_.setTimerType(Qt::PreciseTimer);
     connect(&noAnswer_, &QTimer::timeout, this,
-            [this] { status_->setText(Text(TExtraCaption::NoAnswerYet)); });
+            [this] { ShowStatus([this] { return Text(TExtraCaption::NoAnswerYet); }); });
 
     TProfileFile recentFile;
     // No list that can be read: no recent files, as at the first start.
@@ -82,6 +113,9 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
         if (on || traffic_) Traffic().setVisible(on);
     });
 
+    // Kept from the open on, made text only when the view opens.
+    form1_->Traffic().SetEntrySink([this](const TTraceEntry& e) { trafficLog_.Add(e); });
+
     TForm1Events events;
     events.captionsApplied = [this] { ApplyCaptions(); };
     events.settingFileUsed = [this](const QString& path) { RememberFile(path); };
@@ -93,11 +127,15 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     form1_->SetEvents(std::move(events));
     ApplyCaptions();
     ShowNotConnected();
+    // Texts set after a language switch (an item's state, a rebuilt list) get theirs on opening.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [menu] { GiveMnemonics(*menu); });
 }
 
 TMainFrame::~TMainFrame() {
     // The client area goes first, while the frame's menus it may still reach exist.
     form1_->SetEvents({});
+    form1_->Traffic().SetEntrySink({});
     // Its undo stack says it emptied while it goes, and the texts it would ask for go with it.
     disconnect(&form1_->History().Stack(), nullptr, this, nullptr);
     delete traffic_;  // it listens at the client area's port
@@ -109,14 +147,15 @@ QString TMainFrame::Text(TExtraCaption id) const {
 }
 
 // A menu item that stands for a button: same click, same enabled state.
-QAction* TMainFrame::Mirror(QMenu* menu, QAbstractButton* button) {
+// ownText: the item keeps a text of its own instead of the button's.
+QAction* TMainFrame::Mirror(QMenu* menu, QAbstractButton* button, bool ownText) {
     QAction* action = menu->addAction(QString());
     connect(action, &QAction::triggered, button, [button] {
         if (button->isEnabled()) button->click();
     });
     action->setEnabled(button->isEnabled());
     button->installEventFilter(this);
-    mirrored_.emplace_back(action, button);
+    mirrored_.push_back({action, button, ownText});
     return action;
 }
 
@@ -146,8 +185,8 @@ void TMainFrame::BuildMenus() {
     Mirror(boxMenu_, c.WriteBtn);
     Mirror(boxMenu_, c.ResetBtn);
     boxMenu_->addSeparator();
-    loadProfileAction_ = Mirror(boxMenu_, c.TntButton5);
-    saveProfileAction_ = Mirror(boxMenu_, c.TntButton6);
+    loadProfileAction_ = Mirror(boxMenu_, c.TntButton5, true);
+    saveProfileAction_ = Mirror(boxMenu_, c.TntButton6, true);
     // The Connect item says Close while connected, as the button does.
     connect(boxMenu_, &QMenu::aboutToShow, this, [this] { MirrorButtonTexts(); });
 
@@ -197,12 +236,41 @@ void TMainFrame::UpdateUndoTexts() {
                                          : Text(TExtraCaption::Redo));
 }
 
+// Every name an undo step can have, in the window's language, always in the same order.
+QStringList TMainFrame::StepNames() const {
+    QStringList names;
+    for (Field f : kAllFields) names << form1_->StepText(f);
+    for (TExtraCaption id :
+         {TExtraCaption::StepLoadSetting, TExtraCaption::StepRead, TExtraCaption::StepReset})
+        names << Text(id);
+    for (int n = 1; n <= kOutputCount; ++n)
+        names << Text(TExtraCaption::StepTopLeftCorner).arg(n)
+              << Text(TExtraCaption::StepTopRightCorner).arg(n);
+    return names;
+}
+
+// Steps taken before a language switch are named in the new language too.
+void TMainFrame::RenameUndoSteps() {
+    const QStringList names = StepNames();
+    if (!stepNames_.isEmpty() && names != stepNames_) {
+        const QUndoStack& stack = form1_->History().Stack();
+        for (int i = 0; i < stack.count(); ++i) {
+            // The stack hands its steps out read-only; renaming one changes no value.
+            auto* step = const_cast<QUndoCommand*>(stack.command(i));
+            const qsizetype at = stepNames_.indexOf(step->text());
+            if (at >= 0) step->setText(names[at]);
+        }
+    }
+    stepNames_ = names;
+}
+
 void TMainFrame::ApplyCaptions() {
     const TMainControls& c = form1_->Controls();
     fileMenu_->setTitle(Text(TExtraCaption::MenuFile));
     recentMenu_->setTitle(Text(TExtraCaption::RecentFiles));
     quitAction_->setText(Text(TExtraCaption::Quit));
     editMenu_->setTitle(Text(TExtraCaption::MenuEdit));
+    RenameUndoSteps();
     UpdateUndoTexts();
     boxMenu_->setTitle(Text(TExtraCaption::MenuBox));
     viewMenu_->setTitle(Text(TExtraCaption::MenuView));
@@ -211,22 +279,28 @@ void TMainFrame::ApplyCaptions() {
     languageFilesAction_->setText(Text(TExtraCaption::LanguageFiles));
     aboutAction_->setText(Text(TExtraCaption::About));
     if (clearRecentAction_) clearRecentAction_->setText(Text(TExtraCaption::ClearRecent));
-    MirrorButtonTexts();
     loadProfileAction_->setText(Text(TExtraCaption::LoadProfile));
     saveProfileAction_->setText(Text(TExtraCaption::SaveProfile));
     diagramAction_->setText(c.ImgOn->text());
     form1_->PortList().SetOtherPortCaption(Text(TExtraCaption::OtherPort));
+    form1_->PortList().SetMissingCaption(Text(TExtraCaption::MissingPort));
     if (verify_) verify_->ApplyCaptions();
     if (safetyCopies_) safetyCopies_->ApplyCaptions();
     if (wholeBox_) wholeBox_->ApplyCaptions();
     trafficAction_->setText(Text(TExtraCaption::Traffic));
     if (traffic_) CaptionTraffic();
+    MirrorButtonTexts();
+    // The status line in the new language too, whatever it says.
+    if (statusText_) status_->setText(statusText_());
     if (siteMenu_) siteMenu_->ApplyCaptions();
 }
 
 // Items that stand for a button say what the button says, in the same language.
 void TMainFrame::MirrorButtonTexts() {
-    for (auto& [action, button] : mirrored_) action->setText(button->text());
+    for (const TMirroredItem& m : mirrored_)
+        if (!m.ownText) m.action->setText(m.button->text());
+    GiveMnemonics(*menuBar());
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) GiveMnemonics(*menu);
 }
 
 void TMainFrame::CaptionTraffic() {
@@ -241,7 +315,7 @@ void TMainFrame::AddOutcomeListener(std::function<void(const TOperationOutcome&)
 // Made when first opened: a closed traffic view costs nothing, not even at start-up.
 TTrafficWindow& TMainFrame::Traffic() {
     if (!traffic_) {
-        traffic_ = new TTrafficWindow(*form1_, this);
+        traffic_ = new TTrafficWindow(*form1_, trafficLog_, this);
         CaptionTraffic();
         traffic_->installEventFilter(this);
     }
@@ -252,8 +326,8 @@ bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {
     // Closed by its own title bar: the View item follows.
     if (watched == traffic_ && event->type() == QEvent::Close) trafficAction_->setChecked(false);
     if (event->type() == QEvent::EnabledChange) {
-        for (auto& [action, button] : mirrored_)
-            if (button == watched) action->setEnabled(button->isEnabled());
+        for (const TMirroredItem& m : mirrored_)
+            if (m.button == watched) m.action->setEnabled(m.button->isEnabled());
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -288,8 +362,14 @@ void TMainFrame::SaveRecentFiles() {
 
 void TMainFrame::RebuildRecentMenu() {
     recentMenu_->clear();
-    for (const QString& path : recent_) {
-        recentMenu_->addAction(path, this, [this, path] { form1_->LoadSettingFrom(path); });
+    for (int i = 0; i < recent_.size(); ++i) {
+        const QString path = recent_[i];
+        // Numbered as usual in such lists; an '&' of the path is shown, not taken as a key.
+        const QString text = (i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QString()) +
+                             QString(path).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item =
+            recentMenu_->addAction(text, this, [this, path] { form1_->LoadSettingFrom(path); });
+        item->setData(path);
     }
     recentMenu_->addSeparator();
     clearRecentAction_ = recentMenu_->addAction(Text(TExtraCaption::ClearRecent), this, [this] {
@@ -301,13 +381,19 @@ void TMainFrame::RebuildRecentMenu() {
     recentMenu_->setEnabled(!recent_.isEmpty());
 }
 
+// The text is made again at every language switch.
+void TMainFrame::ShowStatus(std::function<QString()> text) {
+    statusText_ = std::move(text);
+    status_->setText(statusText_());
+}
+
 void TMainFrame::ShowNotConnected() {
     noAnswer_.stop();
-    status_->setText(Text(TExtraCaption::NotConnected));
+    ShowStatus([this] { return Text(TExtraCaption::NotConnected); });
 }
 
 void TMainFrame::ShowWaitingForBox(const QString& port) {
-    status_->setText(Text(TExtraCaption::WaitingForBox).arg(port));
+    ShowStatus([this, port] { return Text(TExtraCaption::WaitingForBox).arg(port); });
     noAnswer_.start(kNoAnswerHintMs);
 }
 
@@ -315,16 +401,17 @@ void TMainFrame::ShowIdentified(const QString& port, int outputMode, int width, 
                                 int model, bool singleOutput) {
     boxAnswer_ = {outputMode, width, height, model};
     noAnswer_.stop();
-    status_->setText(
-        Text(TExtraCaption::Identified)
+    ShowStatus([=, this] {
+        return Text(TExtraCaption::Identified)
             .arg(port, QString::number(outputMode), QString::number(width), QString::number(height),
                  QString::number(model),
-                 Text(singleOutput ? TExtraCaption::OneOutput : TExtraCaption::FourOutputs)));
+                 Text(singleOutput ? TExtraCaption::OneOutput : TExtraCaption::FourOutputs));
+    });
 }
 
 void TMainFrame::ShowLineLost(const QString& port, const QString& why) {
     noAnswer_.stop();
-    status_->setText(Text(TExtraCaption::LineLost).arg(port, why));
+    ShowStatus([this, port, why] { return Text(TExtraCaption::LineLost).arg(port, why); });
 }
 
 void TMainFrame::ShowLanguageFiles() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/Outcome.h"
+#include "device/TrafficLog.h"
 
 #include "i18n/ExtraCaptions.h"
 
@@ -57,6 +58,7 @@ public:
     TWholeBoxBackup& WholeBox() { return *wholeBox_; }
     const TBoxAnswer& BoxAnswer() const { return boxAnswer_; }
     TTrafficWindow& Traffic();
+    TTrafficLog& TrafficLog() { return trafficLog_; }
     QAction& TrafficAction() { return *trafficAction_; }
     TSiteMenu& SiteMenu() { return *siteMenu_; }
     // Everyone who wants to hear how a read, write or reset ended; told in the order added.
@@ -79,11 +81,14 @@ protected:
 private:
     void BuildMenus();
     void ApplyCaptions();
-    QAction* Mirror(QMenu* menu, QAbstractButton* button);
+    QAction* Mirror(QMenu* menu, QAbstractButton* button, bool ownText = false);
+    void ShowStatus(std::function<QString()> text);
     void RememberFile(const QString& path);
     void RebuildRecentMenu();
     void BuildEditMenu();
     void UpdateUndoTexts();
+    QStringList StepNames() const;
+    void RenameUndoSteps();
     void ShowLanguageFiles();
     void ShowShortcuts();
     void ShowAbout();
@@ -112,7 +117,14 @@ private:
     QAction* aboutAction_ = nullptr;
     QAction* loadProfileAction_ = nullptr;
     QAction* saveProfileAction_ = nullptr;
-    std::vector<std::pair<QAction*, QAbstractButton*>> mirrored_;
+    struct TMirroredItem {
+        QAction* action;
+        QAbstractButton* button;
+        bool ownText;
+    };
+    std::vector<TMirroredItem> mirrored_;
+    std::function<QString()> statusText_;
+    QStringList stepNames_;  // of the language the undo steps are named in
     QStringList recent_;
     QTimer noAnswer_;
     TBoxVerify* verify_ = nullptr;  // a child of the frame
@@ -120,6 +132,7 @@ private:
     TWholeBoxBackup* wholeBox_ = nullptr;
     TBoxAnswer boxAnswer_;
     TTrafficWindow* traffic_ = nullptr;
+    TTrafficLog trafficLog_;
     QAction* trafficAction_ = nullptr;
     TSiteMenu* siteMenu_ = nullptr;
 };

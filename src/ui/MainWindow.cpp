@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QPainter>
@@ -127,7 +128,16 @@ TForm1::TForm1(const std::string& languageDirectory)
     });
     port_->SetReceivedHandler([this] { link_->ComPort1RxChar(); });
     link_->SetIdentityHandler([this](const TBoxIdentity& id) {
-        if (id.Complete() && events_.identified)
+        if (!id.Complete()) return;
+        // Remembered once a box answered on it: a port that opens but where no box ever
+        // answers is no port to start with next time. Never the in-process simulator.
+        if (rememberOnAnswer_) {
+            rememberOnAnswer_ = false;
+            // Harmless if it fails: the next start preselects a port as if none was remembered.
+            static_cast<void>(
+                WriteRememberedPort(language_.SystemFilePath(), connectedPort_.toStdString()));
+        }
+        if (events_.identified)
             events_.identified(connectedPort_, *id.OutputMode, id.Resolution.width,
                                id.Resolution.height, *id.Model, id.SingleOutput);
     });
@@ -139,9 +149,12 @@ TForm1::TForm1(const std::string& languageDirectory)
         for (const auto& listener : listeners) listener(o);
     });
     port_->SetLostHandler([this](const std::string& text) {
+        rememberOnAnswer_ = false;
+        // The status line first: the link's report may be a modal box that waits for the user.
+        if (events_.lineLost && link_->IsOpen())
+            events_.lineLost(connectedPort_, QString::fromStdString(text));
         link_->PortLost(text);
         portList_.PortClosed();
-        if (events_.lineLost) events_.lineLost(connectedPort_, QString::fromStdString(text));
     });
 
     portList_.SetRememberedPort(
@@ -199,6 +212,8 @@ void TForm1::EnsureDialogs() {
     openDlg_->setNameFilter(filter);
     // A typed name of a missing file is taken; the load then reports it.
     openDlg_->setFileMode(QFileDialog::AnyFile);
+    // Their own start, not the folder another dialog of the program visited last (the backups).
+    for (QFileDialog* dialog : {saveDlg_, openDlg_}) dialog->setDirectory(QDir::currentPath());
 }
 
 // The diagram window is made when first wanted; until then it would be hidden, and a hidden
@@ -262,6 +277,9 @@ void TForm1::ApplyCaptions() {
     }
     setWindowTitle(QString::fromStdU16String(
         MakeWindowTitle(CaptionAt(captions_, 0).toStdU16String(), versionSuffix_)));
+    NameControls(
+        c_, [this](Field f) { return StepText(f); }, Text(TExtraCaption::PortListName),
+        Text(TExtraCaption::LanguageListName));
     if (events_.captionsApplied) events_.captionsApplied();
 }
 
@@ -514,6 +532,13 @@ void TForm1::ListSystemPorts() {
     });
 }
 
+void TForm1::changeEvent(QEvent* event) {
+    // A desktop that turns dark (or light) while the window is open.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        ApplyOutputColours(c_);
+    QWidget::changeEvent(event);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     HideDiagram();
     QWidget::closeEvent(event);
@@ -544,14 +569,11 @@ void TForm1::CNTBTNClick() {
     link_->CNTBTNClick();
     if (!wasOpen && link_->IsOpen()) {
         connectedPort_ = portList_.SelectedPath();
-        // Remembered only once a line opened, and never the in-process simulator.
-        if (!portList_.SimulatorSelected())
-            // Harmless if it fails: the next start preselects a port as if none was remembered.
-            static_cast<void>(
-                WriteRememberedPort(language_.SystemFilePath(), connectedPort_.toStdString()));
+        rememberOnAnswer_ = !portList_.SimulatorSelected();
         if (events_.connected) events_.connected(connectedPort_);
-    } else if (wasOpen && !link_->IsOpen() && events_.closed) {
-        events_.closed();
+    } else if (wasOpen && !link_->IsOpen()) {
+        rememberOnAnswer_ = false;
+        if (events_.closed) events_.closed();
     }
 }
 
@@ -571,8 +593,8 @@ void TForm1::TntButton2Click() {
     LoadSettingFrom(openDlg_->selectedFiles().constFirst());
 }
 
-void TForm1::LoadSettingFrom(const QString& path) {
-    lastOpenName_ = path;
+void TForm1::LoadSettingFrom(const QString& path, bool remember) {
+    if (remember) lastOpenName_ = path;
     history_.Begin(Text(TExtraCaption::StepLoadSetting));
     struct EndStep {
         TUndoHistory& history;
@@ -580,7 +602,7 @@ void TForm1::LoadSettingFrom(const QString& path) {
     } endStep{history_};
     slotGuard_.GuardSlot([&] {
         LoadSettingFile(path.toStdString(), setting_);
-        if (events_.settingFileUsed) events_.settingFileUsed(path);
+        if (remember && events_.settingFileUsed) events_.settingFileUsed(path);
     });
 }
 

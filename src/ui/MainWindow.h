@@ -95,13 +95,15 @@ public:
     TTraceComPort& Traffic() { return *trace_; }
     const QString& ConnectedPort() const { return connectedPort_; }
     // Loads a setting file as Load Setting does after its dialog; errors go to the error box.
-    void LoadSettingFrom(const QString& path);
+    // remember: the file becomes the next dialog's start and a recent file.
+    void LoadSettingFrom(const QString& path, bool remember = true);
 
 protected:
     bool event(QEvent* event) override;
     void ListSystemPorts();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormCreate();
@@ -155,6 +157,7 @@ private:
     TForm1Events events_;
     std::vector<std::function<void(const TOperationOutcome&)>> outcomeListeners_;
     QString connectedPort_;
+    bool rememberOnAnswer_ = false;
     OverwriteGate overwriteGate_;
 };
 

@@ -66,11 +66,6 @@ public:
         b->setSingleStep(1);
         b->setPageStep(1);
         b->setValue(value);
-        // The group's caption colour is for texts, not for the arrows.
-        QPalette plain = b->palette();
-        for (auto role : {QPalette::WindowText, QPalette::ButtonText})
-            plain.setColor(role, QApplication::palette().color(role));
-        b->setPalette(plain);
         c_.bars[static_cast<std::size_t>(ToIndex(f))] = b;
         return b;
     }
@@ -124,38 +119,40 @@ const OutputNames kOutputs[kOutputCount] = {
 void Builder::OutputGroups() {
     for (int n = 1; n <= kOutputCount; ++n) {
         const OutputNames& o = kOutputs[n - 1];
+        // The group's colour carries to its captioned texts; the titles stay black
+        // (ApplyOutputColours).
         auto* g = Captioned<TTntGroupBox>(nullptr, o.group, o.place, n);
-        // The group's colour carries to its captioned texts; the titles stay black.
-        QPalette pal = g->palette();
-        pal.setColor(QPalette::WindowText, OutputColour(n));
-        g->setPalette(pal);
+        c_.outputGroups[static_cast<std::size_t>(n - 1)] = g;
 
         auto title = [&](const char* name, Rect r, int index) {
             auto* t = Captioned<TTntStaticText>(g, name, r, index);
             t->setAlignment(Qt::AlignCenter);
             t->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             t->setAutoFillBackground(true);
-            QPalette black = t->palette();
-            black.setColor(QPalette::WindowText, Qt::black);
-            t->setPalette(black);
+            return t;
         };
-        title(o.tlTitle, {12, 14, 81, 17}, 22);
+        const auto at = static_cast<std::size_t>(2 * (n - 1));
+        c_.cornerTitles[at] = title(o.tlTitle, {12, 14, 81, 17}, 22);
         Bevel(g, o.tlBevel, {4, 21, 152, 67}, QFrame::Panel, QFrame::Raised);
-        Label(g, o.tlX, {7, 41, 17, 13}, "X");
-        Edit(g, CornerField(n, 0), {24, 38, 34, 17}, "0");
+        Label(g, o.tlX, {7, 41, 17, 13}, "X")
+            ->setBuddy(Edit(g, CornerField(n, 0), {24, 38, 34, 17}, "0"));
         Bar(g, CornerField(n, 0), {61, 38, 90, 17}, 0, 1920, 0);
-        Label(g, o.tlY, {7, 64, 17, 13}, "Y");
-        Edit(g, CornerField(n, 1), {24, 62, 34, 17}, "0");
+        Label(g, o.tlY, {7, 64, 17, 13}, "Y")
+            ->setBuddy(Edit(g, CornerField(n, 1), {24, 62, 34, 17}, "0"));
         Bar(g, CornerField(n, 1), {61, 62, 90, 17}, 0, 1080, 0);
+        c_.cornerTitles[at]->setBuddy(
+            c_.edits[static_cast<std::size_t>(ToIndex(CornerField(n, 0)))]);
 
-        title(o.trTitle, {166, 14, 81, 17}, 23);
+        c_.cornerTitles[at + 1] = title(o.trTitle, {166, 14, 81, 17}, 23);
         Bevel(g, o.trBevel, {158, 21, 152, 67}, QFrame::Panel, QFrame::Raised);
-        Label(g, o.trX, {163, 38, 17, 13}, "X");
-        Edit(g, CornerField(n, 2), {179, 38, 34, 17}, "0");
+        Label(g, o.trX, {163, 38, 17, 13}, "X")
+            ->setBuddy(Edit(g, CornerField(n, 2), {179, 38, 34, 17}, "0"));
         Bar(g, CornerField(n, 2), {216, 38, 90, 17}, 0, 1920, 1920);
-        Label(g, o.trY, {163, 62, 17, 13}, "Y");
-        Edit(g, CornerField(n, 3), {179, 62, 34, 17}, "0");
+        Label(g, o.trY, {163, 62, 17, 13}, "Y")
+            ->setBuddy(Edit(g, CornerField(n, 3), {179, 62, 34, 17}, "0"));
         Bar(g, CornerField(n, 3), {216, 62, 90, 17}, 0, 1080, 0);
+        c_.cornerTitles[at + 1]->setBuddy(
+            c_.edits[static_cast<std::size_t>(ToIndex(CornerField(n, 2)))]);
 
         const std::string shift = "TV" + std::to_string(n) + "ShiftMode";
         c_.shiftModes[static_cast<std::size_t>(n - 1)] =
@@ -165,21 +162,21 @@ void Builder::OutputGroups() {
 
 void Builder::WarpAndLoopGroups() {
     auto* g5 = Captioned<TTntGroupBox>(nullptr, "TntGroupBox5", {4, 215, 318, 40}, 5);
-    Label(g5, "Label18", {11, 18, 8, 13}, "H");
+    auto* h = Label(g5, "Label18", {11, 18, 8, 13}, "H");
     ValueBox(g5, Field::WRH, {24, 16, 34, 17}, "100");
-    Bar(g5, Field::WRH, {64, 17, 90, 17}, 25, 200, 100);
+    h->setBuddy(Bar(g5, Field::WRH, {64, 17, 90, 17}, 25, 200, 100));
     Bevel(g5, "Bevel10", {158, 10, 6, 26}, QFrame::VLine, QFrame::Sunken);
-    Label(g5, "Label19", {164, 18, 7, 13}, "V");
+    auto* v = Label(g5, "Label19", {164, 18, 7, 13}, "V");
     ValueBox(g5, Field::WRV, {179, 16, 34, 17}, "100");
-    Bar(g5, Field::WRV, {216, 17, 90, 17}, 25, 200, 100);
+    v->setBuddy(Bar(g5, Field::WRV, {216, 17, 90, 17}, 25, 200, 100));
 
     auto* g6 = Captioned<TTntGroupBox>(nullptr, "TntGroupBox6", {326, 215, 318, 40}, 6);
-    Label(g6, "Label20", {11, 18, 8, 13}, "H");
-    Edit(g6, Field::WPH, {24, 17, 34, 17}, "50");
+    Label(g6, "Label20", {11, 18, 8, 13}, "H")
+        ->setBuddy(Edit(g6, Field::WPH, {24, 17, 34, 17}, "50"));
     Bar(g6, Field::WPH, {64, 17, 90, 17}, 0, 100, 50);
     Bevel(g6, "Bevel11", {158, 10, 5, 26}, QFrame::VLine, QFrame::Sunken);
-    Label(g6, "Label21", {164, 18, 7, 13}, "V");
-    Edit(g6, Field::WPV, {179, 17, 36, 17}, "50");
+    Label(g6, "Label21", {164, 18, 7, 13}, "V")
+        ->setBuddy(Edit(g6, Field::WPV, {179, 17, 36, 17}, "50"));
     Bar(g6, Field::WPV, {219, 17, 90, 17}, 0, 100, 50);
 
     auto* g8 = Captioned<TTntGroupBox>(nullptr, "TntGroupBox8", {4, 254, 158, 40}, 24);
@@ -269,7 +266,57 @@ TMainControls BuildMainControls(QWidget* form) {
     b.IndexGroup();
     b.RightColumn();
     b.StatusPanel();
+    ApplyOutputColours(c);
     return c;
+}
+
+void ApplyOutputColours(const TMainControls& c) {
+    const QPalette app = QApplication::palette();
+    const QColor titles = IsDarkPalette(app) ? app.color(QPalette::WindowText) : QColor(Qt::black);
+    for (int n = 1; n <= kOutputCount; ++n) {
+        QGroupBox* g = c.outputGroups[static_cast<std::size_t>(n - 1)];
+        QPalette pal = g->palette();
+        pal.setColor(QPalette::WindowText, OutputTextColour(n, app));
+        g->setPalette(pal);
+        for (int side = 0; side < 2; ++side) {
+            QLabel* t = c.cornerTitles[static_cast<std::size_t>(2 * (n - 1) + side)];
+            QPalette own = t->palette();
+            own.setColor(QPalette::WindowText, titles);
+            t->setPalette(own);
+        }
+    }
+    // The group's caption colour is for texts, not for the bars' arrows.
+    for (QScrollBar* b : c.bars) {
+        QPalette plain = b->palette();
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText})
+            plain.setColor(role, app.color(role));
+        b->setPalette(plain);
+    }
+}
+
+}  // namespace trevok::ui
+
+namespace trevok::ui {
+
+void NameControls(const TMainControls& c, const std::function<QString(Field)>& fieldName,
+                  const QString& portList, const QString& languageList) {
+    for (Field f : kAllFields) {
+        const auto i = static_cast<std::size_t>(ToIndex(f));
+        const QString name = fieldName(f);
+        c.bars[i]->setAccessibleName(name);
+        if (c.edits[i]) c.edits[i]->setAccessibleName(name);
+        if (c.valueLabels[i]) c.valueLabels[i]->setAccessibleName(name);
+    }
+    // Four check boxes say "Shift mode" alike; their group tells them apart.
+    auto inGroup = [](QAbstractButton* b) {
+        const auto* g = qobject_cast<const QGroupBox*>(b->parentWidget());
+        b->setAccessibleName(g ? g->title() + QLatin1Char(' ') + b->text() : b->text());
+    };
+    for (QAbstractButton* b : c.shiftModes) inGroup(b);
+    for (QAbstractButton* b : c.profileButtons) inGroup(b);
+    c.ComComboBox1->setAccessibleName(portList);
+    c.UIComboBox->setAccessibleName(languageList);
+    c.ProgressBar1->setAccessibleName(c.Msglabel->text());
 }
 
 }  // namespace trevok::ui

@@ -1,12 +1,14 @@
 #pragma once
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "setting/Field.h"
@@ -37,6 +39,8 @@ struct TMainControls {
     QFrame* StatusPanel = nullptr;
     TTntLabel* Msglabel = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    std::array<QGroupBox*, kOutputCount> outputGroups{};   // TntGroupBox1 to 4
+    std::array<QLabel*, 2 * kOutputCount> cornerTitles{};  // top-left, top-right per output
     // In creation order, as the caption walk visits them.
     std::vector<QObject*> components;
 };
@@ -46,5 +50,14 @@ inline constexpr int kMainClientHeight = 336;
 
 // Creates the controls as children of form, in the window's design order.
 TMainControls BuildMainControls(QWidget* form);
+
+// The outputs' colours and the corner titles' black, for the application's palette: on a dark
+// one the titles take its text colour and the outputs a lighter tone.
+void ApplyOutputColours(const TMainControls& c);
+
+// Names for screen readers from the captions the controls show: a bar and its field are named
+// after their value ("TV1 top-left X"), not after their group alone.
+void NameControls(const TMainControls& c, const std::function<QString(Field)>& fieldName,
+                  const QString& portList, const QString& languageList);
 
 }  // namespace trevok::ui

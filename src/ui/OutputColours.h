@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QPalette>
 #include <array>
 #include <cstddef>
 
@@ -19,6 +20,18 @@ inline constexpr std::array<QRgb, kOutputCount> kOutputColours = {
 // Output 1 to 4.
 inline QColor OutputColour(int output) {
     return QColor(kOutputColours[static_cast<std::size_t>(output - 1)]);
+}
+
+// A palette whose texts are lighter than its windows (a dark desktop theme).
+inline bool IsDarkPalette(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() <
+           palette.color(QPalette::WindowText).lightness();
+}
+
+// The colour of an output's texts on the main window: on a dark palette pure blue (and red)
+// cannot be read, so a lighter tone of the same hue.
+inline QColor OutputTextColour(int output, const QPalette& palette) {
+    return IsDarkPalette(palette) ? OutputColour(output).lighter(150) : OutputColour(output);
 }
 
 }  // namespace trevok::ui

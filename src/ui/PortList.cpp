@@ -16,6 +16,7 @@ namespace trevok::ui {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
+constexpr int kMissingRole = Qt::UserRole + 1;
 const QString kSimulatorPath = QStringLiteral("sim:");
 const QString kOtherPath = QStringLiteral("other:");
 
@@ -33,6 +34,7 @@ bool IsAdapter(const QString& path) {
 TPortList::TPortList(QComboBox* box) : box_(box) {
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, [this] { RefreshIfChanged(); });
+    connect(box_, &QComboBox::currentIndexChanged, this, [this] { ShowToolTip(); });
 }
 
 TPortList::~TPortList() = default;
@@ -70,6 +72,7 @@ void TPortList::Fill(const std::vector<TPortInfo>& ports) {
     box_->setCurrentIndex(preselect);
     lastRealIndex_ = preselect;
     preselected_ = PathAt(preselect);
+    ShowToolTip();
 }
 
 void TPortList::FillFromSystem(const std::vector<TPortInfo>& ports) {
@@ -80,6 +83,7 @@ void TPortList::FillFromSystem(const std::vector<TPortInfo>& ports) {
     }
     Rebuild(ports, current >= 0 ? PathAt(current) : QString());
     if (box_->currentIndex() < 0) box_->setCurrentIndex(SimulatorIndex());
+    ShowToolTip();
 }
 
 // Entries put in by hand (tests, older callers) carry their path as their text only.
@@ -94,14 +98,27 @@ void TPortList::Rebuild(const std::vector<TPortInfo>& ports, const QString& keep
     QStringList listed;
     for (const TPortInfo& p : ports) {
         box_->addItem(EntryText(p), p.path);
+        // The box is narrow: the whole path and the adapter where the pointer rests.
+        box_->setItemData(
+            box_->count() - 1,
+            p.description.isEmpty() ? p.path : p.path + QLatin1Char('\n') + p.description,
+            Qt::ToolTipRole);
         listed << p.path;
     }
-    // Paths the system does not list (a pseudo-terminal, a by-id link) stay while they exist.
+    // Paths the system does not list (a pseudo-terminal, a by-id link) stay while they exist;
+    // the selected one stays also when it went away, marked, so nothing picks another port
+    // behind the user's back and Connect can say what is wrong with it.
     QStringList extra = given_;
     if (!remembered_.isEmpty()) extra << remembered_;
+    const bool keepIsPort = !keep.isEmpty() && keep != kSimulatorPath && keep != kOtherPath;
+    if (keepIsPort) extra << keep;
     for (const QString& path : extra) {
-        if (listed.contains(path) || !Exists(path)) continue;
-        box_->addItem(path, path);
+        if (listed.contains(path)) continue;
+        const bool exists = Exists(path);
+        if (!exists && path != keep) continue;
+        box_->addItem(exists ? path : missingCaption_.arg(path), path);
+        box_->setItemData(box_->count() - 1, path, Qt::ToolTipRole);
+        box_->setItemData(box_->count() - 1, !exists, kMissingRole);
         listed << path;
     }
     box_->addItem(SimulatorEntry(), kSimulatorPath);
@@ -130,6 +147,7 @@ void TPortList::Refresh() {
     Rebuild(enumerate_(), keep);
     if (box_->currentIndex() < 0) box_->setCurrentIndex(SimulatorIndex());
     if (box_->currentIndex() != OtherIndex()) lastRealIndex_ = box_->currentIndex();
+    ShowToolTip();
 }
 
 // Creating or removing a device node changes the modification time of its folder: one stat
@@ -162,17 +180,30 @@ void TPortList::RefreshIfChanged() {
 }
 
 bool TPortList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == box_) {
-        const bool opensPopup = event->type() == QEvent::MouseButtonPress ||
-                                (event->type() == QEvent::KeyPress &&
-                                 static_cast<QKeyEvent*>(event)->key() != Qt::Key_Tab &&
-                                 static_cast<QKeyEvent*>(event)->key() != Qt::Key_Backtab);
-        if (opensPopup) {
-            Refresh();
-            // The popup may be wider than the narrow box, so adapter names can be read. Set
-            // here, not when the list changes: the popup is made only when first opened.
-            box_->view()->setMinimumWidth(box_->view()->sizeHintForColumn(0) + 24);
-        }
+    if (watched != box_) return QObject::eventFilter(watched, event);
+    const auto type = event->type();
+    const int key = type == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
+    const bool aKey = type == QEvent::KeyPress && key != Qt::Key_Tab && key != Qt::Key_Backtab;
+    if (type == QEvent::MouseButtonPress || aKey) {
+        Refresh();
+        // The popup may be wider than the narrow box, so adapter names can be read. Set
+        // here, not when the list changes: the popup is made only when first opened.
+        box_->view()->setMinimumWidth(box_->view()->sizeHintForColumn(0) + 24);
+    }
+    // Keys and the wheel on the closed list only browse: landing on "Other port..." is no choice
+    // of it, so its dialog waits for Enter there (or a click in the open list).
+    if (aKey && (key == Qt::Key_Return || key == Qt::Key_Enter) && OtherIndex() >= 0 &&
+        box_->currentIndex() == OtherIndex()) {
+        OnActivated(OtherIndex());
+        return true;
+    }
+    if (aKey || type == QEvent::Wheel) {
+        browsing_ = true;
+        struct EndBrowsing {
+            bool& flag;
+            ~EndBrowsing() { flag = false; }
+        } end{browsing_};
+        return static_cast<QObject*>(box_)->event(event);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -180,8 +211,10 @@ bool TPortList::eventFilter(QObject* watched, QEvent* event) {
 void TPortList::OnActivated(int index) {
     if (index != OtherIndex()) {
         lastRealIndex_ = index;
+        ShowToolTip();
         return;
     }
+    if (browsing_) return;
     const QString path = askPath_ ? askPath_().trimmed() : QString();
     if (path.isEmpty()) {
         box_->setCurrentIndex(lastRealIndex_ >= 0 && lastRealIndex_ < OtherIndex()
@@ -195,15 +228,21 @@ void TPortList::OnActivated(int index) {
 void TPortList::AddGivenPort(const QString& path) {
     if (!given_.contains(path)) given_ << path;
     std::vector<TPortInfo> ports = enumerate_ ? enumerate_() : std::vector<TPortInfo>{};
-    Rebuild(ports, QString());
-    int at = box_->findData(path, kPathRole);
-    if (at < 0) {
-        // Not there (yet): list it anyway, so Connect can name what is wrong with it.
-        box_->insertItem(SimulatorIndex(), path, path);
-        at = box_->findData(path, kPathRole);
-    }
-    box_->setCurrentIndex(at);
-    lastRealIndex_ = at;
+    // Listed also when it is not there (yet), so Connect can name what is wrong with it.
+    Rebuild(ports, path);
+    lastRealIndex_ = box_->currentIndex();
+    ShowToolTip();
+}
+
+void TPortList::ShowToolTip() {
+    box_->setToolTip(box_->itemData(box_->currentIndex(), Qt::ToolTipRole).toString());
+}
+
+void TPortList::SetMissingCaption(const QString& caption) {
+    missingCaption_ = caption;
+    for (int i = 0; i < box_->count(); ++i)
+        if (box_->itemData(i, kMissingRole).toBool())
+            box_->setItemText(i, missingCaption_.arg(PathAt(i)));
 }
 
 void TPortList::SetOtherPortCaption(const QString& caption) {

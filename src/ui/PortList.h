@@ -66,6 +66,8 @@ public:
     void AddGivenPort(const QString& path);
     // The caption of the "Other port..." entry.
     void SetOtherPortCaption(const QString& caption);
+    // How a path that does not exist (any more) is listed; %1 is the path.
+    void SetMissingCaption(const QString& caption);
 
     // The device to open for the selected entry ("" when none is selected). For the
     // simulator entry this starts the emulated box and names its pseudo-terminal.
@@ -90,6 +92,7 @@ private:
     QString PathAt(int index) const;
     int OtherIndex() const;
     QString DeviceFoldersStamp() const;
+    void ShowToolTip();
 
     QComboBox* box_;
     sim::BoxEmulator simulatorBox_;
@@ -100,6 +103,8 @@ private:
     QStringList given_;
     QString remembered_;
     QString otherCaption_ = QStringLiteral("Other port...");
+    QString missingCaption_ = QStringLiteral("%1 (not found)");
+    bool browsing_ = false;  // a key or the wheel moves through the closed list
     QString stamp_;
     QStringList watched_ = {QStringLiteral("/dev"), QStringLiteral("/dev/serial/by-id")};
     int lastRealIndex_ = -1;

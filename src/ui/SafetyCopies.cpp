@@ -3,8 +3,11 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <vector>
 
@@ -37,12 +40,19 @@ TSafetyCopies::TSafetyCopies(TMainFrame& frame)
             frame_.Form1().ErrorBox().Show(QString::fromStdString(error));
             return;
         }
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder_)));
+        const QString folder = QString::fromStdString(folder_);
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return;
+        // No file manager (or nothing to start one): the path, to copy.
+        QMessageBox where(QMessageBox::Information, frame_.windowTitle(),
+                          frame_.Text(TExtraCaption::NoFileManager).arg(folder), QMessageBox::Ok,
+                          &frame_);
+        where.setObjectName(QStringLiteral("BackupFolderBox"));
+        where.setTextFormat(Qt::PlainText);
+        where.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        where.exec();
     });
     restore_ = box.addAction(QString(), this, [this] {
-        const QString path =
-            QFileDialog::getOpenFileName(&frame_, restore_->text(), QString::fromStdString(folder_),
-                                         QStringLiteral("QLX (*.QLX *.qlx)"));
+        const QString path = AskForCopy();
         if (!path.isEmpty()) RestoreFrom(path);
     });
     connect(&box, &QMenu::aboutToShow, this,
@@ -53,6 +63,24 @@ TSafetyCopies::TSafetyCopies(TMainFrame& frame)
         if (!window_ || o.Operation != TOperation::Read) return;
         QTimer::singleShot(0, this, [this, o] { Finish(o); });
     });
+}
+
+// The copies' names are long (time, index, port): a list with whole names and sizes.
+QString TSafetyCopies::AskForCopy() {
+    QFileDialog dialog(&frame_, restore_->text(), QString::fromStdString(folder_),
+                       QStringLiteral("QLX (*.QLX *.qlx)"));
+    dialog.setObjectName(QStringLiteral("RestoreBackupDlg"));
+    // The program's own dialog, whose columns can be fitted.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(860, 460);
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        view->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        view->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 void TSafetyCopies::ApplyCaptions() {
@@ -124,7 +152,9 @@ void TSafetyCopies::RestoreFrom(const QString& path) {
     }
     if (index >= 1 && index <= 10)
         form.Controls().indexButtons[static_cast<std::size_t>(index - 1)]->click();
-    form.LoadSettingFrom(path);
+    // A copy is no setting file of the user's: not among the recent files, and Load Setting
+    // does not start in the backups folder.
+    form.LoadSettingFrom(path, /*remember=*/false);
     form.Controls().WriteBtn->click();
 }
 

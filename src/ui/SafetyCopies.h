@@ -32,6 +32,7 @@ public:
     const QString& LastCopy() const { return lastCopy_; }
 
 private:
+    QString AskForCopy();
     bool Gate(std::function<void()> proceed);
     void Finish(const TOperationOutcome& outcome);
 

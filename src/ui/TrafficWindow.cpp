@@ -5,14 +5,14 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "device/TraceComPort.h"
+#include "device/TrafficLog.h"
 #include "files/AtomicFile.h"
 #include "ui/MainWindow.h"
 
 namespace trevok::ui {
 
-TTrafficWindow::TTrafficWindow(TForm1& form, QWidget* parent)
-    : QWidget(parent, Qt::Window), form_(form) {
+TTrafficWindow::TTrafficWindow(TForm1& form, TTrafficLog& log, QWidget* parent)
+    : QWidget(parent, Qt::Window), form_(form), log_(log) {
     setObjectName(QStringLiteral("TrafficWindow"));
     lines_ = new QPlainTextEdit(this);
     lines_->setObjectName(QStringLiteral("TrafficLines"));
@@ -22,7 +22,10 @@ TTrafficWindow::TTrafficWindow(TForm1& form, QWidget* parent)
     lines_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     clear_ = new QPushButton(this);
     save_ = new QPushButton(this);
-    connect(clear_, &QPushButton::clicked, lines_, &QPlainTextEdit::clear);
+    connect(clear_, &QPushButton::clicked, this, [this] {
+        log_.Clear();
+        lines_->clear();
+    });
     connect(save_, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getSaveFileName(this, save_->text());
         QString error;
@@ -38,7 +41,7 @@ TTrafficWindow::TTrafficWindow(TForm1& form, QWidget* parent)
     resize(640, 360);
 }
 
-TTrafficWindow::~TTrafficWindow() { form_.Traffic().SetSink({}); }
+TTrafficWindow::~TTrafficWindow() { log_.SetListener({}); }
 
 void TTrafficWindow::SetCaptions(const QString& title, const QString& clear, const QString& save) {
     setWindowTitle(title);
@@ -58,13 +61,21 @@ bool TTrafficWindow::SaveTo(const QString& path, QString& error) {
 }
 
 void TTrafficWindow::showEvent(QShowEvent* event) {
-    form_.Traffic().SetSink(
-        [this](const std::string& line) { lines_->appendPlainText(QString::fromStdString(line)); });
+    // What the log kept while the view was closed, in one piece.
+    QStringList all;
+    all.reserve(static_cast<qsizetype>(log_.Entries().size()));
+    for (const TTraceEntry& e : log_.Entries()) all << QString::fromStdString(FormatTraceEntry(e));
+    lines_->setPlainText(all.join(QLatin1Char('\n')));
+    lines_->moveCursor(QTextCursor::End);
+    log_.SetListener([this](const TTraceEntry& e, bool restarted) {
+        if (restarted) lines_->clear();
+        lines_->appendPlainText(QString::fromStdString(FormatTraceEntry(e)));
+    });
     QWidget::showEvent(event);
 }
 
 void TTrafficWindow::hideEvent(QHideEvent* event) {
-    form_.Traffic().SetSink({});
+    log_.SetListener({});
     QWidget::hideEvent(event);
 }
 

@@ -3,18 +3,22 @@
 #include <QPushButton>
 #include <QWidget>
 
+namespace trevok {
+class TTrafficLog;
+}
+
 namespace trevok::ui {
 
 class TForm1;
 
-// View > Traffic: every frame sent and received while it is open, with the time since connect,
+// View > Traffic: every frame sent and received since connect, with the time since connect,
 // the direction, the frame as text and what it means; newest at the bottom, the last 10,000
-// lines kept. While it is closed the port formats nothing.
+// lines kept. The frames are kept as bytes in the log and made text only while it is open.
 class TTrafficWindow : public QWidget {
 public:
     static constexpr int kMaxLines = 10000;
 
-    TTrafficWindow(TForm1& form, QWidget* parent);
+    TTrafficWindow(TForm1& form, TTrafficLog& log, QWidget* parent);
     ~TTrafficWindow() override;
 
     QPlainTextEdit& Lines() { return *lines_; }
@@ -30,6 +34,7 @@ protected:
 
 private:
     TForm1& form_;
+    TTrafficLog& log_;
     QPlainTextEdit* lines_;
     QPushButton* clear_;
     QPushButton* save_;

@@ -46,7 +46,9 @@ private:
 
 }  // namespace
 
-TUndoHistory::TUndoHistory(TAlignSetting& setting) : setting_(setting) {}
+TUndoHistory::TUndoHistory(TAlignSetting& setting) : setting_(setting) {
+    stack_.setUndoLimit(kStepLimit);
+}
 
 TFieldValues TUndoHistory::Snapshot() const {
     TFieldValues values{};

@@ -13,6 +13,9 @@ namespace trevok::ui {
 // the model's handlers run as for bar moves (and real-time mode sends their frames).
 class TUndoHistory {
 public:
+    // Steps kept; beyond it the oldest go, so a long session does not grow without bound.
+    static constexpr int kStepLimit = 3000;
+
     explicit TUndoHistory(TAlignSetting& setting);
 
     QUndoStack& Stack() { return stack_; }

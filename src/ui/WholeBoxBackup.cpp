@@ -125,8 +125,12 @@ void TWholeBoxBackup::Next() {
     index_ = queue_.front();
     queue_.pop_front();
     c.indexButtons[static_cast<std::size_t>(index_ - 1)]->click();
-    c.ProgressBar1->setFormat(
-        QStringLiteral("%1 / %2").arg(total_ - static_cast<int>(queue_.size())).arg(total_));
+    // The bar's own text is hidden for single operations; a run says which index of how many.
+    c.ProgressBar1->setFormat(QStringLiteral("%1  (%2 / %3)")
+                                  .arg(c.indexButtons[static_cast<std::size_t>(index_ - 1)]->text())
+                                  .arg(total_ - static_cast<int>(queue_.size()))
+                                  .arg(total_));
+    c.ProgressBar1->setTextVisible(true);
     if (restoring_) {
         const TFieldValues& v = restoreValues_[index_];
         ApplySettingValues(std::vector<std::int32_t>(v.begin(), v.end()), form.Setting());
@@ -192,6 +196,7 @@ void TWholeBoxBackup::End(const QString& text, bool failed) {
     step_ = Step::Idle;
     total_ = 0;
     c.ProgressBar1->resetFormat();
+    c.ProgressBar1->setTextVisible(false);
     lastResult_ = text;
     QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information, frame_.windowTitle(),
                     text, QMessageBox::Ok, &frame_);

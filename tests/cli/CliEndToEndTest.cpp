@@ -284,6 +284,12 @@ TEST(CliEndToEnd, PortProblemsExitWithTwo) {
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    // Said as what it is, whatever call the platform's error came from.
+    EXPECT_EQ(r.err.rfind("trevok-cli: lost the line to the box on " + sim.Port() +
+                              ": the device went away or hung up",
+                          0),
+              0u)
+        << r.err;
 }
 
 TEST(CliEndToEnd, SilentBoxExitsWithThree) {
@@ -401,6 +407,9 @@ TEST(CliEndToEnd, FileProblemsExitWithFourAndTouchNothing) {
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_NE(r.err.find("holds 11 of the 22 values"), std::string::npos) << r.err;
     EXPECT_EQ(Cli({"show", shortFile}).exitCode, 4);
+    WriteFile(shortFile, "");
+    r = Cli({"--port", sim.Port(), "write", "--index", "1", shortFile});
+    EXPECT_NE(r.err.find("holds 0 of the 22 values (0 bytes;"), std::string::npos) << r.err;
 
     // The box never saw a frame from the refused writes.
     EXPECT_EQ(sim.Stop().find("frame "), std::string::npos);
@@ -518,6 +527,58 @@ TEST(CliEndToEnd, JsonIsValidForAnyInputAndErrorsAreJsonToo) {
     r = Cli({"show", dir.Path("missing.qlx")});
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+// A name that is valid UTF-8 without control characters (but line breaks).
+bool HarmlessText(const std::string& text) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(QByteArray::fromStdString(text));
+    if (utf8.hasError()) return false;
+    for (const QChar c : decoded)
+        if ((c.unicode() < 0x20 && c != u'\n') || (c.unicode() >= 0x7f && c.unicode() <= 0x9f))
+            return false;
+    return true;
+}
+
+// Port names with a control character or a byte that is not UTF-8, as links to two boxes: every
+// JSON line parses and names its port, and text shows the names escaped.
+TEST(CliEndToEnd, OddPortNamesGiveValidJsonAndHarmlessText) {
+    SimProcess a, b;
+    ASSERT_FALSE(a.Port().empty());
+    ASSERT_FALSE(b.Port().empty());
+    TempDir dir;
+    const std::string screen = dir.Path("box\x1b[2J\x07"), stray = dir.Path("box-\xff");
+    ASSERT_EQ(symlink(a.Port().c_str(), screen.c_str()), 0);
+    ASSERT_EQ(symlink(b.Port().c_str(), stray.c_str()), 0);
+
+    RunResult r = Cli({"--json", "--port", screen, "--port", stray, "identify"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QStringList ports;
+    for (const std::string& line : Lines(r.out)) {
+        const QJsonObject o = OneJsonObject(line + "\n");
+        EXPECT_EQ(o.value("model").toInt(), 100) << line;
+        ports << o.value("port").toString();
+    }
+    ports.sort();
+    EXPECT_EQ(ports, (QStringList{QString::fromStdString(screen),
+                                  QString::fromStdString(dir.Path("box-\ufffd"))}));
+
+    r = Cli({"--port", screen, "--port", stray, "identify"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(HarmlessText(r.out)) << r.out;
+    EXPECT_NE(r.out.find(dir.Path("box\\x1B[2J\\x07") + ": Model 100"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(dir.Path("box-\\xFF") + ": Model 100"), std::string::npos) << r.out;
+
+    // Failures too, with one port or several.
+    const std::string gone = dir.Path("gone\x1b]0;title\x07\xc3");
+    for (const auto& args :
+         {std::vector<std::string>{"--port", gone, "identify"},
+          std::vector<std::string>{"--port", gone, "--port", screen, "identify"}}) {
+        r = Cli(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(HarmlessText(r.err)) << r.err;
+        EXPECT_NE(r.err.find("gone\\x1B]0;title\\x07\\xC3"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

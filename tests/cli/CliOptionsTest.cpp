@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "cli/CliOptions.h"
 #include "cli/SiteRun.h"
 
@@ -119,6 +124,49 @@ TEST(CliOptions, SiteCommandsTakeTheirPortsFromTheFile) {
         EXPECT_FALSE(Parse(c.args, &error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+}
+
+// Two names of one device race on one line; "sim" is a fresh box each time.
+TEST(CliOptions, PortListsRefuseEveryPathGivenTwice) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("trevok-ports-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string device = (dir / "ttyX").string(), link = (dir / "by-id").string();
+    std::ofstream(device).put('x');
+    std::filesystem::create_symlink(device, link);
+    const std::string missing = (dir / "gone").string();
+
+    struct Case {
+        std::vector<std::string> ports;
+        std::string errorPart;  // empty: accepted
+    } cases[] = {
+        {{"sim", "sim", device}, ""},
+        {{missing, device, missing + "2"}, ""},
+        {{device, missing, device}, "port " + device + " is given twice"},
+        {{missing, "sim", missing}, "port " + missing + " is given twice"},
+        {{link, "sim", device}, "ports " + link + " and " + device + " are the same device"},
+    };
+    for (const Case& c : cases) {
+        CliOptions o;
+        o.ports = c.ports;
+        std::vector<std::string> got;
+        std::string error;
+        EXPECT_EQ(GatherPorts(o, got, error), c.errorPart.empty()) << c.errorPart << error;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+
+    // A long list from a file: the duplicate is its last line.
+    std::string list;
+    for (int i = 0; i < 10000; ++i) list += dir.string() + "/tty" + std::to_string(i) + "\n";
+    list += "  " + dir.string() + "/tty17\n";
+    std::ofstream(dir / "list") << list;
+    CliOptions o;
+    o.portsFrom = (dir / "list").string();
+    std::vector<std::string> got;
+    std::string error;
+    EXPECT_FALSE(GatherPorts(o, got, error));
+    EXPECT_EQ(error, "port " + dir.string() + "/tty17 is given twice");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

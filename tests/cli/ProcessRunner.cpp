@@ -91,6 +91,41 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     return r;
 }
 
+int RunIntoClosedPipes(const std::string& program, const std::vector<std::string>& args,
+                       int limitMs) {
+    int out[2], err[2];
+    if (pipe(out) != 0) return -1;
+    if (pipe(err) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return -1;
+    }
+    // The readers close before the child starts, so its first write already finds no reader.
+    close(out[0]);
+    close(err[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    // A shell starts its pipeline with SIGPIPE at its default, whatever this process does.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &pipeSignal);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    auto argv = Argv(program, args);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(out[1]);
+    close(err[1]);
+    return rc == 0 ? WaitFor(pid, limitMs) : -1;
+}
+
 SimProcess::SimProcess(const std::vector<std::string>& options) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return;

@@ -18,6 +18,11 @@ struct RunResult {
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               int limitMs = 30000);
 
+// As Run, but stdout and stderr are pipes whose reader has gone before the program writes (a
+// pipe into `head` that has exited). Returns the exit code only.
+int RunIntoClosedPipes(const std::string& program, const std::vector<std::string>& args,
+                       int limitMs = 30000);
+
 // trevok-box-sim with the given options, stopped (SIGTERM) when this goes away.
 class SimProcess {
 public:

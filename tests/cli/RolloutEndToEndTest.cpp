@@ -1,5 +1,6 @@
 // Backup, restore and safety copies of trevok-cli against trevok-box-sim processes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -198,22 +199,73 @@ TEST(CliRollout, SafetyCopyHoldsTheOldValuesAndIsOnlyTakenWhenAsked) {
 
 TEST(CliRollout, NoSafetyCopyMeansNoOverwrite) {
     TempDir dir;
-    WriteFile(dir.Path("data"), "a file where the data folder should be");
-    ScopedDataHome home(dir.Path("data"));
     const std::string in = dir.Path("in.qlx");
     WriteFile(in, SettingFile(Sample(5)));
-    SimProcess sim({"--verbose"});
-    const RunResult r = Cli({"--port", sim.Port(), "--backup-first", "write", "--index", "2", in});
-    EXPECT_EQ(r.exitCode, 4);
-    EXPECT_NE(r.err.find("so it was not overwritten"), std::string::npos) << r.err;
-    // The read for the copy ran; no frame wrote (a read has R after the letters).
-    const auto frames = Frames(sim.Stop());
-    EXPECT_FALSE(frames.empty());
-    for (const std::string& f : frames) {
-        if (f.rfind("S00OPM", 0) != 0 && f.rfind("S00MDN", 0) != 0) {
-            EXPECT_EQ(f[6], 'R') << f;
+    WriteFile(dir.Path("data"), "a file where the data folder should be");
+    // A folder others may write: they could swap or remove the copies.
+    std::filesystem::create_directories(dir.Path("shared/trevok-align/backups"));
+    std::filesystem::permissions(dir.Path("shared/trevok-align/backups"),
+                                 std::filesystem::perms::all);
+    const struct {
+        std::string dataHome, why;
+    } cases[] = {
+        {dir.Path("data"), "Cannot create folder"},
+        {dir.Path("shared"), "may be written by others (mode 0777); it is not used"},
+    };
+    for (const auto& c : cases) {
+        ScopedDataHome home(c.dataHome);
+        SimProcess sim({"--verbose"});
+        const RunResult r =
+            Cli({"--port", sim.Port(), "--backup-first", "write", "--index", "2", in});
+        EXPECT_EQ(r.exitCode, 4);
+        EXPECT_NE(r.err.find("so it was not overwritten"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        // The read for the copy ran; no frame wrote (a read has R after the letters).
+        const auto frames = Frames(sim.Stop());
+        EXPECT_FALSE(frames.empty());
+        for (const std::string& f : frames) {
+            if (f.rfind("S00OPM", 0) != 0 && f.rfind("S00MDN", 0) != 0) {
+                EXPECT_EQ(f[6], 'R') << f;
+            }
         }
     }
+    EXPECT_TRUE(SafetyCopies(dir.Path("shared")).empty());
+}
+
+// Another user plants a link in a shared backup folder; root's backup must not replace what it
+// points at.
+TEST(CliRollout, BackupFollowsNoLinkPlantedByAnotherUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+    const std::string setpriv = Exists("/usr/bin/setpriv") ? "/usr/bin/setpriv" : "/bin/setpriv";
+    auto asNobody = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+        return testing::Run(setpriv, args);
+    };
+    const RunResult probe = asNobody({"/usr/bin/id", "-u"});
+    if (probe.exitCode != 0 || probe.out.empty() || probe.out == "0\n")
+        GTEST_SKIP() << "cannot drop to nobody with setpriv: " << probe.err;
+
+    TempDir dir;
+    std::filesystem::permissions(dir.Path(""), std::filesystem::perms::owner_all |
+                                                   std::filesystem::perms::group_exec |
+                                                   std::filesystem::perms::others_exec);
+    const std::string bk = dir.Path("bk"), victim = dir.Path("victim");
+    std::filesystem::create_directory(bk);
+    std::filesystem::permissions(
+        bk, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);  // like /tmp
+    WriteFile(victim, "the victim's own contents");
+    const RunResult planted = asNobody({"/usr/bin/ln", "-s", victim, bk + "/" + IndexFile(1)});
+    ASSERT_EQ(planted.exitCode, 0) << planted.err;
+
+    SimProcess sim;
+    const RunResult r = Cli({"--port", sim.Port(), "backup", bk});
+    EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+    EXPECT_NE(r.err.find("Cannot create file " + bk + "/" + IndexFile(1) +
+                         ": a symbolic link on its path belongs to another user"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(victim), "the victim's own contents");
+    EXPECT_TRUE(std::filesystem::is_symlink(bk + "/" + IndexFile(1)));
 }
 
 TEST(CliRollout, AFailedRestoreSaysWhatItLeftBehind) {
@@ -320,6 +372,36 @@ TEST(CliFleet, BackupKeepsEveryBoxInAFolderOfItsOwn) {
     EXPECT_NE(clash.err.find("would share the backup folder"), std::string::npos) << clash.err;
     EXPECT_FALSE(std::filesystem::exists(dir.Path("clash")));
     EXPECT_TRUE(Frames(watched.Stop()).empty());
+}
+
+// A reader that goes away early (| head -n 1) leaves no box half-written: every box writes all
+// its values and keeps its safety copy, and the exit status is the boxes'.
+TEST(CliFleet, AClosedPipeLeavesEveryBoxWrittenInFull) {
+    TempDir dir;
+    ScopedDataHome home(dir.Path("data"));
+    const std::string in = dir.Path("in.qlx");
+    WriteFile(in, SettingFile(Sample(4)));
+    std::vector<std::unique_ptr<SimProcess>> boxes;
+    std::vector<std::string> args = {"--trace", "--backup-first"};
+    for (int i = 0; i < 3; ++i) {
+        boxes.push_back(std::make_unique<SimProcess>());
+        ASSERT_FALSE(boxes.back()->Port().empty());
+        args.insert(args.end(), {"--port", boxes.back()->Port()});
+    }
+    args.insert(args.end(), {"write", "--index", "4", in});
+
+    EXPECT_EQ(RunIntoClosedPipes(kCli, args, 60000), 0);
+    EXPECT_EQ(SafetyCopies(dir.Path("data")).size(), boxes.size());
+    for (auto& box : boxes) {
+        const RunResult r = Cli({"--port", box->Port(), "verify", "--index", "4", in});
+        EXPECT_EQ(r.exitCode, 0) << box->Port() << "\n" << r.out << r.err;
+    }
+    // A single box, its output and its failure lost alike.
+    EXPECT_EQ(RunIntoClosedPipes(kCli, {"--trace", "--port", boxes[0]->Port(), "read", "--index",
+                                        "4", "-o", dir.Path("out.qlx")}),
+              0);
+    EXPECT_EQ(ReadFile(dir.Path("out.qlx")), SettingFile(Sample(4)));
+    EXPECT_EQ(RunIntoClosedPipes(kCli, {"--port", dir.Path("missing"), "identify"}), 2);
 }
 
 TEST(CliFleet, PortListProblemsTouchNoBox) {

@@ -78,6 +78,23 @@ TEST(ValueReport, IdentityNamesResolutionAndModel) {
               "\"singleOutput\": false}\n");
 }
 
+TEST(ValueReport, TerminalTextEscapesWhatCouldActOnTheTerminal) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"a\nb\tc", "a\nb\tc"},                              // line breaks and tabs stay
+        {"x\x1b[2J\x07\r\x7f", "x\\x1B[2J\\x07\\x0D\\x7F"},  // C0 and DEL
+        {"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80",
+         "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"c1 \xc2\x9b", "c1 \\xC2\\x9B"},                         // a C1 control, also as UTF-8
+        {"\xff\xfe", "\\xFF\\xFE"},                               // stray bytes
+        {"\xc3", "\\xC3"},                                        // cut short at the end
+        {"\xc0\xaf \xed\xa0\x80", "\\xC0\\xAF \\xED\\xA0\\x80"},  // overlong, a surrogate
+    };
+    for (const auto& c : cases) EXPECT_EQ(TerminalText(c.in), c.out) << c.in;
+}
+
 TEST(ConsoleProgress, BarStaysInsideItsRange) {
     EXPECT_EQ(RenderProgress(0, 19, 0, 10), "[..........] 0%");
     EXPECT_EQ(RenderProgress(100, 128, 114, 10), "[#####.....] 50%");

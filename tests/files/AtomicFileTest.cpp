@@ -150,3 +150,61 @@ TEST_F(AtomicFile, WhatIsNoRegularFileIsNeverReplaced) {
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3);
 }
+
+// A link planted by another user in a folder others may write (a shared backup folder) is not
+// followed, by root or by anyone: the file it points at keeps its contents. The user's own links
+// and root's are followed as before, also when they lead to a folder on the way.
+TEST_F(AtomicFile, LinksOfOtherUsersAreNeverFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand links to other users";
+    const UserIds user = UnprivilegedUser();
+    const uid_t stranger = user.uid - 1;  // neither root nor the user
+    ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+    fs::create_directory(dir / "elsewhere");
+    ASSERT_EQ(chmod((dir / "elsewhere").c_str(), 01777), 0);
+    auto link = [&](const std::string& target, const std::string& name, uid_t owner) {
+        fs::create_symlink(target, dir / name);
+        ASSERT_EQ(lchown((dir / name).c_str(), owner, static_cast<gid_t>(-1)), 0);
+    };
+    struct Row {
+        const char* name;
+        uid_t linkOwner;
+        bool asUser;   // written by the unprivileged user, else by root
+        bool refused;  // with ForeignLinkError, the victim untouched
+    };
+    const Row rows[] = {
+        {"planted", user.uid, false, true},
+        {"stranger", stranger, true, true},
+        {"roots", 0, true, false},
+        {"own", user.uid, true, false},
+        {"via/victim", user.uid, false, true},  // a folder on the way
+        {"chain", 0, false, true},              // root's link to a planted one
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(dir / "victim", std::ios::trunc) << "old";
+        GiveTo(user, dir / "victim");  // so that the user may replace it in a sticky folder
+        const std::string name = row.name;
+        if (name == "via/victim")
+            link(".", "via", row.linkOwner);
+        else if (name == "chain")
+            link("planted", "chain", 0);
+        else
+            link("victim", name, row.linkOwner);
+        if (name == "chain") link("victim", "planted", user.uid);
+        const std::string result = RunInChild(
+            [&] {
+                const auto ec = WriteFileAtomically(dir / name, "new");
+                if (row.refused != bool(ec)) return "got: " + (ec ? ec.message() : "written");
+                if (ec && ec != ForeignLinkError()) return "other error: " + ec.message();
+                return std::string();
+            },
+            row.asUser ? std::optional<UserIds>(user) : std::nullopt);
+        EXPECT_EQ(result, "");
+        EXPECT_EQ(Read(dir / "victim"), row.refused ? "old" : "new");
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / fs::path(name).begin()->string())));
+        std::error_code ec;
+        fs::remove(dir / fs::path(name).begin()->string(), ec);
+        fs::remove(dir / "planted", ec);
+    }
+    EXPECT_NE(ForeignLinkError().message().find("belongs to another user"), std::string::npos);
+}

@@ -316,3 +316,34 @@ TEST_F(SettingFile, SaveThroughALinkReplacesTheLinkedFile) {
     EXPECT_TRUE(fs::is_symlink(dir / "link.QLX"));
     EXPECT_EQ(Read("real.QLX")[96], 2);
 }
+
+// What goes to the box must hold all 22 values; the refusal says what the file really holds.
+TEST_F(SettingFile, CompleteReadRefusesShortFilesWithTheirMeasuredSize) {
+    std::vector<std::int32_t> all(kFieldCount);
+    for (int i = 0; i < kFieldCount; ++i) all[static_cast<std::size_t>(i)] = 7 * i;
+    Bytes full = FileWith(kHeader, all);
+    full.push_back(0xAA);  // trailing bytes are no harm
+    Write("full.QLX", full);
+    const TFieldValues got = ReadCompleteSettingFile(Path("full.QLX"));
+    EXPECT_EQ(std::vector<std::int32_t>(got.begin(), got.end()), all);
+
+    const struct {
+        std::size_t size;
+        std::string says;
+    } cases[] = {
+        {0, "holds 0 of the 22 values (0 bytes; a setting file has 104)"},
+        {9, "holds 0 of the 22 values (9 bytes; a setting file has 104)"},
+        {61, "holds 11 of the 22 values (61 bytes; a setting file has 104)"},
+        {103, "holds 21 of the 22 values (103 bytes; a setting file has 104)"},
+    };
+    for (const auto& c : cases) {
+        Write("short.QLX", Bytes(full.begin(), full.begin() + static_cast<long>(c.size)));
+        try {
+            ReadCompleteSettingFile(Path("short.QLX"));
+            ADD_FAILURE() << c.size << " bytes were taken";
+        } catch (const SettingFileError& e) {
+            EXPECT_EQ(std::string(e.what()), Path("short.QLX") + " " + c.says);
+        }
+    }
+    EXPECT_THROW(ReadCompleteSettingFile(Path("missing.QLX")), SettingFileError);
+}

@@ -194,6 +194,7 @@ TEST(QtComPort, HangUpIsReportedOnceAndClosesThePort) {
     ASSERT_TRUE(RunUntil([&] { return !lost.empty(); }, 10s));
     RunFor(300ms);
     EXPECT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].rfind("the device went away or hung up", 0), 0u) << lost[0];
     EXPECT_FALSE(port.IsOpen());
     EXPECT_THROW(port.Write(MakeFrame("S00MDNR001")), PortError);
 

@@ -50,7 +50,7 @@ TEST(BoxVerify, ListsWhatDiffersAndKeepsTheWindowsValues) {
         verify.Action().trigger();
         ASSERT_TRUE(WaitUntil([&] { return result.hand.Seen(); }, 10000));
         EXPECT_EQ(result.text,
-                  "2 of the 22 values differ between the window and index 3 of the box:\n\n"
+                  "Index 3 of the box differs from the window in 2 of the 22 values:\n\n"
                   "Field   Window     Box\n"
                   "TLX1        77      40\n"
                   "WRV         60     100\n");

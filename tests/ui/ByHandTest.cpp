@@ -264,6 +264,21 @@ struct BoxRig : FrameRig {
     }
 };
 
+// A long session keeps the newest steps only: the history cannot grow without bound.
+TEST(ByHand, TheHistoryKeepsTheNewestStepsOnly) {
+    FrameRig rig;
+    QScrollBar* bar = rig.C().bars[I(Field::LT)];
+    const int steps = TUndoHistory::kStepLimit + 7;
+    for (int i = 1; i <= steps; ++i) bar->setValue(i % 2 == 0 ? 2 : 1);
+    EXPECT_EQ(rig.Stack().count(), TUndoHistory::kStepLimit);
+    // The oldest went: undoing every kept step ends after the seventh move, not at the start.
+    const int last = rig.S().GetValue(Field::LT);
+    while (rig.Stack().canUndo()) rig.Stack().undo();
+    EXPECT_EQ(rig.S().GetValue(Field::LT), 1);
+    while (rig.Stack().canRedo()) rig.Stack().redo();
+    EXPECT_EQ(rig.S().GetValue(Field::LT), last);
+}
+
 TEST(ByHandWithTheBox, KeysAndUndoInRealTimeSendWhatMovingTheBarsWould) {
     sim::BoxEmulator box(/*outputMode=*/2, /*model=*/100);
     BoxRig rig(box);

@@ -44,9 +44,10 @@ QStringList Items(const QMenu& menu) {
     return texts;
 }
 
+// By the text without its mnemonic.
 QAction* Item(const QMenu& menu, const QString& text) {
     for (QAction* a : menu.actions())
-        if (a->text() == text) return a;
+        if (QString(a->text()).remove('&') == QString(text).remove('&')) return a;
     return nullptr;
 }
 
@@ -61,13 +62,14 @@ TEST(MainFrame, MenusAboveAndAStatusLineBelowAnUnchangedClientArea) {
     EXPECT_FALSE(rig.frame->windowFlags() & Qt::WindowMaximizeButtonHint);
 
     EXPECT_EQ(Items(rig.frame->FileMenu()),
-              (QStringList{"Load Setting", "Save Setting", "&Recent Setting Files", "Open &Site...",
-                           "&Quit"}));
-    EXPECT_EQ(Items(rig.frame->BoxMenu()),
-              (QStringList{"Connect", "Read", "Write", "Reset", "Load Profile", "Save Profile",
-                           "Verify", "Safety Copy Before Write and Reset", "Open Backup Folder",
-                           "Restore a Backup...", "Back Up Whole Box...", "Restore Whole Box..."}));
-    EXPECT_EQ(Items(rig.frame->ViewMenu()), (QStringList{"Diagram", "Traffic"}));
+              (QStringList{"&Load Setting", "&Save Setting", "&Recent Setting Files",
+                           "Open &Site...", "&Quit"}));
+    EXPECT_EQ(
+        Items(rig.frame->BoxMenu()),
+        (QStringList{"&Connect", "&Read", "&Write", "R&eset", "&Load Profile", "&Save Profile",
+                     "&Verify", "S&afety Copy Before Write and Reset", "&Open Backup Folder",
+                     "Res&tore a Backup...", "&Back Up Whole Box...", "Restore W&hole Box..."}));
+    EXPECT_EQ(Items(rig.frame->ViewMenu()), (QStringList{"&Diagram", "&Traffic"}));
     EXPECT_EQ(Items(rig.frame->HelpMenu()),
               (QStringList{"&Keyboard Shortcuts", "&Language Files", "&About"}));
     EXPECT_EQ(Item(rig.frame->FileMenu(), "Load Setting")->shortcut(), QKeySequence::Open);
@@ -137,7 +139,7 @@ TEST(MainFrame, NewTextsComeFromTheLanguageAndTheFirstStartFileStaysClassic) {
     c.UIComboBox->setCurrentIndex(deutsch);
     emit c.UIComboBox->activated(deutsch);
     EXPECT_EQ(rig.frame->FileMenu().title(), "&Datei");
-    EXPECT_EQ(Items(rig.frame->BoxMenu()).value(0), "Verbinden");
+    EXPECT_EQ(Items(rig.frame->BoxMenu()).value(0), "&Verbinden");
     EXPECT_EQ(rig.frame->HelpMenu().title(), "&Help") << "a missing key keeps English";
     rig.frame->ShowNotConnected();
     EXPECT_EQ(rig.Status(), "Nicht verbunden");
@@ -163,6 +165,8 @@ TEST(MainFrame, StatusLineAsksAfterThreeSecondsWithoutAnAnswer) {
         8000))
         << rig.Status().toStdString();
     EXPECT_TRUE(rig.frame->Form1().Link().IsOpen()) << "the wait itself goes on";
+    EXPECT_FALSE(ReadAll(rig.Path("SYSTEM.INI")).contains("Port"))
+        << "no box answered: nothing to remember";
     c.CNTBTN->click();
     EXPECT_EQ(rig.Status(), "Not connected");
 }
@@ -184,7 +188,9 @@ TEST(MainFrame, AGivenPortThatConnectedIsPreselectedAtTheNextStart) {
     rig.frame->Form1().PortList().AddGivenPort(pty);
     c.CNTBTN->click();
     ASSERT_TRUE(rig.frame->Form1().Link().IsOpen());
-    EXPECT_TRUE(ReadAll(rig.Path("SYSTEM.INI")).contains(("Port=" + pty).toUtf8()));
+    // Once the box has answered.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ReadAll(rig.Path("SYSTEM.INI")).contains(("Port=" + pty).toUtf8()); }));
     c.CNTBTN->click();
 
     rig.Start();
@@ -208,13 +214,13 @@ TEST(MainFrame, RecentSettingFilesAreKeptAndLoadAgain) {
     Item(rig.frame->FileMenu(), "Save Setting")->trigger();
     ASSERT_TRUE(save.Seen());
     ASSERT_TRUE(QFile::exists(file));
-    EXPECT_EQ(Items(rig.frame->RecentMenu()).value(0), file);
+    EXPECT_EQ(Items(rig.frame->RecentMenu()).value(0), "&1 " + file);
 
     rig.Start();
     TForm1& again = rig.frame->Form1();
     EXPECT_EQ(again.Setting().GetValue(Field::LT), 0);
-    ASSERT_EQ(Items(rig.frame->RecentMenu()).value(0), file);
-    Item(rig.frame->RecentMenu(), file)->trigger();
+    ASSERT_EQ(Items(rig.frame->RecentMenu()).value(0), "&1 " + file);
+    Item(rig.frame->RecentMenu(), "&1 " + file)->trigger();
     EXPECT_EQ(again.Setting().GetValue(Field::LT), 321);
 }
 
@@ -251,6 +257,104 @@ TEST(MainFrame, StatusLineNamesTheBoxThatAnsweredAndALostLine) {
     EXPECT_TRUE(WaitUntil([&] { return !rig.frame->Form1().Link().IsOpen(); }, 8000));
     EXPECT_TRUE(rig.Status().startsWith("The line to " + pty + " was lost"))
         << rig.Status().toStdString();
+}
+
+}  // namespace
+}  // namespace trevok::ui::testing
+
+namespace trevok::ui::testing {
+namespace {
+
+// A line that goes away is said at once on the status line, while its error box still waits
+// for the user; the box it had identified is not named any more.
+TEST(MainFrame, ALostLineIsOnTheStatusLineBeforeItsErrorBoxIsClosed) {
+    auto box = std::make_unique<sim::PtyBoxServer>();
+    box->Start();
+    const QString pty = QString::fromStdString(box->SlavePath());
+    FrameRig rig;
+    rig.frame->Form1().PortList().AddGivenPort(pty);
+    rig.C().CNTBTN->click();
+    ASSERT_TRUE(WaitUntil([&] { return rig.Status().contains("output resolution"); }, 8000))
+        << rig.Status().toStdString();
+
+    QString statusWhileBoxShown;
+    ModalHand hand([&](QWidget* w) {
+        auto* error = qobject_cast<QMessageBox*>(w);
+        if (!error) return false;
+        statusWhileBoxShown = rig.Status();
+        QTimer::singleShot(0, error, &QMessageBox::accept);
+        return true;
+    });
+    box->Stop();  // the far end hangs up
+    ASSERT_TRUE(WaitUntil([&] { return hand.Seen(); }, 8000));
+    EXPECT_TRUE(statusWhileBoxShown.startsWith("The line to " + pty +
+                                               " was lost (the device went away or hung up)"))
+        << statusWhileBoxShown.toStdString();
+    EXPECT_FALSE(rig.frame->Form1().Link().IsOpen());
+}
+
+// A language picked while connected re-captions the status line and the undo item, and keeps
+// the profile items' own texts, also after the Box menu has been opened.
+TEST(MainFrame, ALanguageSwitchReachesTheStatusLineAndTheBoxMenuAtOnce) {
+    FrameRig rig(
+        "[English]\n[Deutsch]\nStr48=%1: Modus %2 (%3 x %4), Modell %5 mit %6\nStr50=vier "
+        "Ausgaengen\nStr52=Nicht verbunden\nStr58=&Profil laden\nStr59=Profil &sichern\n"
+        "Str63=&Zurueck: %1\nStr65=TV%1 oben links X\n");
+    const TMainControls& c = rig.C();
+    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
+    c.CNTBTN->click();
+    ASSERT_TRUE(WaitUntil([&] { return rig.Status().contains("output resolution"); }, 8000));
+    emit rig.frame->BoxMenu().aboutToShow();
+    EXPECT_NE(Item(rig.frame->BoxMenu(), "Load Profile"), nullptr);
+    c.bars[ToIndex(Field::TLX2)]->setValue(5);
+    EXPECT_EQ(rig.frame->UndoAction().text(), "&Undo TV2 top-left X");
+
+    const int deutsch = c.UIComboBox->findText("Deutsch");
+    c.UIComboBox->setCurrentIndex(deutsch);
+    emit c.UIComboBox->activated(deutsch);
+    EXPECT_EQ(rig.Status(), "Simulator: Modus 2 (1920 x 1080), Modell 100 mit vier Ausgaengen");
+    EXPECT_EQ(rig.frame->UndoAction().text(), "&Zurueck: TV2 oben links X");
+    emit rig.frame->BoxMenu().aboutToShow();
+    EXPECT_TRUE(Items(rig.frame->BoxMenu()).contains("&Profil laden"));
+    EXPECT_TRUE(Items(rig.frame->BoxMenu()).contains("Profil &sichern"));
+    c.CNTBTN->click();
+    EXPECT_EQ(rig.Status(), "Nicht verbunden");
+}
+
+// Every item of every menu can be reached with a letter of its own; every control is named after
+// the caption it shows, and the corner labels lead to their fields.
+TEST(MainFrame, MenusHaveMnemonicsAndControlsHaveNames) {
+    FrameRig rig("[English]\n[Deutsch]\nStr12=Verbinden\nStr15=Lesen\nStr65=TV%1 oben links X\n");
+    const TMainControls& c = rig.C();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (QMenu* menu : rig.frame->menuBar()->findChildren<QMenu*>()) {
+            emit menu->aboutToShow();
+            QString letters;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                const QString text = a->text();
+                const qsizetype amp = text.indexOf('&');
+                ASSERT_TRUE(amp >= 0 && amp + 1 < text.size()) << text.toStdString();
+                EXPECT_FALSE(letters.contains(text[amp + 1].toLower())) << text.toStdString();
+                letters += text[amp + 1].toLower();
+            }
+        }
+        const int deutsch = c.UIComboBox->findText("Deutsch");
+        c.UIComboBox->setCurrentIndex(deutsch);
+        emit c.UIComboBox->activated(deutsch);
+    }
+    EXPECT_EQ(Items(rig.frame->BoxMenu()).value(0), "&Verbinden");
+    EXPECT_EQ(c.edits[ToIndex(Field::TLX1)]->accessibleName(), "TV1 oben links X");
+    EXPECT_EQ(c.bars[ToIndex(Field::TLX1)]->accessibleName(), "TV1 oben links X");
+    EXPECT_EQ(c.bars[ToIndex(Field::TRY3)]->accessibleName(), "TV3 top-right Y");
+    EXPECT_EQ(c.bars[ToIndex(Field::WRH)]->accessibleName(), "warp ratio H");
+    EXPECT_EQ(c.shiftModes[1]->accessibleName(), "TV2 Shift mode");
+    EXPECT_EQ(c.profileButtons[2]->accessibleName(), "Profile 3");
+    EXPECT_FALSE(c.ComComboBox1->accessibleName().isEmpty());
+    auto* label = rig.frame->findChild<QLabel*>("Label1");  // TV1's top-left "X"
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->buddy(), c.edits[ToIndex(Field::TLX1)]);
+    EXPECT_EQ(rig.frame->findChild<QLabel*>("Label18")->buddy(), c.bars[ToIndex(Field::WRH)]);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -485,6 +486,47 @@ TEST(ErrorBox, ShowsAnExceptionFromASlotAndTheLoopGoesOn) {
     EXPECT_FALSE(box.text.isEmpty());
     EXPECT_EQ(rig.C().CNTBTN->text(), "Connect");
     EXPECT_FALSE(rig.form->Link().IsOpen());
+}
+
+// On a dark palette the black corner titles take the palette's text colour and the outputs a
+// lighter tone; the light palette keeps the classic colours exactly, also after a switch back.
+TEST(MainWindow, OutputColoursStayReadableOnADarkPalette) {
+    const QPalette light = QApplication::palette();
+    struct RestorePalette {
+        QPalette p;
+        ~RestorePalette() { QApplication::setPalette(p); }
+    } restore{light};
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+
+    auto colours = [](const WindowRig& rig) {
+        auto* tv3 = rig.form->findChild<QWidget*>("TntGroupBox3");
+        auto* title = rig.form->findChild<QWidget*>("TntStaticText6");  // TV3's top-left title
+        return std::pair{tv3->palette().color(QPalette::WindowText),
+                         title->palette().color(QPalette::WindowText)};
+    };
+    {
+        WindowRig rig;
+        EXPECT_EQ(colours(rig), std::pair(QColor(0, 0, 255), QColor(Qt::black)));
+        QApplication::setPalette(dark);  // the desktop turns dark while the window is open
+        EXPECT_TRUE(WaitUntil([&] { return colours(rig).second == QColor(230, 230, 230); }, 3000));
+        const auto [tv3, title] = colours(rig);
+        EXPECT_EQ(tv3.hue(), QColor(0, 0, 255).hue());
+        EXPECT_GT(tv3.lightness(), 150) << tv3.name().toStdString();
+        EXPECT_EQ(rig.C().bars[ToIndex(Field::TLX3)]->palette().color(QPalette::WindowText),
+                  QColor(230, 230, 230));
+        QApplication::setPalette(light);
+        EXPECT_TRUE(WaitUntil(
+            [&] { return colours(rig) == std::pair(QColor(0, 0, 255), QColor(Qt::black)); }, 3000));
+    }
+    QApplication::setPalette(dark);
+    WindowRig rig;  // started dark
+    EXPECT_EQ(colours(rig).second, QColor(230, 230, 230));
+    EXPECT_EQ(rig.form->findChild<QWidget*>("TntGroupBox1")->palette().color(QPalette::WindowText),
+              QColor(255, 0, 0).lighter(150));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "sim/PtyBoxServer.h"
@@ -88,6 +91,7 @@ struct LiveList {
     bool open = false;
     QString typed;
     int enumerations = 0;
+    int asked = 0;
 
     LiveList() {
         list.SetWatchedFolders({devices.path()});
@@ -97,7 +101,11 @@ struct LiveList {
                 ++enumerations;
                 return system;
             },
-            [this] { return open; }, [this] { return typed; });
+            [this] { return open; },
+            [this] {
+                ++asked;
+                return typed;
+            });
     }
     void Plug(const QString& path) {
         system.push_back({path, "Adapter", ""});
@@ -155,11 +163,81 @@ TEST(PortList, OtherPortTakesAPathAndKeepsItListedWhileItExists) {
     live.list.Refresh();
     EXPECT_EQ(live.box.currentText(), pty) << "a refresh keeps a given path";
 
+    // Gone with its pseudo-terminal, but still the user's choice: listed as missing, never
+    // swapped for the simulator behind the user's back.
     box->Stop();
     box.reset();
     live.list.RefreshIfChanged();
-    EXPECT_EQ(live.box.findText(pty), -1) << "gone with its pseudo-terminal";
+    EXPECT_EQ(live.box.currentText(), pty + " (not found)");
+    EXPECT_EQ(live.list.PortToOpen(), pty.toStdString());
+    live.Activate(0);
+    live.list.Refresh();
+    EXPECT_EQ(live.box.findData(pty), -1) << "dropped once another port is picked";
+}
+
+TEST(PortList, ATypedPathThatDoesNotExistStaysSelectedUntilAnotherIsPicked) {
+    LiveList live;
+    live.system.push_back({"/dev/ttyS0", "", ""});
+    live.list.Refresh();
+    live.typed = "/nonexistent/ttyUSB9";
+    live.Activate(live.box.count() - 1);
+    EXPECT_EQ(live.box.currentText(), "/nonexistent/ttyUSB9 (not found)");
+    // The looks the list takes on its own (a second's timer, the device folders) keep it.
+    for (int i = 0; i < 3; ++i) {
+        live.list.RefreshIfChanged();
+        live.list.Refresh();
+        live.list.FillFromSystem(live.system);
+    }
+    EXPECT_EQ(live.list.SelectedPath(), "/nonexistent/ttyUSB9");
+    EXPECT_EQ(live.list.PortToOpen(), "/nonexistent/ttyUSB9");
+    EXPECT_EQ(live.list.Simulator(), nullptr);
+    live.list.SetMissingCaption("%1 (fehlt)");
+    EXPECT_EQ(live.box.currentText(), "/nonexistent/ttyUSB9 (fehlt)");
+
+    // An adapter that is unplugged while selected stays too.
+    live.Activate(live.box.findData("/dev/ttyS0"));
+    live.system.clear();
+    live.list.Refresh();
+    EXPECT_EQ(live.list.SelectedPath(), "/dev/ttyS0");
+    EXPECT_EQ(live.box.findData("/nonexistent/ttyUSB9"), -1);
+}
+
+// Browsing the closed list with the keys or the wheel only moves the selection; the path dialog
+// opens when "Other port..." is chosen with Enter.
+TEST(PortList, BrowsingOntoOtherPortAsksNothingUntilEnter) {
+    LiveList live;
+    live.system.push_back({"/dev/ttyS0", "", ""});
+    live.list.Refresh();
+    live.box.setCurrentIndex(live.box.findText("Simulator"));
+    live.typed = "";
+    QTest::keyClick(&live.box, Qt::Key_Down);
+    EXPECT_EQ(live.box.currentText(), "Other port...");
+    EXPECT_EQ(live.asked, 0);
+    QTest::keyClick(&live.box, Qt::Key_Up);
     EXPECT_EQ(live.box.currentText(), "Simulator");
+    QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&live.box, &down);
+    EXPECT_EQ(live.box.currentText(), "Other port...");
+    EXPECT_EQ(live.asked, 0);
+
+    QTest::keyClick(&live.box, Qt::Key_Return);
+    EXPECT_EQ(live.asked, 1);
+    EXPECT_EQ(live.box.currentText(), "Simulator") << "cancelled: back where it was";
+    live.typed = "/dev/ttyTYPED";
+    live.Activate(live.box.count() - 1);  // a click in the open list
+    EXPECT_EQ(live.asked, 2);
+    EXPECT_EQ(live.list.SelectedPath(), "/dev/ttyTYPED");
+}
+
+TEST(PortList, TheWholePathAndTheAdapterShowWhereThePointerRests) {
+    QComboBox box;
+    TPortList list(&box);
+    const QString path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    list.Fill(std::vector<TPortInfo>{{path, "FT232R USB UART", "A50285BI"}});
+    box.setCurrentIndex(0);
+    EXPECT_EQ(box.toolTip(), path + "\nFT232R USB UART");
+    EXPECT_EQ(box.itemData(0, Qt::ToolTipRole).toString(), box.toolTip());
 }
 
 TEST(PortList, TheRememberedPortIsListedWhileItExists) {

@@ -3,7 +3,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QTest>
+#include <QTreeView>
 
 #include "UiTestSupport.h"
 #include "files/BoxBackup.h"
@@ -87,6 +92,73 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
     EXPECT_EQ(form.Setting().GetValue(Field::TLX1), 77);
     EXPECT_EQ(ListSafetyCopies(copies).size(), 2u);
     c.CNTBTN->click();
+}
+
+// A copy picked in the restore dialog (whose names and sizes are shown whole) is no setting file
+// of the user's: it joins no recent files, and the setting dialogs do not start in its folder.
+TEST(SafetyCopies, ARestoredCopyLeavesTheSettingDialogsAndRecentFilesAlone) {
+    QTemporaryDir dir;
+    const QString copies = QDir(dir.path()).filePath("copies");
+    TMainFrame frame(dir.path().toStdString() + "/");
+    frame.show();
+    TForm1& form = frame.Form1();
+    const TMainControls& c = form.Controls();
+    frame.SafetyCopies().SetFolder(copies.toStdString());
+    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
+    c.CNTBTN->click();
+    ASSERT_TRUE(WaitUntil([&] { return frame.StatusLine().text().contains("model"); }));
+    form.Setting().SetValue(Field::LT, 123);
+    const QString copy = QString::fromStdString(
+        SaveSafetyCopy(copies.toStdString(), form.Setting(), 3, "/dev/serial/by-id/usb-long-name"));
+    form.Setting().SetValue(Field::LT, 0);
+
+    // Taken once the list shows the copy with its name and size whole (the header fits its
+    // columns after the rows arrive); never, if they stay cut off.
+    ModalHand pick([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        auto* view = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+        if (!view || !view->isVisible() || view->model()->rowCount(view->rootIndex()) == 0)
+            return false;
+        const auto* items = static_cast<QAbstractItemView*>(view);
+        for (int column : {0, 1})
+            if (view->header()->sectionSize(column) < items->sizeHintForColumn(column))
+                return false;
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(copy);
+        QTimer::singleShot(0, dialog, [dialog] { QMetaObject::invokeMethod(dialog, "accept"); });
+        return true;
+    });
+    frame.SafetyCopies().RestoreAction().trigger();
+    ASSERT_TRUE(pick.Seen()) << "the copies' names or sizes stayed cut off";
+    ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
+    EXPECT_EQ(form.Setting().GetValue(Field::LT), 123);
+    EXPECT_TRUE(c.indexButtons[2]->isChecked());
+
+    EXPECT_FALSE(frame.RecentMenu().isEnabled()) << "no recent file";
+    EXPECT_NE(QDir(form.SaveDlg().directory()).absolutePath(), QDir(copies).absolutePath());
+    EXPECT_NE(QDir(form.OpenDlg().directory()).absolutePath(), QDir(copies).absolutePath());
+    c.CNTBTN->click();
+}
+
+// Without a program to show folders, the menu item says where the folder is.
+TEST(SafetyCopies, OpenBackupFolderWithoutAFileManagerShowsThePath) {
+    QTemporaryDir dir;
+    QTemporaryDir emptyPath;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    struct RestorePath {
+        QByteArray path;
+        ~RestorePath() { qputenv("PATH", path); }
+    } restore{oldPath};
+    TMainFrame frame(dir.path().toStdString() + "/");
+    const QString copies = QDir(dir.path()).filePath("copies");
+    frame.SafetyCopies().SetFolder(copies.toStdString());
+    MessageBoxCatcher where;
+    frame.SafetyCopies().OpenFolderAction().trigger();
+    ASSERT_TRUE(where.hand.Seen());
+    EXPECT_TRUE(where.text.endsWith(copies)) << where.text.toStdString();
+    EXPECT_TRUE(QFileInfo(copies).isDir());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace trevok::ui::testing {
 namespace {
 
-TEST(TrafficWindow, ListsTheFramesOfAReadWhileOpenAndNothingWhileClosed) {
+TEST(TrafficWindow, ListsEveryFrameSinceConnectAndFormatsOnlyWhileOpen) {
     QTemporaryDir dir;
     TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();
@@ -23,21 +23,26 @@ TEST(TrafficWindow, ListsTheFramesOfAReadWhileOpenAndNothingWhileClosed) {
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(form.Link().IsOpen());
-    QTest::qWait(300);
-    EXPECT_TRUE(traffic.Lines().toPlainText().isEmpty());  // closed: nothing kept
+    ASSERT_TRUE(WaitUntil([&] { return frame.StatusLine().text().contains("model"); }));
+    EXPECT_TRUE(traffic.Lines().toPlainText().isEmpty());  // closed: nothing made text
 
+    // Opened after the identification, it still lists it.
     frame.TrafficAction().trigger();
     ASSERT_TRUE(traffic.isVisible());
+    QStringList lines = traffic.Lines().toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 4) << traffic.Lines().toPlainText().toStdString();
+    EXPECT_TRUE(lines[0].contains(QRegularExpression("^ *\\d+ ms -> S00OPMR000  query output")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[3].contains(" <- S00MDNR100")) << lines[3].toStdString();
+
     c.ReadBtn->click();
     ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
-    const QStringList lines = traffic.Lines().toPlainText().split('\n');
-    ASSERT_EQ(lines.size(), 44);  // 22 reads and their answers
+    lines = traffic.Lines().toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 4 + 44);  // and the 22 reads and their answers
     EXPECT_TRUE(
-        lines[0].contains(QRegularExpression("^ *\\d+ ms -> S00XAAR000  read TV1 top-left X")))
-        << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].contains(QRegularExpression("^ *\\d+ ms <- S00XAA")))
-        << lines[1].toStdString();
-    EXPECT_TRUE(lines[43].contains(" <- S00MLT")) << lines[43].toStdString();
+        lines[4].contains(QRegularExpression("^ *\\d+ ms -> S00XAAR000  read TV1 top-left X")))
+        << lines[4].toStdString();
+    EXPECT_TRUE(lines[47].contains(" <- S00MLT")) << lines[47].toStdString();
     long last = -1;
     for (const QString& l : lines) {
         const long ms = l.section(' ', 0, 0, QString::SectionSkipEmpty).toLong();
@@ -50,18 +55,29 @@ TEST(TrafficWindow, ListsTheFramesOfAReadWhileOpenAndNothingWhileClosed) {
               (traffic.Lines().toPlainText() + "\n").toUtf8());
     EXPECT_FALSE(traffic.SaveTo(QDir(dir.path()).filePath("no/such/dir/t.txt"), error));
 
-    traffic.ClearButton().click();
-    EXPECT_TRUE(traffic.Lines().toPlainText().isEmpty());
-    frame.TrafficAction().trigger();  // closed again
+    // Closed, a read is kept as bytes and shows when it opens again.
+    frame.TrafficAction().trigger();
     EXPECT_FALSE(traffic.isVisible());
+    traffic.Lines().clear();
     c.ReadBtn->click();
     ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
     EXPECT_TRUE(traffic.Lines().toPlainText().isEmpty());
-    // Closed by its own title bar, the View item follows.
     frame.TrafficAction().trigger();
-    ASSERT_TRUE(traffic.isVisible());
+    EXPECT_EQ(traffic.Lines().toPlainText().split('\n').size(), 4 + 44 + 44);
+
+    traffic.ClearButton().click();
+    EXPECT_TRUE(traffic.Lines().toPlainText().isEmpty());
+    EXPECT_TRUE(frame.TrafficLog().Entries().empty());
+    // Closed by its own title bar, the View item follows.
     traffic.close();
     EXPECT_FALSE(frame.TrafficAction().isChecked());
+
+    // A new connection starts a new list.
+    c.CNTBTN->click();
+    c.CNTBTN->click();
+    ASSERT_TRUE(WaitUntil([&] { return frame.StatusLine().text().contains("model"); }));
+    frame.TrafficAction().trigger();
+    EXPECT_EQ(traffic.Lines().toPlainText().split('\n').size(), 4);
     c.CNTBTN->click();
 }
 

@@ -82,12 +82,41 @@ TEST(WholeBoxBackup, BacksUpTenIndicesAndRestoresThePresentOnes) {
         ResultBox done;
         whole.RestoreFrom(in);
         ASSERT_TRUE(WaitUntil([&] { return done.hand.Seen(); }, 20000));
-        EXPECT_EQ(done.text, "1 indices restored and read back unchanged.");
+        EXPECT_EQ(done.text, "Restored and read back unchanged: 1 of the 10 indices.");
     }
     EXPECT_EQ(
         server->WithBox([](sim::BoxEmulator& b) { return b.Value(1, sim::CornerSlot(0, 'X')); }),
         40);
     EXPECT_EQ(form.Setting().GetValue(Field::TLY1), 9);
+    c.CNTBTN->click();
+}
+
+// The wait panel says which index of how many is running while a whole box is backed up.
+TEST(WholeBoxBackup, TheWaitPanelCountsTheIndices) {
+    QTemporaryDir dir;
+    TMainFrame frame(dir.path().toStdString() + "/");
+    frame.show();
+    TForm1& form = frame.Form1();
+    const TMainControls& c = form.Controls();
+    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
+    c.CNTBTN->click();
+    ASSERT_TRUE(form.Link().IsOpen());
+    ASSERT_TRUE(WaitUntil([&] { return frame.StatusLine().text().contains("model"); }));
+    QStringList shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (c.StatusPanel->isVisible() && c.ProgressBar1->isTextVisible() &&
+            !shown.contains(c.ProgressBar1->text()))
+            shown << c.ProgressBar1->text();
+    });
+    watch.start(5);
+    ResultBox done;
+    frame.WholeBox().BackupTo(QDir(dir.path()).filePath("box"));
+    ASSERT_TRUE(WaitUntil([&] { return done.hand.Seen(); }, 40000));
+    watch.stop();
+    EXPECT_TRUE(shown.contains("Index 1  (1 / 10)")) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains("Index 10  (10 / 10)")) << shown.join(" | ").toStdString();
+    EXPECT_FALSE(c.ProgressBar1->isTextVisible()) << "a single Read shows no count";
     c.CNTBTN->click();
 }
 

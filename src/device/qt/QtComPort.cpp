@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <system_error>
 #include <vector>
+
+#include "device/LineLoss.h"
 
 namespace trevok {
 
@@ -92,7 +96,16 @@ std::string TQtComPort::ErrorText() const { return port_->errorString().toStdStr
 
 void TQtComPort::Open(const std::string& name) {
     if (port_->isOpen()) Close();
-    port_->setPortName(QString::fromStdString(name));
+    // The serial module takes the name as text; a path whose bytes are not UTF-8 would reach
+    // the system changed. Its link target (a /dev/serial/by-id link, say) usually is.
+    std::string usable = name;
+    if (QString::fromStdString(usable).toStdString() != usable) {
+        char resolved[PATH_MAX];
+        if (realpath(name.c_str(), resolved)) usable = resolved;
+        if (QString::fromStdString(usable).toStdString() != usable)
+            throw PortError("its path is not UTF-8; give the port by a name that is");
+    }
+    port_->setPortName(QString::fromStdString(usable));
     port_->setBaudRate(QSerialPort::Baud115200);
     port_->setDataBits(QSerialPort::Data8);
     port_->setParity(QSerialPort::NoParity);
@@ -106,7 +119,7 @@ void TQtComPort::Open(const std::string& name) {
         const bool permission =
             port_->error() == QSerialPort::PermissionError &&
             port_->errorString() != QSerialPort::tr("Permission error while creating lock file");
-        const std::string path = DevicePath(name);
+        const std::string path = DevicePath(usable);
         if (const auto access = ExaminePort(path)) {
             const std::string hint = OpenFailureHint(
                 permission ? TOpenError::Permission : TOpenError::Other, *access, path);
@@ -154,7 +167,7 @@ void TQtComPort::Write(const TCommandFrame& frame) {
 
     const auto size = static_cast<qint64>(frame.size());
     if (port_->write(reinterpret_cast<const char*>(frame.data()), size) != size)
-        throw PortError(ErrorText());
+        throw PortError(LineFailure(ErrorText()));
     // write() only queues; push the bytes out now, or frames of a sequence leave in a batch.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
@@ -162,19 +175,18 @@ void TQtComPort::Write(const TCommandFrame& frame) {
         if (port_->flush()) continue;
         if (port_->error() == QSerialPort::WriteError ||
             port_->error() == QSerialPort::ResourceError || !port_->isOpen())
-            throw PortError(ErrorText());
+            throw PortError(LineFailure(ErrorText()));
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) throw PortError("Writing to the serial port timed out.");
         pollfd fd{port_->handle(), POLLOUT, 0};
         if (poll(&fd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
-            throw PortError(std::generic_category().message(errno));
-        if (fd.revents & (POLLHUP | POLLERR | POLLNVAL))
-            throw PortError("The serial line was lost.");
+            throw PortError(LineFailure(errno));
+        if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) throw PortError(LostLineReason(""));
     }
     // The pause after a frame counts from its last bit, not from when it was queued.
     while (tcdrain(port_->handle()) != 0) {
-        if (errno != EINTR) throw PortError(std::generic_category().message(errno));
+        if (errno != EINTR) throw PortError(LineFailure(errno));
     }
 }
 
@@ -185,7 +197,7 @@ std::size_t TQtComPort::BytesWaiting() {
 std::size_t TQtComPort::Read(std::uint8_t* dst, std::size_t maxBytes) {
     if (!port_->isOpen()) return 0;
     const qint64 n = port_->read(reinterpret_cast<char*>(dst), static_cast<qint64>(maxBytes));
-    if (n < 0) throw PortError(ErrorText());
+    if (n < 0) throw PortError(LineFailure(ErrorText()));
     return static_cast<std::size_t>(n);
 }
 
@@ -211,6 +223,15 @@ void TQtComPort::AnnounceLater() {
 void TQtComPort::ReArmReading() {
     // Setting the buffer size restarts reading when the port had stopped it.
     if (port_->isOpen()) port_->setReadBufferSize(kReadBufferSize);
+}
+
+std::string TQtComPort::LineFailure(const std::string& platformText) const {
+    return LineIsGone() ? LostLineReason(platformText) : platformText;
+}
+
+std::string TQtComPort::LineFailure(int errnoValue) const {
+    const std::string text = std::generic_category().message(errnoValue);
+    return IsLostDeviceError(errnoValue) ? LostLineReason(text) : LineFailure(text);
 }
 
 bool TQtComPort::LineIsGone() const {
@@ -248,7 +269,7 @@ void TQtComPort::OnError(QSerialPort::SerialPortError error) {
     // Real loss. Errors may keep coming; report once, and close outside the port's own
     // notification, which is still running.
     lineLost_ = true;
-    const std::string text = ErrorText();
+    const std::string text = LostLineReason(ErrorText());
     const unsigned generation = generation_;
     QTimer::singleShot(0, port_.get(), [this, generation, text] {
         guard_.GuardSlot([this, generation, &text] {

@@ -76,6 +76,10 @@ private:
     void OnError(QSerialPort::SerialPortError error);
     // A hang-up leaves the descriptor reporting POLLHUP/POLLERR or refusing termios calls.
     bool LineIsGone() const;
+    // The text of a failed call: said as a lost line when the line is gone, so a hang-up is
+    // not taken for a permission or ioctl problem.
+    std::string LineFailure(const std::string& platformText) const;
+    std::string LineFailure(int errnoValue) const;
     void ReArmReading();
     void AnnounceLater();
     std::string ErrorText() const;
