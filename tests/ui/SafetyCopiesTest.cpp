@@ -108,8 +108,9 @@ TEST(SafetyCopies, ARestoredCopyLeavesTheSettingDialogsAndRecentFilesAlone) {
     c.CNTBTN->click();
     ASSERT_TRUE(WaitUntil([&] { return frame.StatusLine().text().contains("model"); }));
     form.Setting().SetValue(Field::LT, 123);
-    const QString copy = QString::fromStdString(
-        SaveSafetyCopy(copies.toStdString(), form.Setting(), 3, "/dev/serial/by-id/usb-long-name"));
+    const QString copy =
+        QString::fromStdString(SaveSafetyCopy(copies.toStdString(), SnapshotValues(form.Setting()),
+                                              3, "/dev/serial/by-id/usb-long-name"));
     form.Setting().SetValue(Field::LT, 0);
 
     // Taken once the list shows the copy with its name and size whole (the header fits its
