@@ -6,7 +6,7 @@ namespace trevok {
 
 const std::vector<std::u16string>& EnglishSiteCaptions() {
     static const std::vector<std::u16string> kTexts = {
-        u"Open &Site...",
+        u"&Open Site...",
         u"Site %1",
         u"Check",
         u"Push",

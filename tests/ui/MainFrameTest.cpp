@@ -63,7 +63,7 @@ TEST(MainFrame, MenusAboveAndAStatusLineBelowAnUnchangedClientArea) {
 
     EXPECT_EQ(Items(rig.frame->FileMenu()),
               (QStringList{"&Load Setting", "&Save Setting", "&Recent Setting Files",
-                           "Open &Site...", "&Quit"}));
+                           "&Open Site...", "&Quit"}));
     EXPECT_EQ(
         Items(rig.frame->BoxMenu()),
         (QStringList{"&Connect", "&Read", "&Write", "R&eset", "&Load Profile", "&Save Profile",

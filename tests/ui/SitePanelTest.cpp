@@ -69,7 +69,7 @@ TEST(SitePanel, RunsTheWholeSiteBesideTheWindowAndShowsTheWall) {
 
     // The menu item sits with the setting files, above Quit.
     QAction& open = frame.SiteMenu().Action();
-    EXPECT_EQ(open.text(), "Open &Site...");
+    EXPECT_EQ(open.text(), "&Open Site...");
     const auto items = frame.FileMenu().actions();
     EXPECT_EQ(items.indexOf(&open), items.size() - 3);
 
