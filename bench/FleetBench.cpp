@@ -1,24 +1,18 @@
 // Writing one setting file to many emulated boxes at once with trevok-cli, against writing it to
 // one box. The sequence is mostly waiting, so the boxes' runs should overlap almost fully.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TimedRun.h"
 #include "sim/PtyBoxServer.h"
 
-extern char** environ;
+using trevok::bench::Median;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Runs trevok-cli write on the given ports; returns wall ms, or -1 if it did not exit 0.
 double TimeWrite(const std::vector<std::string>& ports, const std::string& file) {
@@ -29,25 +23,7 @@ double TimeWrite(const std::vector<std::string>& ports, const std::string& file)
     }
     for (const char* a : {"write", "--index", "2"}) args.push_back(a);
     args.push_back(file);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return -1;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return trevok::bench::TimedRun(args);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <functional>
 #include <unordered_map>
 
+#include "cli/SiteCommands.h"
+
 namespace trevok::cli {
 
 namespace {
@@ -28,6 +30,7 @@ struct Gathered {
     std::vector<std::string> words;
     std::optional<std::string> indexText, outFile;
     bool sizeGiven = false;
+    std::vector<std::string> indexTexts;  // every --index, for site pull
 };
 
 // One option: its names, whether it takes a value, and where the value goes. A value option
@@ -67,6 +70,12 @@ const OptionEntry kOptions[] = {
     {"--index", nullptr, "--index needs a value",
      [](Gathered& g, const std::string& v, std::string&) {
          g.indexText = v;
+         g.indexTexts.push_back(v);
+         return true;
+     }},
+    {"--box", nullptr, "--box needs a box name",
+     [](Gathered& g, const std::string& v, std::string&) {
+         g.options.boxes.push_back(v);
          return true;
      }},
     {"--output", "-o", "-o needs a file name",
@@ -176,6 +185,7 @@ bool ParseProfile(Gathered& g, std::string& error) {
 bool ParseCommand(Gathered& g, std::string& error) {
     const std::string& word = g.words[0];
     if (word == "profile") return ParseProfile(g, error);
+    if (word == "site") return ParseSiteWords(g.words, g.indexTexts, g.options, error);
     const CommandEntry* entry = nullptr;
     for (const CommandEntry& c : kCommands)
         if (word == c.word) entry = &c;
@@ -216,7 +226,9 @@ bool ParseCommand(Gathered& g, std::string& error) {
 
 }  // namespace
 
-bool NeedsPort(Command c) { return c != Command::Show && c != Command::Pattern; }
+bool NeedsPort(Command c) {
+    return c != Command::Show && c != Command::Pattern && c != Command::Site;
+}
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                                           std::string& error) {
@@ -262,8 +274,12 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         }
         o.file = *g.outFile;
     }
-    if (o.backupFirst && o.command != Command::Write && o.command != Command::Reset &&
-        o.command != Command::Restore) {
+    if (!o.boxes.empty() && o.command != Command::Site) {
+        error = "--box belongs to site push";
+        return std::nullopt;
+    }
+    if (o.backupFirst && o.command != Command::Write && o.command != Command::Site &&
+        o.command != Command::Reset && o.command != Command::Restore) {
         error = "--backup-first belongs to write, reset and restore";
         return std::nullopt;
     }
@@ -309,6 +325,9 @@ const char* UsageText() {
            "                                  move the corners of index N in real time until\n"
            "                                  the camera sees each picture corner on its\n"
            "                                  target; SOURCE is file:PATH or /dev/videoN\n"
+           "  site check|push|pull|diff SITE.json  every box of a site file at once (no --port;\n"
+           "                                  push [--box NAME]... [--backup-first],\n"
+           "                                  pull [--index N]...; see man trevok-cli)\n"
            "\n"
            "Options:\n"
            "  --port PATH   serial device of the box; 'sim' runs the emulated box in-process;\n"

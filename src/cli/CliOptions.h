@@ -18,7 +18,10 @@ enum class Command {
     Restore,
     Pattern,
     Align,
+    Site,
 };
+
+enum class SiteAction;
 
 struct CliOptions {
     bool help = false;
@@ -33,13 +36,16 @@ struct CliOptions {
     int index = 0;     // memory index 1..10 for read, write, reset, verify
     int profile = 0;   // profile 1..5
     std::string file;  // the .qlx file of write, verify, show; -o of read and align; the
-                       // folder of backup and restore; the picture of pattern
+                       // folder of backup and restore; the picture of pattern; the site file
     // Camera alignment: the camera, the targets file, the outputs to align (none: all the
     // targets file lists) and the pattern's size.
     std::string camera;
     std::string targets;
     std::vector<int> outputs;
     int patternWidth = 1920, patternHeight = 1080;
+    SiteAction siteAction{};
+    std::vector<std::string> boxes;  // site: --box NAME, every one given
+    std::vector<int> indices;        // site pull: --index N, every one given
 };
 
 // Parses argv[1..]; on a usage error returns nothing and puts a one-line reason in error.

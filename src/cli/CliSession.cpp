@@ -1,6 +1,8 @@
 #include "cli/CliSession.h"
 
 #include <QCoreApplication>
+#include "cli/OperationFailure.h"
+
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -199,37 +201,9 @@ int TCliSession::RunOperation(std::unique_ptr<TBoxOperation> op, const char* wha
 }
 
 int TCliSession::FailOperation(const TOperationResult& r) {
-    int code = kExitPort;
-    std::string message;
-    switch (r.Kind) {
-        case TResultKind::Done:
-        case TResultKind::Different: return kExitDone;
-        case TResultKind::TimedOut:
-            code = kExitTimeout;
-            message = "the box did not answer in time while trying to " + r.Activity +
-                      " (no reply within " + Ms(kReplyTimeoutMs) + " to " +
-                      DescribeCommand(port_.LastSent()) + ")";
-            break;
-        case TResultKind::LineFailed:
-            message = "lost the line to the box on " + options_.port + ": " +
-                      (r.Reason.empty() ? "the line went away" : r.Reason);
-            break;
-        case TResultKind::FileFailed:
-            code = kExitFile;
-            message = r.Activity == "keep a safety copy"
-                          ? "cannot keep a safety copy of index " + std::to_string(r.Index) +
-                                ", so it was not overwritten: " + r.Reason
-                          : r.Reason;
-            break;
-        case TResultKind::Interrupted:
-            message = "cannot " + r.Activity + ": another operation cut into it";
-            break;
-        case TResultKind::BadReply:
-            message = "the box's reply did not answer the request while trying to " + r.Activity +
-                      " (" + r.Reason + ")";
-            break;
-    }
-    if (r.Reached) message += "; " + WriteReachedText(*r.Reached);
+    if (r.Succeeded()) return kExitDone;
+    const auto [code, message] =
+        DescribeFailure(r, options_.port, DescribeCommand(port_.LastSent()));
     view_.ClearBar();
     std::fprintf(err_, "trevok-cli: %s\n", TerminalText(message).c_str());
     std::fflush(err_);

@@ -14,6 +14,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "cli/FleetRun.h"
+#include "cli/SiteCommands.h"
 #include "cli/ValueReport.h"
 #include "device/qt/QtComPort.h"
 #include "device/qt/QtDeviceSeams.h"
@@ -93,6 +94,13 @@ int RunCommand(int argc, char** argv) {
     try {
         if (options->command == Command::Show) return Show(*options);
         if (options->command == Command::Pattern) return WritePattern(*options, stdout, stderr);
+        if (options->command == Command::Site) {
+            int qtArgc = 1;
+            char name[] = "trevok-cli";
+            char* qtArgv[] = {name, nullptr};
+            const QCoreApplication app(qtArgc, qtArgv);
+            return RunSiteCommand(*options, stdout, stderr);
+        }
         std::vector<std::string> ports;
         if (!GatherPorts(*options, ports, error))
             return ReportFailure(kExitUsage, error, options->json, stdout, stderr);

@@ -122,7 +122,8 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
 TExtraCaptions::TExtraCaptions() : texts_(EnglishExtraCaptions()) {}
 
 std::vector<std::u16string> LoadCaptionBlock(const TLanguage& language, int firstKey,
-                                             std::vector<std::u16string> texts) {
+                                             const std::vector<std::u16string>& english) {
+    std::vector<std::u16string> texts = english;
     const auto& names = language.LanguageNames();
     const std::int32_t index = language.LanguageIndex();
     if (index < 0 || static_cast<std::size_t>(index) >= names.size()) return texts;

@@ -98,10 +98,10 @@ inline constexpr int kExtraCaptionCount = static_cast<int>(TExtraCaption::End) -
 // The English text of each, in key order (Str36 first).
 const std::vector<std::u16string>& EnglishExtraCaptions();
 
-// Texts of the keys StrN from firstKey on in the loaded language's section of UI.INI, one per
-// English text; missing keys keep the English one, empty ones are empty.
+// The texts under keys Str<firstKey> on of the language `language` has loaded (its section of
+// UI.INI): one for each English default given; missing keys keep English, empty ones are empty.
 std::vector<std::u16string> LoadCaptionBlock(const TLanguage& language, int firstKey,
-                                             std::vector<std::u16string> english);
+                                             const std::vector<std::u16string>& english);
 
 // The texts of the language `language` has loaded (its LanguageIndex), read from UI.INI.
 class TExtraCaptions {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cli/CliOptions.h"
+#include "cli/SiteRun.h"
 
 namespace trevok::cli {
 namespace {
@@ -86,6 +87,42 @@ TEST(CliOptions, UsageErrorsNameTheProblem) {
         std::string error;
         EXPECT_FALSE(Parse(c.args, &error)) << c.errorPart;
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << "error was: " << error;
+    }
+}
+
+TEST(CliOptions, SiteCommandsTakeTheirPortsFromTheFile) {
+    auto o = Parse({"site", "pull", "hall.json", "--index", "3", "--index=1", "--index", "3"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, Command::Site);
+    EXPECT_EQ(o->siteAction, SiteAction::Pull);
+    EXPECT_EQ(o->file, "hall.json");
+    EXPECT_EQ(o->indices, (std::vector<int>{1, 3}));
+
+    o = Parse({"--json", "site", "push", "hall.json", "--box", "left", "--backup-first"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->siteAction, SiteAction::Push);
+    EXPECT_EQ(o->boxes, std::vector<std::string>{"left"});
+    EXPECT_TRUE(o->backupFirst);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } refused[] = {
+        {{"site"}, "site needs check, push, pull or diff"},
+        {{"site", "sync", "a.json"}, "site needs check, push, pull or diff"},
+        {{"site", "diff"}, "site diff needs a site file"},
+        {{"site", "diff", "a.json", "b.json"}, "unexpected argument 'b.json'"},
+        {{"--port", "sim", "site", "check", "a.json"}, "not from --port"},
+        {{"site", "diff", "a.json", "--box", "left"}, "--box belongs to site push"},
+        {{"--port", "p", "read", "--index", "1", "--box", "left"}, "--box belongs to site push"},
+        {{"site", "pull", "a.json", "--backup-first"}, "--backup-first belongs to site push"},
+        {{"site", "push", "a.json", "--index", "1"}, "--index belongs to site pull"},
+        {{"site", "pull", "a.json", "--index", "11"}, "from 1 to 10, not '11'"},
+    };
+    for (const auto& c : refused) {
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
 }
 

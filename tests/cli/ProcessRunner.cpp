@@ -192,4 +192,13 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(dir_, ec);
 }
 
+std::vector<std::string> SimFrames(const std::string& err) {
+    std::vector<std::string> frames;
+    for (std::size_t at = 0, nl; (nl = err.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string line = err.substr(at, nl - at);
+        if (line.rfind("frame ", 0) == 0) frames.push_back(line.substr(line.find(": ") + 2));
+    }
+    return frames;
+}
+
 }  // namespace trevok::cli::testing

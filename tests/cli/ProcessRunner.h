@@ -55,6 +55,8 @@ private:
 };
 
 std::string ReadFile(const std::string& path);
+// The frames a sim printed with --verbose (what SimProcess::Stop returns), without their numbers.
+std::vector<std::string> SimFrames(const std::string& err);
 // The bytes of a setting file as the window saves it (16-byte header, the values).
 std::string SettingFile(const std::vector<std::int32_t>& values);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -37,7 +37,8 @@ expect_has() {  # LINE ONE-OFFER
     fi
 }
 
-expect "trevok-cli " "backup identify profile read reset restore show verify write"
+expect "trevok-cli " "backup identify profile read reset restore show site verify write"
+expect "trevok-cli site " "check diff pull push"
 expect "trevok-cli --port sim re" "read reset restore"
 expect "trevok-cli --port sim read --index 1" "1 10"
 expect "trevok-cli --port sim profile " "load save"

@@ -63,7 +63,8 @@ TEST(MainFrame, MenusAboveAndAStatusLineBelowAnUnchangedClientArea) {
     EXPECT_FALSE(rig.frame->windowFlags() & Qt::WindowMaximizeButtonHint);
 
     EXPECT_EQ(Items(rig.frame->FileMenu()),
-              (QStringList{"&Load Setting", "&Save Setting", "&Recent Setting Files", "&Quit"}));
+              (QStringList{"&Load Setting", "&Save Setting", "&Recent Setting Files",
+                           "&Open Site...", "&Quit"}));
     EXPECT_EQ(Items(rig.frame->BoxMenu()),
               (QStringList{"&Connect", "&Read", "&Write", "R&eset", "&Load Profile",
                            "&Save Profile", "&Verify", "S&afety Copy Before Write and Reset",

@@ -1,4 +1,5 @@
 #include "ui/frame/MainFrame.h"
+#include "ui/site/SitePanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -103,6 +104,7 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
         if (!path.empty()) recent_ << QString::fromStdU16String(path);
     }
     BuildMenus();
+    siteMenu_ = new TSiteMenu(*this);
     boxMenu_->addSeparator();
     host_ = std::make_unique<TFrameFeatureHost>(*this, *form1_);
     verify_ = new TBoxVerify(*host_, this);
@@ -307,6 +309,7 @@ void TMainFrame::ApplyCaptions() {
     MirrorButtonTexts();
     // The status line in the new language too, whatever it says.
     if (statusText_) status_->setText(statusText_());
+    if (siteMenu_) siteMenu_->ApplyCaptions();
 }
 
 // Items that stand for a button say what the button says, in the same language.

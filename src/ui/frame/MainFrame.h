@@ -26,6 +26,7 @@ class TWholeBoxBackup;
 class TCameraAlignItem;
 class TTrafficWindow;
 class TFrameFeatureHost;
+class TSiteMenu;
 
 // The top-level window of the program: TForm1's client area, unchanged in size and
 // layout, with a menu bar above it and a status line below. A menu item that stands for a
@@ -60,6 +61,7 @@ public:
     TTrafficWindow& Traffic();
     TTrafficLog& TrafficLog() { return trafficLog_; }
     QAction& TrafficAction() { return *trafficAction_; }
+    TSiteMenu& SiteMenu() { return *siteMenu_; }
 
     // The status line's states (the window's own words come from UI.INI).
     void ShowNotConnected();
@@ -137,6 +139,7 @@ private:
     TTrafficWindow* traffic_ = nullptr;
     TTrafficLog trafficLog_;
     QAction* trafficAction_ = nullptr;
+    TSiteMenu* siteMenu_ = nullptr;
 };
 
 }  // namespace trevok::ui

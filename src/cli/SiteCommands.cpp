@@ -1,0 +1,213 @@
+#include "cli/SiteCommands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <mutex>
+
+#include "cli/CliSession.h"
+#include "cli/FleetRun.h"
+#include "cli/SiteRun.h"
+
+namespace trevok::cli {
+
+namespace {
+
+struct TActionWord {
+    const char* word;
+    SiteAction action;
+};
+constexpr TActionWord kActions[] = {
+    {"check", SiteAction::Check},
+    {"push", SiteAction::Push},
+    {"pull", SiteAction::Pull},
+    {"diff", SiteAction::Diff},
+};
+
+const char* ActionWord(SiteAction a) {
+    for (const TActionWord& w : kActions)
+        if (w.action == a) return w.word;
+    return "";
+}
+
+std::string IndexList(const std::vector<int>& indices) {
+    std::string s;
+    for (const int i : indices) s += (s.empty() ? "" : ", ") + std::to_string(i);
+    return s;
+}
+
+std::string BoxJson(SiteAction action, const TSiteBox& box, const TSiteBoxOutcome& r) {
+    std::string j = "{\"box\": " + JsonString(box.name) + ", \"action\": \"" + ActionWord(action) +
+                    "\", \"exitStatus\": " + std::to_string(r.status);
+    if (r.identity)
+        j += ", \"model\": " + std::to_string(r.identity->Model.value_or(0)) +
+             ", \"outputResolution\": " + std::to_string(r.identity->OutputMode.value_or(0)) +
+             ", \"asTheSiteSays\": " + (r.identityMatches ? "true" : "false");
+    j += ", \"indices\": [" + IndexList(r.indicesDone) + "], \"differences\": [";
+    for (std::size_t i = 0; i < r.differences.size(); ++i) {
+        const TSiteDifference& d = r.differences[i];
+        j += std::string(i ? ", " : "") + "{\"index\": " + std::to_string(d.index) +
+             ", \"field\": " + JsonString(d.field) + ", \"site\": " + std::to_string(d.site) +
+             ", \"box\": " + std::to_string(d.box) + "}";
+    }
+    j += "]";
+    if (!r.error.empty()) j += ", \"error\": " + JsonString(r.error);
+    return j + "}\n";
+}
+
+// The closing line of a box that went through.
+std::string DoneText(SiteAction action, const TSiteBoxOutcome& r) {
+    const std::string n = std::to_string(r.differences.size());
+    if (action != SiteAction::Check && r.indicesDone.empty() && r.differences.empty())
+        return "the site holds no index for this box (pull one with --index N)";
+    switch (action) {
+        case SiteAction::Check: return "ok";
+        case SiteAction::Push:
+            return r.differences.empty() ? "pushed indices " + IndexList(r.indicesDone)
+                                         : n + " fields differ after the push";
+        case SiteAction::Pull: return "pulled indices " + IndexList(r.indicesDone);
+        case SiteAction::Diff:
+            return r.differences.empty() ? "as the site says" : n + " fields differ";
+    }
+    return "";
+}
+
+}  // namespace
+
+bool ParseSiteWords(const std::vector<std::string>& words,
+                    const std::vector<std::string>& indexTexts, CliOptions& o, std::string& error) {
+    o.command = Command::Site;
+    const TActionWord* action = nullptr;
+    if (words.size() > 1)
+        for (const TActionWord& w : kActions)
+            if (words[1] == w.word) action = &w;
+    if (!action) {
+        error = "site needs check, push, pull or diff";
+        return false;
+    }
+    o.siteAction = action->action;
+    const std::string what = std::string("site ") + action->word;
+    if (words.size() < 3) {
+        error = what + " needs a site file";
+        return false;
+    }
+    if (words.size() > 3) {
+        error = "unexpected argument '" + words[3] + "'";
+        return false;
+    }
+    o.file = words[2];
+    if (!o.ports.empty() || !o.portsFrom.empty()) {
+        error = "site takes its ports from the site file, not from --port";
+        return false;
+    }
+    if (!o.boxes.empty() && o.siteAction != SiteAction::Push) {
+        error = "--box belongs to site push";
+        return false;
+    }
+    if (o.backupFirst && o.siteAction != SiteAction::Push) {
+        error = "--backup-first belongs to site push";
+        return false;
+    }
+    if (!indexTexts.empty() && o.siteAction != SiteAction::Pull) {
+        error = "--index belongs to site pull";
+        return false;
+    }
+    for (const std::string& t : indexTexts) {
+        int n = 0;
+        const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+        if (ec != std::errc() || p != t.data() + t.size() || t.empty() || n < 1 || n > 10) {
+            error = "--index must be a number from 1 to 10, not '" + t + "'";
+            return false;
+        }
+        if (std::find(o.indices.begin(), o.indices.end(), n) == o.indices.end())
+            o.indices.push_back(n);
+    }
+    std::sort(o.indices.begin(), o.indices.end());
+    return true;
+}
+
+int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
+    TSite site;
+    try {
+        site = ReadSiteFile(o.file);
+    } catch (const std::exception& e) {
+        return ReportFailure(kExitFile, std::string(e.what()) + "; no box was touched", o.json, out,
+                             err);
+    }
+    std::vector<const TSiteBox*> chosen;
+    for (const std::string& name : o.boxes) {
+        const TSiteBox* box = FindSiteBox(site, name);
+        if (!box)
+            return ReportFailure(kExitUsage, "the site has no box \"" + name + "\"", o.json, out,
+                                 err);
+        if (std::find(chosen.begin(), chosen.end(), box) == chosen.end()) chosen.push_back(box);
+    }
+    if (o.boxes.empty())
+        for (const TSiteBox& b : site.boxes) chosen.push_back(&b);
+    if (chosen.empty())
+        return ReportFailure(kExitUsage, o.file + " holds no box", o.json, out, err);
+
+    if (const std::string problem = SitePortProblem(chosen); !problem.empty())
+        return ReportFailure(kExitFile, o.file + ": " + problem + "; no box was touched", o.json,
+                             out, err);
+
+    // Lines name the box; JSON objects carry the port, as for any run of many boxes.
+    std::map<std::string, const TSiteBox*> byLabel;
+    std::vector<std::string> labels;
+    for (const TSiteBox* b : chosen) {
+        labels.push_back(o.json ? b->port : b->name);
+        byLabel[labels.back()] = b;
+    }
+    std::mutex pulledMutex;
+    std::map<std::string, std::map<int, TFieldValues>> pulled;  // box name -> indices read in full
+
+    const int worst = RunFleet(
+        labels, o.json, out, err,
+        [&](const std::string& label, std::FILE* boxOut, std::FILE* boxErr) {
+            const TSiteBox& box = *byLabel.at(label);
+            const auto progress = [&](const std::string& line) {
+                if (o.json) return;
+                std::fprintf(boxOut, "%s\n", line.c_str());
+                std::fflush(boxOut);
+            };
+            const TSiteBoxOutcome r = RunSiteBox(o.siteAction, box, SiteRunIndices(box, o.indices),
+                                                 o.backupFirst, progress);
+            if (!o.json)
+                for (const TSiteDifference& d : r.differences)
+                    std::fprintf(boxOut, "%s\n", SiteDifferenceText(d).c_str());
+            if (!r.error.empty()) {
+                std::fprintf(boxErr, "trevok-cli: %s\n", r.error.c_str());
+                std::fflush(boxErr);
+            } else if (!o.json) {
+                std::fprintf(boxOut, "%s\n", DoneText(o.siteAction, r).c_str());
+            }
+            if (o.json) std::fputs(BoxJson(o.siteAction, box, r).c_str(), boxOut);
+            std::fflush(boxOut);
+            if (o.siteAction == SiteAction::Pull && r.status == kExitDone) {
+                const std::lock_guard lock(pulledMutex);
+                pulled[box.name] = r.pulled;
+            }
+            return r.status;
+        });
+
+    if (o.siteAction != SiteAction::Pull || pulled.empty()) return worst;
+    // Only boxes read in full go into the file; everything else in it stays as it was.
+    for (TSiteBox& box : site.boxes) {
+        const auto it = pulled.find(box.name);
+        if (it == pulled.end()) continue;
+        for (const auto& [index, values] : it->second) SetSiteIndexValues(box, index, values);
+    }
+    try {
+        SaveSiteFile(o.file, site);
+    } catch (const std::exception& e) {
+        return std::max(worst, ReportFailure(kExitFile, e.what(), o.json, out, err));
+    }
+    if (!o.json) {
+        std::fprintf(out, "Wrote what %zu of %zu boxes hold into %s.\n", pulled.size(),
+                     chosen.size(), o.file.c_str());
+        std::fflush(out);
+    }
+    return worst;
+}
+
+}  // namespace trevok::cli

@@ -1,0 +1,124 @@
+#include "cli/SiteRun.h"
+
+#include "cli/CliOptions.h"
+#include "cli/CliSession.h"
+#include "cli/SiteBoxLink.h"
+#include "files/BoxBackup.h"
+#include "operations/IndexOperations.h"
+
+namespace trevok::cli {
+
+std::string SitePortProblem(const std::vector<const TSiteBox*>& boxes) {
+    CliOptions check;
+    for (const TSiteBox* b : boxes) check.ports.push_back(b->port);
+    std::vector<std::string> ports;
+    std::string error;
+    return boxes.empty() || GatherPorts(check, ports, error) ? std::string() : error;
+}
+
+std::vector<int> SiteRunIndices(const TSiteBox& box, const std::vector<int>& given) {
+    if (!given.empty()) return given;
+    std::vector<int> indices;
+    for (const auto& entry : box.indices) indices.push_back(entry.first);
+    return indices;
+}
+
+std::vector<TSiteDifference> IdentityDifferences(const TSiteBox& box, const TBoxIdentity& id) {
+    std::vector<TSiteDifference> d;
+    const int model = id.Model.value_or(-1), mode = id.OutputMode.value_or(-1);
+    if (model != box.model) d.push_back({0, "model", box.model, model});
+    if (mode != box.outputResolution)
+        d.push_back({0, "outputResolution", box.outputResolution, mode});
+    return d;
+}
+
+void AddSiteDifferences(int index, const std::vector<TFieldDifference>& found, bool loopCompared,
+                        std::vector<TSiteDifference>& out) {
+    for (const TFieldDifference& d : found) {
+        const bool loop = d.field == Field::LR || d.field == Field::LT;
+        if (loop && loopCompared) continue;
+        out.push_back({loop ? 0 : index, std::string(FieldName(d.field)), d.expected, d.box});
+    }
+}
+
+std::string SiteDifferenceText(const TSiteDifference& d) {
+    const std::string where = d.field == "LR" || d.field == "LT" ? "loop " + d.field
+                              : d.index > 0 ? "index " + std::to_string(d.index) + " " + d.field
+                                            : d.field;
+    return where + ": site " + std::to_string(d.site) + ", box " + std::to_string(d.box);
+}
+
+TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::vector<int>& indices,
+                           bool backupFirst,
+                           const std::function<void(const std::string&)>& progress) {
+    TSiteBoxOutcome result;
+    TSiteBoxLink link;
+    try {
+        const TBoxIdentity id = link.Open(box.port);
+        result.identity = id;
+        const auto mismatch = IdentityDifferences(box, id);
+        result.identityMatches = mismatch.empty();
+        progress("answers: model " + std::to_string(id.Model.value_or(0)) + ", output resolution " +
+                 std::to_string(id.OutputMode.value_or(0)) + " (" +
+                 std::to_string(id.Resolution.width) + " x " +
+                 std::to_string(id.Resolution.height) + ")" +
+                 (mismatch.empty() ? ", as the site says" : ", not as the site says"));
+        if (!mismatch.empty()) {
+            std::string what;
+            for (const auto& d : mismatch)
+                what += (what.empty() ? "" : "; ") + SiteDifferenceText(d);
+            if (action == SiteAction::Diff) {
+                result.differences = mismatch;
+            } else {
+                // Values of another model or resolution would be clamped or land in outputs
+                // the box does not have.
+                result.status = kExitFile;
+                result.error = (action == SiteAction::Check ? "" : "skipped, not touched: ") + what;
+                return result;
+            }
+        }
+        std::optional<TSafetyCopyPlace> copies;
+        if (backupFirst) copies = TSafetyCopyPlace{SafetyCopyDirectory(), box.port};
+        bool loopCompared = false;
+        for (const int index : action == SiteAction::Check ? std::vector<int>{} : indices) {
+            const std::string n = std::to_string(index);
+            if (action == SiteAction::Pull) {
+                result.pulled[index] = link.Run(std::make_unique<TReadIndex>(index)).Values;
+                progress("read index " + n);
+                result.indicesDone.push_back(index);
+                continue;
+            }
+            const TFieldValues values = SiteIndexValues(box, index);
+            if (action == SiteAction::Push) {
+                const TOperationResult w =
+                    link.Run(std::make_unique<TWriteIndex>(index, values, copies));
+                for (const TIndexRecord& r : w.Indices)
+                    if (!r.SafetyCopy.empty())
+                        progress("kept index " + n + " as it was in " + r.SafetyCopy);
+            }
+            const TOperationResult v = link.Run(std::make_unique<TVerifyIndex>(index, values));
+            const std::size_t before = result.differences.size();
+            for (const TIndexRecord& r : v.Indices)
+                AddSiteDifferences(index, r.Differences, loopCompared, result.differences);
+            // A push reads every index back whole; a diff names the box's loop once.
+            loopCompared = action == SiteAction::Diff;
+            const bool same = result.differences.size() == before;
+            progress(action == SiteAction::Push
+                         ? "wrote index " + n +
+                               (same ? ", read back unchanged" : ", read back with differences")
+                         : "compared index " + n);
+            result.indicesDone.push_back(index);
+        }
+        if (!result.differences.empty()) result.status = kExitDifferent;
+        link.Close();
+    } catch (const SiteBoxError& e) {
+        result.status = e.Code();
+        result.error = e.what();
+    } catch (const std::exception& e) {
+        result.status = kExitPort;
+        result.error = e.what();
+    }
+    return result;
+}
+
+}  // namespace trevok::cli

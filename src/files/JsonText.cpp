@@ -1,0 +1,392 @@
+#include "files/JsonText.h"
+
+#include <charconv>
+
+namespace trevok {
+
+namespace {
+
+// Deep enough for any file of ours, shallow enough that recursion cannot run out of stack.
+constexpr int kMaxDepth = 64;
+
+class TParser {
+public:
+    explicit TParser(std::string_view text) : text_(text) {}
+
+    TJsonValue Document() {
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF") Advance(3);
+        SkipBlanks();
+        TJsonValue v = Value(0);
+        SkipBlanks();
+        if (at_ < text_.size()) Fail("unexpected text after the end of the document");
+        return v;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) const { throw JsonError(line_, column_, what); }
+
+    void Advance(std::size_t n = 1) {
+        for (std::size_t i = 0; i < n && at_ < text_.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text_[at_++]);
+            if (c == '\n') {
+                ++line_;
+                column_ = 1;
+            } else if ((c & 0xC0) != 0x80) {
+                ++column_;  // a character, not each byte of one
+            }
+        }
+    }
+
+    bool AtEnd() const { return at_ >= text_.size(); }
+    char Peek() const { return AtEnd() ? '\0' : text_[at_]; }
+
+    void SkipBlanks() {
+        while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r'))
+            Advance();
+    }
+
+    void Expect(char c, const char* what) {
+        if (Peek() != c)
+            Fail(AtEnd() ? std::string("the file ends where ") + what + " belongs"
+                         : std::string("expected ") + what);
+        Advance();
+    }
+
+    TJsonValue Value(int depth) {
+        if (depth > kMaxDepth) Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        TJsonValue v;
+        v.line = line_;
+        v.column = column_;
+        switch (Peek()) {
+            case '{': Members(v, depth); break;
+            case '[': Items(v, depth); break;
+            case '"':
+                v.kind = TJsonValue::Kind::String;
+                v.text = StringBody();
+                break;
+            case 't': Word(v, "true", TJsonValue::Kind::Bool, true); break;
+            case 'f': Word(v, "false", TJsonValue::Kind::Bool, false); break;
+            case 'n': Word(v, "null", TJsonValue::Kind::Null, false); break;
+            default:
+                if (Peek() == '-' || (Peek() >= '0' && Peek() <= '9')) {
+                    v.kind = TJsonValue::Kind::Number;
+                    v.text = Number();
+                } else {
+                    Fail(AtEnd() ? "the file ends where a value belongs" : "expected a value");
+                }
+        }
+        return v;
+    }
+
+    void Word(TJsonValue& v, std::string_view word, TJsonValue::Kind kind, bool b) {
+        if (text_.substr(at_, word.size()) != word) Fail("expected a value");
+        Advance(word.size());
+        v.kind = kind;
+        v.boolean = b;
+    }
+
+    void Members(TJsonValue& v, int depth) {
+        v.kind = TJsonValue::Kind::Object;
+        Advance();
+        SkipBlanks();
+        if (Peek() == '}') {
+            Advance();
+            return;
+        }
+        for (;;) {
+            SkipBlanks();
+            const int line = line_, column = column_;
+            if (Peek() != '"')
+                Fail(AtEnd() ? "the file ends inside an object"
+                             : "expected a member name in double quotes");
+            std::string name = StringBody();
+            if (v.Find(name)) throw JsonError(line, column, "\"" + name + "\" is given twice");
+            SkipBlanks();
+            Expect(':', "':' after the member name");
+            SkipBlanks();
+            v.members.emplace_back(std::move(name), Value(depth + 1));
+            SkipBlanks();
+            if (Peek() == ',') {
+                Advance();
+                continue;
+            }
+            Expect('}', "',' or '}'");
+            return;
+        }
+    }
+
+    void Items(TJsonValue& v, int depth) {
+        v.kind = TJsonValue::Kind::Array;
+        Advance();
+        SkipBlanks();
+        if (Peek() == ']') {
+            Advance();
+            return;
+        }
+        for (;;) {
+            SkipBlanks();
+            v.items.push_back(Value(depth + 1));
+            SkipBlanks();
+            if (Peek() == ',') {
+                Advance();
+                continue;
+            }
+            Expect(']', "',' or ']'");
+            return;
+        }
+    }
+
+    std::string Number() {
+        const std::size_t start = at_;
+        auto digits = [this] {
+            const std::size_t from = at_;
+            while (Peek() >= '0' && Peek() <= '9') Advance();
+            return at_ > from;
+        };
+        if (Peek() == '-') Advance();
+        if (Peek() == '0') {
+            Advance();
+        } else if (!digits()) {
+            Fail("expected a digit");
+        }
+        if (Peek() == '.') {
+            Advance();
+            if (!digits()) Fail("expected a digit after the decimal point");
+        }
+        if (Peek() == 'e' || Peek() == 'E') {
+            Advance();
+            if (Peek() == '+' || Peek() == '-') Advance();
+            if (!digits()) Fail("expected a digit in the exponent");
+        }
+        return std::string(text_.substr(start, at_ - start));
+    }
+
+    unsigned Hex4() {
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = Peek();
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= static_cast<unsigned>(c - 'A' + 10);
+            else
+                Fail("expected four hex digits after \\u");
+            Advance();
+        }
+        return v;
+    }
+
+    static void PutUtf8(std::string& out, unsigned cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // Length of the UTF-8 sequence at at_, 0 when it is not valid UTF-8.
+    std::size_t Utf8Length() const {
+        const auto byte = [this](std::size_t i) {
+            return at_ + i < text_.size() ? static_cast<unsigned char>(text_[at_ + i]) : 0u;
+        };
+        const unsigned c = byte(0);
+        const auto cont = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+        if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+        if (c >= 0xE0 && c <= 0xEF) {
+            const unsigned c1 = byte(1);
+            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;
+            return cont(1) && cont(2) ? 3 : 0;
+        }
+        if (c >= 0xF0 && c <= 0xF4) {
+            const unsigned c1 = byte(1);
+            if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;
+            return cont(1) && cont(2) && cont(3) ? 4 : 0;
+        }
+        return 0;
+    }
+
+    std::string StringBody() {
+        Advance();  // the opening quote
+        std::string out;
+        for (;;) {
+            if (AtEnd()) Fail("the file ends inside a string");
+            const unsigned char c = static_cast<unsigned char>(Peek());
+            if (c == '"') {
+                Advance();
+                return out;
+            }
+            if (c < 0x20) Fail("a control character inside a string (write it as \\n, \\t, ...)");
+            if (c == '\\') {
+                Advance();
+                const char e = Peek();
+                const char* simple = "\"\\/bfnrt";
+                const char* mapped = "\"\\/\b\f\n\r\t";
+                bool done = false;
+                for (int i = 0; simple[i]; ++i)
+                    if (e == simple[i]) {
+                        out += mapped[i];
+                        Advance();
+                        done = true;
+                    }
+                if (done) continue;
+                if (e != 'u') Fail("unknown escape in a string");
+                Advance();
+                unsigned cp = Hex4();
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (text_.substr(at_, 2) != "\\u") Fail("a lone surrogate in a string");
+                    Advance(2);
+                    const unsigned low = Hex4();
+                    if (low < 0xDC00 || low > 0xDFFF) Fail("a lone surrogate in a string");
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                    Fail("a lone surrogate in a string");
+                }
+                PutUtf8(out, cp);
+                continue;
+            }
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+                Advance();
+                continue;
+            }
+            const std::size_t n = Utf8Length();
+            if (n == 0) Fail("bytes that are not UTF-8");
+            out.append(text_.substr(at_, n));
+            Advance(n);
+        }
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    int line_ = 1, column_ = 1;
+};
+
+void Write(const TJsonValue& v, int depth, std::string& out) {
+    const std::string inner(static_cast<std::size_t>(2 * (depth + 1)), ' ');
+    const std::string outer(static_cast<std::size_t>(2 * depth), ' ');
+    switch (v.kind) {
+        case TJsonValue::Kind::Null: out += "null"; break;
+        case TJsonValue::Kind::Bool: out += v.boolean ? "true" : "false"; break;
+        case TJsonValue::Kind::Number: out += v.text; break;
+        case TJsonValue::Kind::String: out += JsonQuoted(v.text); break;
+        case TJsonValue::Kind::Array:
+            if (v.items.empty()) {
+                out += "[]";
+                break;
+            }
+            out += "[\n";
+            for (std::size_t i = 0; i < v.items.size(); ++i) {
+                out += inner;
+                Write(v.items[i], depth + 1, out);
+                out += i + 1 < v.items.size() ? ",\n" : "\n";
+            }
+            out += outer + "]";
+            break;
+        case TJsonValue::Kind::Object:
+            if (v.members.empty()) {
+                out += "{}";
+                break;
+            }
+            out += "{\n";
+            for (std::size_t i = 0; i < v.members.size(); ++i) {
+                out += inner + JsonQuoted(v.members[i].first) + ": ";
+                Write(v.members[i].second, depth + 1, out);
+                out += i + 1 < v.members.size() ? ",\n" : "\n";
+            }
+            out += outer + "}";
+            break;
+    }
+}
+
+}  // namespace
+
+TJsonValue TJsonValue::Integer(std::int64_t v) {
+    TJsonValue j = Make(Kind::Number);
+    j.text = std::to_string(v);
+    return j;
+}
+
+TJsonValue TJsonValue::String(std::string s) {
+    TJsonValue j = Make(Kind::String);
+    j.text = std::move(s);
+    return j;
+}
+
+const TJsonValue* TJsonValue::Find(std::string_view name) const {
+    for (const auto& [key, value] : members)
+        if (key == name) return &value;
+    return nullptr;
+}
+
+TJsonValue* TJsonValue::Find(std::string_view name) {
+    return const_cast<TJsonValue*>(std::as_const(*this).Find(name));
+}
+
+TJsonValue& TJsonValue::Set(const std::string& name, TJsonValue value) {
+    if (TJsonValue* old = Find(name)) {
+        // Keeps where it stood, so a later refusal can still point at it.
+        value.line = old->line;
+        value.column = old->column;
+        return *old = std::move(value);
+    }
+    return members.emplace_back(name, std::move(value)).second;
+}
+
+std::optional<std::int64_t> TJsonValue::AsInteger() const {
+    if (kind != Kind::Number) return std::nullopt;
+    std::int64_t v = 0;
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end) return std::nullopt;
+    return v;
+}
+
+TJsonValue ParseJson(std::string_view text) { return TParser(text).Document(); }
+
+std::string WriteJson(const TJsonValue& value) {
+    std::string out;
+    Write(value, 0, out);
+    out += '\n';
+    return out;
+}
+
+std::string JsonQuoted(std::string_view s) {
+    std::string out = "\"";
+    for (const char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    const char* hex = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 0xF];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace trevok

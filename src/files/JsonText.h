@@ -1,0 +1,68 @@
+#pragma once
+// A small JSON reader and writer for files that people keep in version control: every value
+// remembers where it stood (line and column, for refusals that point at it), objects keep
+// their members in file order, and numbers keep the text they were written with, so a member
+// this program does not know comes back out as it went in.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace trevok {
+
+// A refusal that points at a place in the text (both counted from 1).
+class JsonError : public std::runtime_error {
+public:
+    JsonError(int line, int column, const std::string& what)
+        : std::runtime_error(what), line_(line), column_(column) {}
+    int Line() const { return line_; }
+    int Column() const { return column_; }
+
+private:
+    int line_, column_;
+};
+
+struct TJsonValue {
+    enum class Kind { Null, Bool, Number, String, Array, Object };
+
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    std::string text;  // a string's contents, a number's literal as written
+    std::vector<TJsonValue> items;
+    std::vector<std::pair<std::string, TJsonValue>> members;
+    int line = 0, column = 0;
+
+    static TJsonValue Integer(std::int64_t v);
+    static TJsonValue String(std::string s);
+    static TJsonValue Object() { return Make(Kind::Object); }
+    static TJsonValue Array() { return Make(Kind::Array); }
+    static TJsonValue Make(Kind k) {
+        TJsonValue v;
+        v.kind = k;
+        return v;
+    }
+
+    // The member of that name, or nullptr.
+    const TJsonValue* Find(std::string_view name) const;
+    TJsonValue* Find(std::string_view name);
+    // Replaces the member's value in place, or appends the member.
+    TJsonValue& Set(const std::string& name, TJsonValue value);
+    // A number without fraction or exponent that fits in 64 bits.
+    std::optional<std::int64_t> AsInteger() const;
+};
+
+// Parses a whole text (UTF-8, one value, blanks around it). A member name given twice in one
+// object is refused too: which of the two counts would be a guess.
+TJsonValue ParseJson(std::string_view text);
+
+// Two blanks per level, every member and every array element on a line of its own, a newline
+// at the end.
+std::string WriteJson(const TJsonValue& value);
+
+// A JSON string literal of s (s is valid UTF-8).
+std::string JsonQuoted(std::string_view s);
+
+}  // namespace trevok

@@ -1,0 +1,74 @@
+#pragma once
+// The site file: every box of an installation in one JSON file meant for version control
+// (stable key order, one value a line, nothing that changes by itself such as a time).
+// Members this program does not know are kept where they stand when it rewrites the file.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/JsonText.h"
+#include "setting/Field.h"
+
+namespace trevok {
+
+inline constexpr int kSiteFormat = 1;
+// Corners and warp of an index; loop range and loop time are the box's own.
+inline constexpr int kSiteIndexFieldCount = 20;
+
+// "SITE.json:3:17: message" for a file, "3:17: message" for a text without a name.
+class SiteFileError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Where an output sits on the wall, in wall pixels.
+struct TWallPlace {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const TWallPlace&, const TWallPlace&) = default;
+};
+
+struct TSiteBox {
+    std::string name;
+    std::string port;
+    int model = 100;
+    int outputResolution = 2;
+    std::int32_t loopRange = 0;
+    std::int32_t loopTime = 0;
+    // Memory index 1..10 -> TLX1 ... WPV.
+    std::map<int, std::array<std::int32_t, kSiteIndexFieldCount>> indices;
+    // Output 1..4 -> its place on the wall.
+    std::map<int, TWallPlace> wall;
+};
+
+struct TSite {
+    std::string name;
+    std::vector<TSiteBox> boxes;
+    // The file as read; written back with the values above put in place.
+    TJsonValue document = TJsonValue::Object();
+};
+
+// The 22 values a push writes to an index of the box: the index's 20 and the box's loop.
+std::array<std::int32_t, kFieldCount> SiteIndexValues(const TSiteBox& box, int index);
+// Takes the 22 values the box gave for an index into the site.
+void SetSiteIndexValues(TSiteBox& box, int index, const std::array<std::int32_t, kFieldCount>& v);
+
+// The box of that name, or nullptr.
+const TSiteBox* FindSiteBox(const TSite& site, std::string_view name);
+
+// Parses and checks a site: the JSON itself, format, names and ports (none empty, none
+// twice), models, resolutions, indices and every value in its range. source names the file
+// in messages. Throws SiteFileError naming line and column.
+TSite ParseSite(std::string_view text, const std::string& source = "");
+// Reads a site file (at most 16 MiB, a regular file).
+TSite ReadSiteFile(const std::filesystem::path& path);
+
+// The file's text for the site as it stands.
+std::string SiteText(const TSite& site);
+// Writes it through the atomic writer. Throws SiteFileError when it cannot.
+void SaveSiteFile(const std::filesystem::path& path, const TSite& site);
+
+}  // namespace trevok

@@ -1,0 +1,99 @@
+#pragma once
+// File > Open Site...: a panel beside the window with every box of a site file, its state,
+// Check, Push, Pull and Diff for the whole site with a progress line per box, and the wall.
+// A double click connects the window to that box; Save Site keeps the window's values as that
+// box's index in the site file. The panel opens the boxes itself, one thread each, never
+// through the window's connection.
+#include <QLabel>
+#include <QObject>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cli/SiteRun.h"
+#include "files/SiteFile.h"
+#include "i18n/SiteCaptions.h"
+#include "ui/site/WallView.h"
+
+class QAction;
+class QThread;
+
+namespace trevok::ui {
+
+class TMainFrame;
+
+class TSitePanel : public QWidget {
+public:
+    explicit TSitePanel(TMainFrame& frame);
+    ~TSitePanel() override;
+
+    // Reads the site; on a refusal the panel says why (with line and column) and keeps the
+    // site it had.
+    bool OpenSite(const QString& path);
+    const TSite& Site() const { return site_; }
+    // Runs the action on every box at once; false (and a message) when it may not start.
+    bool Run(cli::SiteAction action);
+    bool Running() const { return running_ > 0; }
+    // Connects the window to the box of that row.
+    void ConnectBox(int row);
+    // The window's values into the site, as the connected box's selected index.
+    bool SaveSite();
+    void ApplyCaptions();
+
+    QTableWidget& Boxes() { return *boxes_; }
+    QLabel& Message() { return *message_; }
+    TWallView& Wall() { return *wall_; }
+    QPushButton& Button(cli::SiteAction action);
+    QPushButton& SaveButton() { return *save_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QString Text(TSiteCaption id) const;
+    void Fill();
+    void SetCell(int row, int column, const QString& text);
+    void BoxDone(int row, cli::SiteAction action, const cli::TSiteBoxOutcome& outcome);
+    void AllDone(cli::SiteAction action);
+    void WaitForBoxes();
+    void UpdateButtons();
+
+    TMainFrame& frame_;
+    TSiteCaptions captions_;
+    QString path_;
+    TSite site_;
+    QLabel* title_ = nullptr;
+    QTableWidget* boxes_ = nullptr;
+    QPushButton* check_ = nullptr;
+    QPushButton* push_ = nullptr;
+    QPushButton* pull_ = nullptr;
+    QPushButton* diff_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QLabel* message_ = nullptr;
+    TWallView* wall_ = nullptr;
+    std::vector<std::unique_ptr<QThread>> threads_;
+    int running_ = 0;
+    std::vector<std::pair<std::string, std::map<int, TFieldValues>>> pulled_;
+    std::optional<std::string> connectedBox_;  // the box the window was connected to from here
+};
+
+// The File menu's Open Site... item and the panel it opens.
+class TSiteMenu : public QObject {
+public:
+    explicit TSiteMenu(TMainFrame& frame);
+    QAction& Action() { return *action_; }
+    // The panel, made when first asked for.
+    TSitePanel& Panel();
+    void ApplyCaptions();
+
+private:
+    TMainFrame& frame_;
+    QAction* action_ = nullptr;
+    TSitePanel* panel_ = nullptr;
+    TSiteCaptions captions_;
+};
+
+}  // namespace trevok::ui

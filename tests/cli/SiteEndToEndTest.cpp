@@ -1,0 +1,178 @@
+// trevok-cli site check|push|pull|diff against trevok-box-sim processes, each reached through a
+// link named like the by-id path of a USB adapter.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProcessRunner.h"
+
+namespace trevok::cli::testing {
+namespace {
+
+const std::string kCli = TREVOK_CLI_PATH;
+
+RunResult Cli(const std::vector<std::string>& args) { return Run(kCli, args, 60000); }
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Boxes on by-id-like links in a scratch folder, and a site file naming them.
+class Site {
+public:
+    void Add(const std::string& name, const std::vector<std::string>& simOptions, int model = 100) {
+        sims_.push_back(std::make_unique<SimProcess>(simOptions));
+        ASSERT_FALSE(sims_.back()->Port().empty());
+        const std::string link = dir_.Path("usb-FTDI_FT232R_USB_UART_" + name + "-if00-port0");
+        std::filesystem::create_symlink(sims_.back()->Port(), link);
+        AddEntry(name, link, model);
+    }
+    void AddEntry(const std::string& name, const std::string& port, int model = 100) {
+        entries_ += std::string(entries_.empty() ? "" : ",\n") + "{\"name\": \"" + name +
+                    "\", \"port\": \"" + port + "\", \"model\": " + std::to_string(model) +
+                    ", \"outputResolution\": 2, \"x-rack\": \"B" + name +
+                    "\", \"loop\": {\"LR\": 0, \"LT\": 0}, \"indices\": {}}";
+    }
+    std::string Write() {
+        WriteFile(File(),
+                  "{\"format\": 1, \"site\": \"Hall A\", \"boxes\": [\n" + entries_ + "\n]}\n");
+        return File();
+    }
+    std::string File() const { return dir_.Path("hall.json"); }
+    SimProcess& Sim(std::size_t i) { return *sims_[i]; }
+    std::string Link(const std::string& name) const {
+        return dir_.Path("usb-FTDI_FT232R_USB_UART_" + name + "-if00-port0");
+    }
+    const TempDir& Dir() const { return dir_; }
+
+private:
+    TempDir dir_;
+    std::vector<std::unique_ptr<SimProcess>> sims_;
+    std::string entries_;
+};
+
+TEST(CliSite, PullDiffAndPushBringABoxChangedByHandBack) {
+    Site site;
+    for (const char* name : {"A1", "A2", "A3", "A4"}) site.Add(name, {});
+    const std::string file = site.Write();
+
+    RunResult r = Cli({"site", "check", file});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(Count(r.out, "as the site says"), 4u) << r.out;
+
+    r = Cli({"site", "pull", file, "--index", "3", "--index", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::string text = ReadFile(file);
+    EXPECT_EQ(Count(text, "\"TLX1\""), 8u) << text;    // two indices of four boxes
+    EXPECT_EQ(Count(text, "\"x-rack\""), 4u) << text;  // unknown members stay
+    EXPECT_LT(text.find("\"1\": {"), text.find("\"3\": {"));
+
+    r = Cli({"site", "diff", file});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+
+    // Someone "fixes" one output of box A3 by hand.
+    std::vector<std::int32_t> values = {0, 0, 1920, 0,    0, 0,   1920, 0,  0,  0, 1920,
+                                        0, 0, 0,    1920, 0, 100, 100,  50, 50, 0, 0};
+    values[5] = 44;  // TLY2
+    WriteFile(site.Dir().Path("fixed.qlx"), SettingFile(values));
+    ASSERT_EQ(
+        Cli({"--port", site.Link("A3"), "write", "--index", "3", site.Dir().Path("fixed.qlx")})
+            .exitCode,
+        0);
+
+    r = Cli({"site", "diff", file});
+    EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
+    EXPECT_NE(r.out.find("A3: index 3 TLY2: site 0, box 44\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Count(r.out, ": site "), 1u) << r.out;
+
+    r = Cli({"site", "push", file});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(Count(r.out, "pushed indices 1, 3"), 4u) << r.out;
+    r = Cli({"site", "diff", file});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(ReadFile(file), text);  // diff and push leave the file alone
+}
+
+TEST(CliSite, AFailingBoxStopsNoOtherAndEachSaysWhy) {
+    Site site;
+    site.Add("good", {});
+    site.Add("small", {"--model", "105", "--verbose"});
+    site.Add("silent", {"--silent-after", "30"});  // answers the first write, not its read back
+    site.AddEntry("gone", site.Dir().Path("usb-FTDI_not_plugged_in-if00-port0"));
+    // Every box needs an index to push.
+    const std::string one =
+        "\"indices\": {\"1\": {\"TLX1\": 5, \"TLY1\": 0, \"TRX1\": 1920, \"TRY1\": 0, \"TLX2\": 0, "
+        "\"TLY2\": 0, \"TRX2\": 1920, \"TRY2\": 0, \"TLX3\": 0, \"TLY3\": 0, \"TRX3\": 1920, "
+        "\"TRY3\": 0, \"TLX4\": 0, \"TLY4\": 0, \"TRX4\": 1920, \"TRY4\": 0, \"WRH\": 100, "
+        "\"WRV\": 100, \"WPH\": 50, \"WPV\": 50}}";
+    std::string text = ReadFile(site.Write());
+    for (std::size_t at; (at = text.find("\"indices\": {}")) != std::string::npos;)
+        text.replace(at, 13, one);
+    WriteFile(site.File(), text);
+
+    RunResult r = Cli({"site", "push", site.File()});
+    EXPECT_EQ(r.exitCode, 4) << r.out << r.err;  // the highest: the skipped box
+    EXPECT_NE(r.out.find("good: pushed indices 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("small: skipped, not touched: model: site 100, box 105"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("silent: the box did not answer in time"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("gone: cannot open port"), std::string::npos) << r.err;
+    // The box of another model heard only the identification.
+    EXPECT_EQ(SimFrames(site.Sim(1).Stop()).size(), 2u);
+
+    r = Cli({"site", "check", site.File()});  // small is stopped now, silent stays silent
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("silent: the box did not answer the output resolution query"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("good: ok"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("gone: cannot open port"), std::string::npos) << r.err;
+
+    // A pull keeps in the file what it could not read.
+    text = ReadFile(site.File());
+    for (std::size_t at; (at = text.find("\"TLX1\": 5")) != std::string::npos;)
+        text.replace(at, 9, "\"TLX1\": 7");
+    WriteFile(site.File(), text);
+    r = Cli({"site", "pull", site.File()});
+    EXPECT_NE(r.exitCode, 0);
+    const std::string after = ReadFile(site.File());
+    EXPECT_EQ(Count(after, "\"TLX1\": 7"), 3u) << after;  // the three boxes that failed
+    EXPECT_EQ(Count(after, "\"TLX1\": 5"), 1u) << after;  // what the good box holds
+}
+
+TEST(CliSite, AnUntrustworthySiteIsRefusedBeforeAnyBoxIsTouched) {
+    Site site;
+    site.Add("one", {"--verbose"});
+    site.AddEntry("alias", site.Link("one"));  // the same device under two names
+    const std::string file = site.Write();
+    // A second spelling of the same port through a link of its own.
+    std::filesystem::create_symlink(site.Link("one"), site.Dir().Path("other-name"));
+    std::string text = ReadFile(file);
+    text.replace(text.rfind(site.Link("one")), site.Link("one").size(),
+                 site.Dir().Path("other-name"));
+    WriteFile(file, text);
+
+    RunResult r = Cli({"site", "push", file});
+    EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+    EXPECT_NE(r.err.find("are the same device"), std::string::npos) << r.err;
+
+    WriteFile(file, text.substr(0, text.size() - 3));  // cut short
+    r = Cli({"site", "diff", file});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_NE(r.err.find(file + ":"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no box was touched"), std::string::npos) << r.err;
+
+    r = Cli({"site", "push", file, "--box", "nobody"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;  // the file is refused first
+    EXPECT_TRUE(SimFrames(site.Sim(0).Stop()).empty());
+}
+
+}  // namespace
+}  // namespace trevok::cli::testing

@@ -1,0 +1,197 @@
+// File > Open Site...: the site panel offscreen against four emulated boxes on by-id-like links.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <memory>
+
+#include "UiTestSupport.h"
+#include "files/SiteFile.h"
+#include "sim/PtyBoxServer.h"
+#include "ui/frame/MainFrame.h"
+#include "ui/site/SitePanel.h"
+
+namespace trevok::ui::testing {
+namespace {
+
+struct TFourBoxes {
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<sim::PtyBoxServer>> servers;
+    TSite site;
+    std::string path;
+
+    TFourBoxes() {
+        site.name = "Hall A";
+        for (int i = 0; i < 4; ++i) {
+            // The last box is the single-output model, which the site does not expect.
+            servers.push_back(
+                std::make_unique<sim::PtyBoxServer>(sim::BoxEmulator(2, i == 3 ? 105 : 100)));
+            const std::string link = dir.path().toStdString() + "/usb-FTDI_FT232R_USB_UART_B" +
+                                     std::to_string(i) + "-if00-port0";
+            servers.back()->Start(link);
+            TSiteBox box;
+            box.name = "box" + std::to_string(i + 1);
+            box.port = link;
+            box.loopTime = 240;
+            std::array<std::int32_t, kSiteIndexFieldCount> v = {
+                10 * i, 5, 1900, 5, 0, 0, 1920, 0, 0, 0, 1920, 0, 0, 0, 1920, 0, 100, 100, 50, 50};
+            box.indices[1] = v;
+            box.wall[1] = {1920 * i, 0, 1920, 1080};
+            box.wall[2] = {1920 * i, 1080, 1920, 1080};
+            site.boxes.push_back(box);
+        }
+        path = dir.path().toStdString() + "/hall.json";
+        // A key of someone else's tool, which the panel must keep.
+        std::string text = SiteText(site);
+        text.insert(text.find("\"boxes\""), "\"owner\": \"rig team\",\n  ");
+        WriteAll(QString::fromStdString(path), QByteArray::fromStdString(text));
+    }
+};
+
+QString Cell(TSitePanel& panel, int row, int column) {
+    const auto* item = panel.Boxes().item(row, column);
+    return item ? item->text() : QString();
+}
+
+bool RunAndWait(TSitePanel& panel, cli::SiteAction action) {
+    panel.Button(action).click();
+    return WaitUntil([&] { return !panel.Running(); }, 30000);
+}
+
+TEST(SitePanel, RunsTheWholeSiteBesideTheWindowAndShowsTheWall) {
+    TFourBoxes boxes;
+    QTemporaryDir config;
+    TMainFrame frame(config.path().toStdString() + "/");
+    frame.show();
+    const TMainControls& c = frame.Form1().Controls();
+    for (auto* shift : c.shiftModes) shift->setChecked(true);  // no effect on a site run
+
+    // The menu item sits with the setting files, above Quit.
+    QAction& open = frame.SiteMenu().Action();
+    EXPECT_EQ(open.text(), "&Open Site...");
+    const auto items = frame.FileMenu().actions();
+    EXPECT_EQ(items.indexOf(&open), items.size() - 3);
+
+    TSitePanel& panel = frame.SiteMenu().Panel();
+    ASSERT_TRUE(panel.OpenSite(QString::fromStdString(boxes.path)));
+    panel.show();
+    ASSERT_EQ(panel.Boxes().rowCount(), 4);
+    EXPECT_EQ(Cell(panel, 2, 0), "box3");
+    EXPECT_EQ(Cell(panel, 2, 1).toStdString(), boxes.site.boxes[2].port);
+    // Eight outputs on the wall, each with the quad of its box's index.
+    ASSERT_EQ(panel.Wall().Outputs().size(), 8u);
+    const TWallOutput& shifted = panel.Wall().Outputs()[2];  // box2 TV1
+    ASSERT_TRUE(shifted.quad);
+    EXPECT_DOUBLE_EQ((*shifted.quad)[0].x, 1920 + 10);
+    EXPECT_FALSE(panel.Wall().grab().isNull());
+
+    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Diff));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(Cell(panel, row, 2), "answering, as expected") << row;
+        EXPECT_FALSE(Cell(panel, row, 3).isEmpty());
+        EXPECT_TRUE(Cell(panel, row, 4).endsWith("fields differ"))
+            << Cell(panel, row, 4).toStdString();
+    }
+    EXPECT_TRUE(
+        Cell(panel, 3, 2).startsWith("answering, not as expected: model: site 100, box 105"))
+        << Cell(panel, 3, 2).toStdString();
+    EXPECT_TRUE(panel.Message().text().contains("box1: index 1 TRX1: site 1900, box 1920"))
+        << panel.Message().text().toStdString();
+
+    boxes.servers[3]->ClearRecord();
+    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Push));
+    EXPECT_EQ(Cell(panel, 1, 4), "as the site says");
+    EXPECT_EQ(boxes.servers[1]->WithBox(
+                  [](sim::BoxEmulator& b) { return b.Value(0, sim::CornerSlot(0, 'X')); }),
+              10);
+    // The box of another model heard the identification only.
+    EXPECT_EQ(boxes.servers[3]->FrameCount(), 2u);
+    EXPECT_TRUE(Cell(panel, 3, 4).startsWith("skipped, not touched"))
+        << Cell(panel, 3, 4).toStdString();
+
+    // Save Site needs a box picked first; the file stays as it was.
+    const QByteArray before = ReadAll(QString::fromStdString(boxes.path));
+    EXPECT_FALSE(panel.SaveSite());
+    EXPECT_EQ(ReadAll(QString::fromStdString(boxes.path)), before);
+
+    // A double click connects the window to the box; the site then waits for it to close.
+    panel.ConnectBox(1);
+    ASSERT_TRUE(frame.Form1().Link().IsOpen());
+    EXPECT_EQ(frame.Form1().ConnectedPort().toStdString(), boxes.site.boxes[1].port);
+    ASSERT_TRUE(WaitUntil([&] { return c.ReadBtn->isEnabled(); }));
+    EXPECT_FALSE(panel.Run(cli::SiteAction::Diff));
+    EXPECT_FALSE(panel.Message().text().isEmpty());
+
+    for (auto* shift : c.shiftModes) shift->setChecked(false);
+    c.indexButtons[0]->click();
+    c.ReadBtn->click();
+    ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
+    EXPECT_EQ(frame.Form1().Setting().GetValue(Field::TLX1), 10);
+    // Save Site keeps what the window holds, shift mode's carried corner included.
+    c.shiftModes[1]->setChecked(true);
+    c.bars[ToIndex(Field::TLY2)]->setValue(33);
+    const std::int32_t carried = frame.Form1().Setting().GetValue(Field::TRY2);
+    c.bars[ToIndex(Field::LT)]->setValue(300);
+    ASSERT_TRUE(panel.SaveSite()) << panel.Message().text().toStdString();
+    const TSite saved = ReadSiteFile(boxes.path);
+    const auto values = SiteIndexValues(saved.boxes[1], 1);
+    EXPECT_EQ(values[ToIndex(Field::TLX1)], 10);
+    EXPECT_EQ(values[ToIndex(Field::TLY2)], 33);
+    EXPECT_EQ(values[ToIndex(Field::TRY2)], carried);
+    EXPECT_EQ(saved.boxes[1].loopTime, 300);
+    EXPECT_EQ(saved.boxes[0].indices, boxes.site.boxes[0].indices);
+    EXPECT_TRUE(ReadAll(QString::fromStdString(boxes.path)).contains("\"owner\": \"rig team\""));
+    c.CNTBTN->click();
+}
+
+TEST(SitePanel, ARefusedSiteIsNamedWithItsPlaceAndNothingRuns) {
+    QTemporaryDir config;
+    TMainFrame frame(config.path().toStdString() + "/");
+    TSitePanel& panel = frame.SiteMenu().Panel();
+    const QString path = config.path() + "/bad.json";
+    WriteAll(path, "{\"format\": 1, \"site\": \"x\",\n \"boxes\": [}\n");
+    EXPECT_FALSE(panel.OpenSite(path));
+    EXPECT_TRUE(panel.Message().text().contains("bad.json:2:12:"))
+        << panel.Message().text().toStdString();
+    EXPECT_EQ(panel.Boxes().rowCount(), 0);
+    EXPECT_FALSE(panel.Button(cli::SiteAction::Push).isEnabled());
+    EXPECT_FALSE(panel.Run(cli::SiteAction::Push));
+
+    // Two names of one device would race on one line.
+    const QString device = config.path() + "/ttyUSB7";
+    WriteAll(device, "");
+    QFile::link(device, config.path() + "/by-id-link");
+    TSite twice;
+    for (const QString& port : {device, config.path() + "/by-id-link"}) {
+        TSiteBox box;
+        box.name = port.toStdString();
+        box.port = port.toStdString();
+        twice.boxes.push_back(box);
+    }
+    SaveSiteFile((config.path() + "/twice.json").toStdString(), twice);
+    EXPECT_FALSE(panel.OpenSite(config.path() + "/twice.json"));
+    EXPECT_TRUE(panel.Message().text().contains("are the same device"))
+        << panel.Message().text().toStdString();
+    EXPECT_EQ(panel.Boxes().rowCount(), 0);
+}
+
+TEST(SitePanel, TextsFollowTheLanguagePicked) {
+    QTemporaryDir config;
+    WriteAll(config.path() + "/UI.INI",
+             "[English]\n[Deutsch]\nStr170=&Anlage \xC3\xB6\x66\x66nen...\nStr174=Holen\n");
+    TMainFrame frame(config.path().toStdString() + "/");
+    TSitePanel& panel = frame.SiteMenu().Panel();
+    EXPECT_EQ(panel.Button(cli::SiteAction::Pull).text(), "Pull");
+    const TMainControls& c = frame.Form1().Controls();
+    const int deutsch = c.UIComboBox->findText("Deutsch");
+    c.UIComboBox->setCurrentIndex(deutsch);
+    emit c.UIComboBox->activated(deutsch);
+    EXPECT_EQ(frame.SiteMenu().Action().text(),
+              QString::fromUtf8("&Anlage \xC3\xB6\x66\x66nen..."));
+    EXPECT_EQ(panel.Button(cli::SiteAction::Pull).text(), "Holen");
+    EXPECT_EQ(panel.Button(cli::SiteAction::Push).text(), "Push") << "a missing key keeps English";
+}
+
+}  // namespace
+}  // namespace trevok::ui::testing
