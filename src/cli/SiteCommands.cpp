@@ -57,17 +57,17 @@ std::string BoxJson(SiteAction action, const TSiteBox& box, const TSiteBoxOutcom
 
 // The closing line of a box that went through.
 std::string DoneText(SiteAction action, const TSiteBoxOutcome& r) {
-    const std::string n = std::to_string(r.differences.size());
+    const std::string n = std::to_string(r.differences.size()) +
+                          (r.differences.size() == 1 ? " field differs" : " fields differ");
     if (action != SiteAction::Check && r.indicesDone.empty() && r.differences.empty())
         return "the site holds no index for this box (pull one with --index N)";
     switch (action) {
         case SiteAction::Check: return "ok";
         case SiteAction::Push:
             return r.differences.empty() ? "pushed indices " + IndexList(r.indicesDone)
-                                         : n + " fields differ after the push";
+                                         : n + " after the push";
         case SiteAction::Pull: return "pulled indices " + IndexList(r.indicesDone);
-        case SiteAction::Diff:
-            return r.differences.empty() ? "as the site says" : n + " fields differ";
+        case SiteAction::Diff: return r.differences.empty() ? "as the site says" : n;
     }
     return "";
 }

@@ -26,7 +26,7 @@ const std::vector<std::u16string>& EnglishSiteCaptions() {
         u"Saved index %1 of %2 into %3.",
         u"Cannot open the site: %1",
         u"as the site says",
-        u"%1 fields differ",
+        u"Fields that differ: %1",
     };
     return kTexts;
 }

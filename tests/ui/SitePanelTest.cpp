@@ -90,7 +90,7 @@ TEST(SitePanel, RunsTheWholeSiteBesideTheWindowAndShowsTheWall) {
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(Cell(panel, row, 2), "answering, as expected") << row;
         EXPECT_FALSE(Cell(panel, row, 3).isEmpty());
-        EXPECT_TRUE(Cell(panel, row, 4).endsWith("fields differ"))
+        EXPECT_TRUE(Cell(panel, row, 4).startsWith("Fields that differ: "))
             << Cell(panel, row, 4).toStdString();
     }
     EXPECT_TRUE(
