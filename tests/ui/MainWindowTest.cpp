@@ -531,3 +531,20 @@ TEST(MainWindow, OutputColoursStayReadableOnADarkPalette) {
 
 }  // namespace
 }  // namespace trevok::ui::testing
+
+namespace trevok::ui::testing {
+namespace {
+
+// The platform says "No such file or directory"; the box says which port that was.
+TEST(MainWindow, APortThatCannotBeOpenedIsNamed) {
+    WindowRig rig;
+    rig.form->PortList().AddGivenPort(QStringLiteral("/nonexistent/ttyUSB9"));
+    MessageBoxCatcher error;
+    rig.C().CNTBTN->click();
+    ASSERT_TRUE(error.hand.Seen());
+    EXPECT_TRUE(error.text.startsWith("/nonexistent/ttyUSB9: ")) << error.text.toStdString();
+    EXPECT_FALSE(rig.form->Link().IsOpen());
+}
+
+}  // namespace
+}  // namespace trevok::ui::testing

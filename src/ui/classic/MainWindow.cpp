@@ -579,7 +579,13 @@ void TForm1::CNTBTNClick() {
         }
     } stopUnlessOpen{*this};
     const bool wasOpen = link_->IsOpen();
-    link_->CNTBTNClick();
+    try {
+        link_->CNTBTNClick();
+    } catch (const PortError& e) {
+        if (wasOpen) throw;
+        // The platform's text alone does not say which port it is about.
+        throw PortError(portList_.SelectedPath().toStdString() + ": " + e.what());
+    }
     if (!wasOpen && link_->IsOpen()) {
         connectedPort_ = portList_.SelectedPath();
         rememberOnAnswer_ = !portList_.SimulatorSelected();
