@@ -312,7 +312,7 @@ void TForm1::WireControls() {
     connect(c_.ImgOn, &QCheckBox::toggled, this,
             [this] { slotGuard_.GuardSlot([this] { ImgOnClick(); }); });
 
-    for (int tag = 0; tag < 10; ++tag) {
+    for (int tag = 0; tag < kMemoryIndexCount; ++tag) {
         connect(c_.indexButtons[static_cast<std::size_t>(tag)], &QRadioButton::toggled, this,
                 [this, tag](bool checked) {
                     if (checked) slotGuard_.GuardSlot([&] { link_->TntRadioButton1Click(tag); });

@@ -197,7 +197,7 @@ void Builder::IndexGroup() {
                                            "TntRadioButton9"};
     static const int kIndices[10] = {7, 8, 9, 10, 11, 29, 30, 31, 32, 33};
     static const int kColumns[5] = {6, 77, 148, 219, 290};
-    for (int tag = 0; tag < 10; ++tag) {
+    for (int tag = 0; tag < kMemoryIndexCount; ++tag) {
         auto* r = Captioned<TTntRadioButton>(
             g, kNames[tag], {kColumns[tag / 2], tag % 2 == 0 ? 22 : 45, 70, 17}, kIndices[tag]);
         r->setProperty("Tag", tag);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "setting/AlignSetting.h"
 #include "setting/Field.h"
 #include "ui/classic/CaptionedWidgets.h"
 
@@ -22,8 +23,8 @@ struct TMainControls {
     std::array<QLineEdit*, kFieldCount> edits{};     // null for WRH, WRV, LR
     std::array<QLabel*, kFieldCount> valueLabels{};  // WRHVal, WRVVal, LRVal only
     std::array<TTntCheckBox*, kOutputCount> shiftModes{};
-    std::array<TTntRadioButton*, 10> indexButtons{};  // by tag: 'A' + tag
-    std::array<QRadioButton*, 5> profileButtons{};    // by tag: '0' + tag
+    std::array<TTntRadioButton*, kMemoryIndexCount> indexButtons{};  // by tag: 'A' + tag
+    std::array<QRadioButton*, 5> profileButtons{};                   // by tag: '0' + tag
     TTntButton* ReadBtn = nullptr;
     TTntButton* WriteBtn = nullptr;
     TTntButton* CNTBTN = nullptr;
