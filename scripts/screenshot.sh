@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the main window with the diagram window beside it into docs/screenshot.png
-# (offscreen, no display needed).
+# Renders the main window with the diagram window beside it into docs/screenshot.png and
+# Align With Camera on the simulator's emulated wall into docs/camera.png (offscreen, no
+# display needed).
 #   scripts/screenshot.sh              builds into build/ first
 #   scripts/screenshot.sh <build-dir>  uses an existing build
 set -euo pipefail
@@ -13,3 +14,5 @@ else
 fi
 "$build/src/ui/trevok-align-screenshot" "$root/docs/screenshot.png"
 echo "wrote $root/docs/screenshot.png"
+"$build/src/ui/trevok-align-screenshot" --camera "$root/docs/camera.png"
+echo "wrote $root/docs/camera.png"

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "align/AlignOperation.h"
 #include "align/PumpedCamera.h"
-#include "align/SettingMover.h"
 #include "align/TargetsFile.h"
 #include "camera/FrameSource.h"
 #include "camera/MarkerCamera.h"
@@ -457,8 +457,6 @@ int TCliSession::Align() {
         *camera_, camera::TMarkerFinder(static_cast<double>(layout.inset) / layout.side));
     // The box's replies are taken while the camera is waited for.
     align::TPumpedCamera served(markers, [] { QCoreApplication::processEvents(); });
-    align::TSettingMover mover(setting_);
-
     struct Printer : align::IAlignObserver {
         TCliSession& session;
         explicit Printer(TCliSession& s) : session(s) {}
@@ -469,13 +467,15 @@ int TCliSession::Align() {
     } printer(*this);
 
     align::TAlignResult result;
-    try {
-        result = align::TCameraAlignment(served, mover).Run(alignTargets_, &printer);
-    } catch (const std::exception& e) {
-        for (int i = 0; i < kCornerFieldCount; ++i) setting_.SetHandler(FieldAt(i), {});
-        return Fail(kExitPort, std::string("cannot send to the box: ") + e.what());
-    }
+    const int ran = RunOperation(
+        std::make_unique<align::TAlignOperation>(
+            [&](align::ICornerMover& mover) {
+                return align::TCameraAlignment(served, mover).Run(alignTargets_, &printer);
+            },
+            result),
+        "align");
     for (int i = 0; i < kCornerFieldCount; ++i) setting_.SetHandler(FieldAt(i), {});
+    if (ran != kExitDone) return ran;
     if (failure_) return FailLostLine(*failure_);
 
     const int rc = AlignExitStatus(result.status);

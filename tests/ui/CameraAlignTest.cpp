@@ -8,10 +8,12 @@
 #include "EmulatedWall.h"
 #include "UiTestSupport.h"
 #include "camera/TestPattern.h"
+#include "operations/IndexOperations.h"
 #include "sim/PtyBoxServer.h"
 #include "ui/camera/CameraAlignDialog.h"
 #include "ui/camera/CameraAlignItem.h"
 #include "ui/camera/CameraView.h"
+#include "ui/frame/FrameFeatureHost.h"
 #include "ui/frame/MainFrame.h"
 
 namespace trevok::ui::testing {
@@ -107,15 +109,36 @@ TEST_F(CameraAlignOnSimulator, AlignMovesTheCornersOntoTheTargetsAsOneUndoStep) 
 }
 
 TEST_F(CameraAlignOnSimulator, EscDuringTheRunPutsTheStartingValuesBack) {
-    QTimer::singleShot(1500, dialog_, [this] { QTest::keyClick(dialog_, Qt::Key_Escape); });
+    // The run is an operation: Read, Write and Reset are locked while it moves the corners.
+    bool readLocked = false;
+    QTimer::singleShot(1500, dialog_, [this, &readLocked] {
+        readLocked = !form_->Controls().ReadBtn->isEnabled();
+        QTest::keyClick(dialog_, Qt::Key_Escape);
+    });
     const align::TAlignResult r = dialog_->Align();
     EXPECT_EQ(r.status, align::AlignStatus::Stopped);
+    EXPECT_TRUE(readLocked);
+    EXPECT_TRUE(form_->Controls().ReadBtn->isEnabled());
     const std::array<std::int32_t, 4> start = {60, 40, 1850, 50};
     EXPECT_EQ(Values(), start);
     EXPECT_EQ(BoxValues(), start);
     EXPECT_TRUE(dialog_->Status().endsWith("The box holds the values from before the run."))
         << dialog_->Status().toStdString();
     EXPECT_TRUE(form_->Controls().shiftModes[0]->isChecked());
+}
+
+TEST_F(CameraAlignOnSimulator, WhileAnotherOperationRunsItIsRefusedAndMovesNothing) {
+    const auto before = BoxValues();
+    ASSERT_TRUE(frame_.Host().Start("Read", std::make_unique<TReadIndex>(2), {}));
+    const align::TAlignResult r = dialog_->Align();
+    EXPECT_NE(r.status, align::AlignStatus::Done);
+    EXPECT_EQ(dialog_->Status(),
+              "Align With Camera did not start: the box is busy with another operation.")
+        << dialog_->Status().toStdString();
+    EXPECT_TRUE(form_->Controls().shiftModes[0]->isChecked());
+    EXPECT_FALSE(form_->Controls().RealTimeMode->isChecked());
+    ASSERT_TRUE(WaitUntil([&] { return !form_->Runner().Running(); }, 20000));
+    EXPECT_EQ(BoxValues(), before);
 }
 
 TEST_F(CameraAlignOnSimulator, ThePatternFillsTheChosenScreenUntilTakenAway) {

@@ -14,15 +14,15 @@
 #include <QVBoxLayout>
 
 #include "EmulatedWall.h"
+#include "align/AlignOperation.h"
 #include "align/PumpedCamera.h"
-#include "align/SettingMover.h"
 #include "camera/MarkerCamera.h"
 #include "camera/TestPattern.h"
 #include "sim/PtyBoxServer.h"
 #include "ui/camera/CameraView.h"
 #include "ui/classic/MainWindow.h"
 #include "ui/classic/MainWindowLayout.h"
-#include "ui/classic/UndoHistory.h"
+#include "ui/features/FeatureHost.h"
 #include "ui/frame/PortList.h"
 
 namespace trevok::ui {
@@ -37,8 +37,8 @@ QImage PatternImage(QSize size) {
 
 }  // namespace
 
-TCameraAlignDialog::TCameraAlignDialog(TForm1& form, QWidget* parent)
-    : QDialog(parent), form_(form) {
+TCameraAlignDialog::TCameraAlignDialog(TForm1& form, IFeatureHost& host, QWidget* parent)
+    : QDialog(parent), form_(form), host_(host) {
     setObjectName(QStringLiteral("CameraAlignDialog"));
     Build();
     ApplyCaptions();
@@ -300,7 +300,7 @@ align::TAlignResult TCameraAlignDialog::Align() {
     align::TAlignResult result;
     result.status = align::AlignStatus::CameraFailed;
     if (running_) return result;
-    if (!form_.Link().IsOpen()) {
+    if (!host_.PortOpen()) {
         status_->setText(captions_.Text(TCameraCaption::NotConnected));
         result.message = status_->text().toStdString();
         return result;
@@ -316,6 +316,14 @@ align::TAlignResult TCameraAlignDialog::Align() {
         result.message = status_->text().toStdString();
         return result;
     }
+    const QString name = OperationName(captions_.Text(TCameraCaption::MenuItem));
+    // Checked before Real Time is touched: ticking it while a read runs would send what the
+    // read brings back.
+    if (form_.Runner().Running() || form_.Link().OperationRunning()) {
+        status_->setText(host_.Text(TExtraCaption::OperationBusy).arg(name));
+        result.message = status_->text().toStdString();
+        return result;
+    }
     SetRunning(true);
     stop_ = false;
     // Real time on and shift mode off for the run, each put back after it.
@@ -327,7 +335,6 @@ align::TAlignResult TCameraAlignDialog::Align() {
         c.shiftModes[n]->setChecked(false);
     }
     c.RealTimeMode->setChecked(true);
-    form_.History().Begin(captions_.Text(TCameraCaption::UndoStep));
 
     camera::TMarkerCamera markers(*source_, finder_);
     markers.SetPictureObserver(
@@ -335,7 +342,6 @@ align::TAlignResult TCameraAlignDialog::Align() {
             view_->ShowPicture(p, f);
         });
     align::TPumpedCamera pumped(markers, [] { QCoreApplication::processEvents(); });
-    align::TSettingMover mover(form_.Setting());
     struct Observer : align::IAlignObserver {
         TCameraAlignDialog& d;
         explicit Observer(TCameraAlignDialog& dialog) : d(dialog) {}
@@ -356,13 +362,23 @@ align::TAlignResult TCameraAlignDialog::Align() {
     } observer(*this);
 
     QString failure;
-    try {
-        align::TCameraAlignment loop(pumped, mover);
-        result = lineUp ? loop.RunLineUp(ChosenOutputs(), &observer) : loop.Run(corners, &observer);
-    } catch (const std::exception& e) {
-        failure = QString::fromStdString(e.what());
-    }
-    form_.History().End();
+    const std::vector<int> outputs = ChosenOutputs();
+    auto loop = [&](align::ICornerMover& mover) {
+        align::TCameraAlignment run(pumped, mover);
+        return lineUp ? run.RunLineUp(outputs, &observer) : run.Run(corners, &observer);
+    };
+    // Another operation running, or the port gone: the host says so in the status line.
+    const bool started = host_.Start(
+        name, std::make_unique<align::TAlignOperation>(loop, result),
+        [&](const TOperationResult& r) {
+            if (!r.Succeeded())
+                failure = r.Reason.empty() ? host_.Text(TExtraCaption::ResultLineFailed)
+                                           : QString::fromStdString(r.Reason);
+        },
+        captions_.Text(TCameraCaption::UndoStep));
+    if (!started)
+        failure = host_.PortOpen() ? host_.Text(TExtraCaption::OperationBusy).arg(name)
+                                   : captions_.Text(TCameraCaption::NotConnected);
     c.RealTimeMode->setChecked(realTime);
     for (std::size_t n = 0; n < shift.size(); ++n) c.shiftModes[n]->setChecked(shift[n]);
     SetRunning(false);
@@ -375,6 +391,9 @@ align::TAlignResult TCameraAlignDialog::Align() {
     QString text = result.status == align::AlignStatus::Done
                        ? captions_.Text(TCameraCaption::Done)
                        : QString::fromStdString(result.message);
+    // The loop's messages are phrases; the sentence on what the box holds follows.
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
     if (result.status != align::AlignStatus::Done)
         text +=
             QStringLiteral(" ") +

@@ -23,6 +23,7 @@ namespace trevok::ui {
 
 class TForm1;
 class TCameraView;
+class IFeatureHost;
 
 // Box > Align With Camera: a live camera view where the installer clicks each picture
 // corner's target (or ticks Line the outputs up), the test pattern shown full-screen on the
@@ -31,7 +32,8 @@ class TCameraView;
 // values from before it.
 class TCameraAlignDialog : public QDialog {
 public:
-    TCameraAlignDialog(TForm1& form, QWidget* parent);
+    // The run is one operation started through host: it locks what would cut into it.
+    TCameraAlignDialog(TForm1& form, IFeatureHost& host, QWidget* parent);
     ~TCameraAlignDialog() override;
 
     void ApplyCaptions();
@@ -63,6 +65,7 @@ private:
     std::vector<int> ChosenOutputs() const;
 
     TForm1& form_;
+    IFeatureHost& host_;
     TCameraCaptions captions_;
     TCameraView* view_ = nullptr;
     QComboBox* cameraBox_ = nullptr;

@@ -8,8 +8,8 @@
 
 namespace trevok::ui {
 
-TCameraAlignItem::TCameraAlignItem(QMenu& menu, TForm1& form, QWidget* parent)
-    : QObject(parent), form_(form), parent_(parent) {
+TCameraAlignItem::TCameraAlignItem(QMenu& menu, TForm1& form, IFeatureHost& host, QWidget* parent)
+    : QObject(parent), form_(form), host_(host), parent_(parent) {
     action_ = menu.addAction(QString());
     action_->setObjectName(QStringLiteral("AlignWithCameraAction"));
     connect(action_, &QAction::triggered, this, [this] {
@@ -21,7 +21,7 @@ TCameraAlignItem::TCameraAlignItem(QMenu& menu, TForm1& form, QWidget* parent)
 }
 
 TCameraAlignDialog& TCameraAlignItem::Dialog() {
-    if (!dialog_) dialog_ = new TCameraAlignDialog(form_, parent_);
+    if (!dialog_) dialog_ = new TCameraAlignDialog(form_, host_, parent_);
     return *dialog_;
 }
 

@@ -113,7 +113,7 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     features_ = {verify_, safetyCopies_, wholeBox_};
     connect(form1_->Controls().RealTimeMode, &QCheckBox::toggled, this,
             [this] { host_->StateChanged(); });
-    cameraAlign_ = new TCameraAlignItem(*boxMenu_, *form1_, this);
+    cameraAlign_ = new TCameraAlignItem(*boxMenu_, *form1_, *host_, this);
     trafficAction_ = viewMenu_->addAction(QString());
     trafficAction_->setCheckable(true);
     connect(trafficAction_, &QAction::toggled, this, [this](bool on) {

@@ -1,14 +1,25 @@
-// Renders the main window with the diagram window beside it into one PNG, on the
-// offscreen platform, for the README.  Usage: trevok-align-screenshot <out.png>
+// Renders the pictures of the README on the offscreen platform.
+//   trevok-align-screenshot <out.png>           the main window with the diagram window
+//   trevok-align-screenshot --camera <out.png>  Align With Camera after a run on the
+//                                               simulator's emulated wall
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
+#include "EmulatedWall.h"
+#include "camera/TestPattern.h"
+#include "sim/BoxEmulator.h"
+#include "ui/camera/CameraAlignDialog.h"
+#include "ui/camera/CameraAlignItem.h"
 #include "ui/classic/GroupBoxStyle.h"
 #include "ui/classic/MainWindow.h"
 #include "ui/diagram/DiagramWindow.h"
+#include "ui/frame/MainFrame.h"
 
 namespace {
 
@@ -29,14 +40,86 @@ QImage Framed(const QImage& client, const QString& title) {
     return out;
 }
 
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void Settle(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The simulator with four outputs a little off, its emulated wall as the camera, a target
+// for every corner; the dialog as it shows the end of the run.
+int CameraScreenshot(const char* out) {
+    using namespace trevok;
+    using namespace trevok::ui;
+    QTemporaryDir languageDir;
+    TMainFrame frame(languageDir.path().toStdString() + "/");
+    TForm1& form = frame.Form1();
+    sim::BoxEmulator box;
+    const int start[4][4] = {
+        {60, 40, 1850, 50}, {90, 70, 1820, 30}, {40, 30, 1880, 80}, {110, 20, 1790, 60}};
+    for (int o = 0; o < 4; ++o)
+        for (int k = 0; k < 4; ++k) box.SetValue(0, sim::CornerSlot(o, "XYUV"[k]), start[o][k]);
+    form.PortList().SetSimulatorBox(box);
+    const TMainControls& c = form.Controls();
+    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText(QStringLiteral("Simulator")));
+    c.CNTBTN->click();
+    if (!form.Link().IsOpen()) {
+        std::fprintf(stderr, "the simulator did not open\n");
+        return 1;
+    }
+    Settle(400);  // identification
+    c.ReadBtn->click();
+    if (!WaitUntil([&] { return form.Setting().GetValue(Field::TRX4) == 1790; }, 30000)) {
+        std::fprintf(stderr, "the simulator's values were not read\n");
+        return 1;
+    }
+    Settle(700);
+    TCameraAlignDialog& d = frame.CameraAlign().Dialog();
+    d.resize(1000, 760);
+    d.show();
+    if (!d.OpenCamera(QStringLiteral("Emulated wall"))) {
+        std::fprintf(stderr, "%s\n", qPrintable(d.Status()));
+        return 1;
+    }
+    // The targets an installer would click: where the camera sees each corner at values
+    // a few dozen units from where it starts.
+    const sim::EmulatedWall wall(camera::MakeTestPattern({1920, 1080}), {1920, 1080}, {});
+    const int target[4][4] = {
+        {30, 70, 1890, 60}, {50, 40, 1870, 45}, {70, 60, 1850, 40}, {60, 50, 1880, 55}};
+    for (int o = 0; o < 4; ++o) {
+        const auto tl = wall.CameraPoint(o + 1, target[o][0], target[o][1]);
+        const auto tr = wall.CameraPoint(o + 1, target[o][2], target[o][3]);
+        d.SetTarget(o + 1, align::Corner::TopLeft, {tl.x, tl.y});
+        d.SetTarget(o + 1, align::Corner::TopRight, {tr.x, tr.y});
+    }
+    const align::TAlignResult r = d.Align();
+    std::printf("%s\n", qPrintable(d.Status()));
+    if (r.status != align::AlignStatus::Done) return 1;
+    Settle(300);
+    if (!Framed(d.grab().toImage(), d.windowTitle()).save(QString::fromLocal8Bit(out))) {
+        std::fprintf(stderr, "cannot write %s\n", out);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     trevok::ui::UseClassicGroupBoxStyle();
+    if (argc == 3 && std::strcmp(argv[1], "--camera") == 0) return CameraScreenshot(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <out.png>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--camera] <out.png>\n", argv[0]);
         return 2;
     }
     using namespace trevok;
