@@ -93,6 +93,26 @@ double Spread(const TCameraFrame& a, const TCameraFrame& b) {
     return most;
 }
 
+// Whether the markers that should have stayed put moved together, as they do when the
+// camera is bumped. One alone may shift where a neighbouring picture's edge lies over it.
+// `except`: a corner that was moved on purpose, where it was before.
+bool MovedTogether(const TCameraFrame& before, const TCameraFrame& after, double bumpPx,
+                   const TSighting* except) {
+    int still = 0, shifted = 0;
+    for (const TSighting& s : before.sightings) {
+        if (except && s.corner == except->corner && Distance(s.at, except->at) < kSamePointPx)
+            continue;
+        const auto again = Nearest(after, s.corner, s.at, kSamePointPx * 4);
+        if (!again) continue;
+        ++still;
+        if (Distance(*again, s.at) > bumpPx) ++shifted;
+    }
+    return still > 0 && shifted * 2 > still;
+}
+
+constexpr const char* kCameraMoved =
+    "The markers moved with no change sent - the camera was moved; click the targets again";
+
 }  // namespace
 
 std::optional<TCameraAlignment::TFailure> TCameraAlignment::Measure(TCameraFrame& out) {
@@ -168,8 +188,13 @@ void TCameraAlignment::PutBack(const std::map<Field, std::int32_t>& values) {
     }
 }
 
-std::optional<TCameraAlignment::TFailure> TCameraAlignment::CheckStill(const TCameraFrame& seen,
-                                                                       const TTrack* moved) {
+std::optional<TCameraAlignment::TFailure> TCameraAlignment::CheckStill(const TCameraFrame& before,
+                                                                       const TCameraFrame& seen,
+                                                                       const TTrack* moved,
+                                                                       const TPoint& movedFrom) {
+    const TSighting except{moved ? moved->corner : Corner::TopLeft, movedFrom};
+    if (MovedTogether(before, seen, options_.bumpPx, moved ? &except : nullptr))
+        return TFailure{AlignStatus::CameraFailed, kCameraMoved};
     for (TTrack& t : tracks_) {
         if (&t == moved) continue;
         const auto now = Nearest(seen, t.corner, t.at, kSamePointPx * 4);
@@ -177,10 +202,6 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::CheckStill(const TCa
             return TFailure{AlignStatus::CameraFailed,
                             "The marker of " + OutputCorner(t.output, t.corner) +
                                 " is not found any more - is something in front of the camera?"};
-        if (Distance(*now, t.at) > options_.bumpPx)
-            return TFailure{AlignStatus::CameraFailed,
-                            "The markers moved with no change sent - the camera was moved; "
-                            "click the targets again"};
         t.at = *now;
     }
     return std::nullopt;
@@ -198,38 +219,45 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::ProbeAxis(TTrack& tr
     if (!Move(f, start)) return std::nullopt;
     if (auto failure = Measure(back)) return failure;
 
-    // Whatever was seen before must be back where it was; the one that moved most is ours.
-    const TSighting* mover = nullptr;
-    std::vector<TPoint> movedAny;  // every corner of this kind the probe moved
-    TPoint shift;
-    double most = 0;
+    // Whatever was seen before must be back where it was.
+    if (MovedTogether(before, back, options_.bumpPx, nullptr))
+        return TFailure{AlignStatus::CameraFailed, kCameraMoved};
+    struct TMove {
+        TPoint from, shift;
+        double by;
+    };
+    std::vector<TMove> moves;  // every corner of this kind, and how far the probe moved it
     for (const TSighting& s : before.sightings) {
-        const auto again = Nearest(back, s.corner, s.at, kSamePointPx * 4);
-        if (again && Distance(*again, s.at) > options_.bumpPx)
-            return TFailure{AlignStatus::CameraFailed,
-                            "The markers moved with no change sent - the camera was moved; "
-                            "click the targets again"};
         if (s.corner != track.corner) continue;
         const double reach = std::abs(step) * 8.0 + kSamePointPx;
-        const auto there = Nearest(moved, s.corner, s.at, reach);
-        if (!there) continue;
-        const double d = Distance(*there, s.at);
-        if (d >= options_.moveThresholdPx) movedAny.push_back(s.at);
-        if (d > most) {
-            most = d;
-            mover = &s;
-            shift = {there->x - s.at.x, there->y - s.at.y};
-        }
+        if (const auto there = Nearest(moved, s.corner, s.at, reach))
+            moves.push_back({s.at, {there->x - s.at.x, there->y - s.at.y}, Distance(*there, s.at)});
     }
-    if (!mover || most < options_.moveThresholdPx)
+    // The X probe finds the corner: the one that moved most. The Y probe measures that same
+    // corner, which a neighbour's edge over another marker cannot outdo.
+    const TMove* ours = nullptr;
+    for (const TMove& m : moves) {
+        const bool candidate = column == 0 || Distance(m.from, track.at) < kSamePointPx;
+        if (candidate && (!ours || m.by > ours->by)) ours = &m;
+    }
+    const bool anyMoved = std::any_of(moves.begin(), moves.end(), [&](const TMove& m) {
+        return m.by >= options_.moveThresholdPx;
+    });
+    if (!ours || ours->by < options_.moveThresholdPx) {
+        // X moved one marker and Y another: not one corner of one picture.
+        if (column == 1 && anyMoved) return TFailure{AlignStatus::CameraFailed, kCameraMoved};
         return TFailure{AlignStatus::CameraFailed,
                         "The picture does not move - is the camera looking at output " +
                             std::to_string(track.output) + "?"};
+    }
+    // Another output's corner that moved about as far is driven by this output's values; one
+    // that shifted a little lies under this picture's edge.
+    const double alike = std::max(options_.moveThresholdPx, ours->by / 2);
     for (const TTrack& other : tracks_) {
         if (&other == &track || other.corner != track.corner || other.output == track.output)
             continue;
-        const bool claimed = std::any_of(movedAny.begin(), movedAny.end(), [&](const TPoint& p) {
-            return Distance(other.at, p) < kSamePointPx;
+        const bool claimed = std::any_of(moves.begin(), moves.end(), [&](const TMove& m) {
+            return m.by >= alike && Distance(other.at, m.from) < kSamePointPx;
         });
         if (claimed)
             return TFailure{AlignStatus::CameraFailed, "Output " + std::to_string(other.output) +
@@ -237,14 +265,8 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::ProbeAxis(TTrack& tr
                                                            std::to_string(track.output) +
                                                            " was changed - check the cables"};
     }
-    if (column == 0) {
-        track.at = mover->at;
-    } else if (Distance(track.at, mover->at) > kSamePointPx) {
-        // X moved one marker and Y another: not one corner of one picture.
-        return TFailure{AlignStatus::CameraFailed,
-                        "The markers moved with no change sent - the camera was moved; "
-                        "click the targets again"};
-    }
+    if (column == 0) track.at = ours->from;
+    const TPoint shift = ours->shift;
     track.jacobian[static_cast<std::size_t>(column)] = shift.x / step;
     track.jacobian[static_cast<std::size_t>(column + 2)] = shift.y / step;
     return std::nullopt;
@@ -314,6 +336,7 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
         const TPoint dv{static_cast<double>(nx - now.x), static_cast<double>(ny - now.y)};
         if (nx != now.x && !Move(fx, nx)) return std::nullopt;
         if (ny != now.y && !Move(fy, ny)) return std::nullopt;
+        const TCameraFrame previous = last_;
         TCameraFrame seen;
         if (auto failure = Measure(seen)) return failure;
         const auto& j = t.jacobian;
@@ -325,7 +348,7 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
             return TFailure{AlignStatus::CameraFailed,
                             "The marker of " + OutputCorner(t.output, t.corner) +
                                 " is not found any more - is something in front of the camera?"};
-        if (auto failure = CheckStill(seen, &t)) return failure;
+        if (auto failure = CheckStill(previous, seen, &t, t.at)) return failure;
         const TPoint dp{at->x - t.at.x, at->y - t.at.y};
         const TPoint miss{dp.x - predicted.x, dp.y - predicted.y};
         // A step that lands far from where the Jacobian said is noise or a glitch: it moves

@@ -122,8 +122,10 @@ private:
     std::optional<TFailure> Probe(int output, Corner corner);
     std::optional<TFailure> ProbeAxis(TTrack& track, Field f, int column);
     std::optional<TFailure> Align(TTrack& track, const TPoint& target, TCornerResult& result);
-    // The other tracks must not have moved; updates them to what was seen.
-    std::optional<TFailure> CheckStill(const TCameraFrame& seen, const TTrack* moved);
+    // The still markers must not have moved together (the camera); updates the other tracks
+    // to what was seen. movedFrom: where `moved` was in `before`.
+    std::optional<TFailure> CheckStill(const TCameraFrame& before, const TCameraFrame& seen,
+                                       const TTrack* moved, const TPoint& movedFrom);
     bool Move(Field f, std::int32_t value);
     void PutBack(const std::map<Field, std::int32_t>& values);
     TStepReport Report(const TTrack& t, int step, const TPoint& target) const;

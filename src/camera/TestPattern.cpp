@@ -28,14 +28,20 @@ cv::Mat MakeTestPattern(cv::Size size) {
     if (size.width < 160 || size.height < 90 || size.width > 16384 || size.height > 16384)
         throw std::invalid_argument("pattern size must be from 160 x 90 to 16384 x 16384");
     const TPatternLayout l = PatternLayout(size);
-    cv::Mat pattern(size, CV_8UC1, cv::Scalar(255));
+    // Dark, so that where projectors overlap a neighbour's picture adds next to no light to
+    // this one's markers: a light picture's edge running across a marker shifts it.
+    cv::Mat pattern(size, CV_8UC1, cv::Scalar(0));
     const int border = std::max(2, l.side / 12);
     cv::rectangle(pattern, cv::Rect(0, 0, size.width, size.height), cv::Scalar(64), border * 2);
     const auto dictionary = cv::aruco::getPredefinedDictionary(cv::aruco::DICT_4X4_50);
     cv::Mat marker;
+    const int quiet = l.side / 6;  // one cell of white around the marker, for the detector
     for (int id : {kTopLeftMarker, kTopRightMarker}) {
         cv::aruco::drawMarker(dictionary, id, l.side, marker, 1);
         const int x = id == kTopLeftMarker ? l.inset : size.width - l.inset - l.side;
+        cv::rectangle(pattern,
+                      cv::Rect(x - quiet, l.inset - quiet, l.side + 2 * quiet, l.side + 2 * quiet),
+                      cv::Scalar(255), cv::FILLED);
         marker.copyTo(pattern(cv::Rect(x, l.inset, l.side, l.side)));
     }
     return pattern;

@@ -43,6 +43,9 @@ struct WallCase {
     int latency;
     double noise;
     int outputs;
+    // Pictures that start nearly full size, as a box fresh from the factory shows them: on a
+    // wall of two rows the upper pictures' lower edges then lie over the lower markers.
+    bool nearlyFull = false;
 };
 
 class SeededWall : public ::testing::TestWithParam<WallCase> {};
@@ -62,11 +65,18 @@ TEST_P(SeededWall, EveryCornerEndsWithinAUnitOfTheTrueValues) {
     std::vector<TCornerTarget> targets;
     for (int out = 1; out <= c.outputs; ++out) {
         auto& start = mover.values[static_cast<std::size_t>(out - 1)];
-        start = {pick(40, 160), pick(20, 120), pick(1760, 1880), pick(20, 120)};
         auto& t = truth[static_cast<std::size_t>(out - 1)];
-        // Within reach: the range ends at 0 and 1920.
-        t = {start.tlx + pick(-40, 40), std::max(0, start.tly + pick(-40, 40)),
-             std::min(1920, start.trx + pick(-40, 40)), std::max(0, start.try_ + pick(-40, 40))};
+        if (c.nearlyFull) {
+            start = {pick(0, 10), pick(0, 10), pick(1910, 1920), pick(0, 10)};
+            t = {start.tlx + pick(20, 60), start.tly + pick(20, 60), start.trx - pick(20, 60),
+                 start.try_ + pick(20, 60)};
+        } else {
+            start = {pick(40, 160), pick(20, 120), pick(1760, 1880), pick(20, 120)};
+            // Within reach: the range ends at 0 and 1920.
+            t = {start.tlx + pick(-40, 40), std::max(0, start.tly + pick(-40, 40)),
+                 std::min(1920, start.trx + pick(-40, 40)),
+                 std::max(0, start.try_ + pick(-40, 40))};
+        }
         const auto tl = wall.CameraPoint(out, t.tlx, t.tly);
         const auto tr = wall.CameraPoint(out, t.trx, t.try_);
         targets.push_back({out, Corner::TopLeft, {tl.x, tl.y}});
@@ -94,6 +104,7 @@ const WallCase kWalls[] = {
     {"clean_two_outputs", 3, 0, 0.5, 2},
     {"noisy_four_outputs", 11, 0, 2, 4},
     {"late_camera", 29, 2, 2, 2},
+    {"full_pictures_overlapping", 1, 0, 2, 4, true},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Walls, SeededWall, ::testing::ValuesIn(kWalls),

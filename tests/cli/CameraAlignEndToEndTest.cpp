@@ -34,7 +34,10 @@ TEST(CameraAlignEndToEnd, PatternIsWrittenAtItsSizeAndBadArgumentsAreRefused) {
     const cv::Mat p = cv::imread(dir.Path("p.png"), cv::IMREAD_UNCHANGED);
     EXPECT_EQ(p.cols, 1280);
     EXPECT_EQ(p.rows, 720);
-    EXPECT_EQ(cv::imread(dir.Path("p.png"), cv::IMREAD_GRAYSCALE).at<uchar>(360, 640), 255);
+    // Dark but for the border and the markers' white surround.
+    const cv::Mat grey = cv::imread(dir.Path("p.png"), cv::IMREAD_GRAYSCALE);
+    EXPECT_EQ(grey.at<uchar>(360, 640), 0);
+    EXPECT_EQ(grey.at<uchar>(20, 20), 255);
 
     // clang-format off
     const std::vector<std::vector<std::string>> usage = {

@@ -120,6 +120,8 @@ TEST(SitePanel, RunsTheWholeSiteBesideTheWindowAndShowsTheWall) {
     ASSERT_TRUE(frame.Form1().Link().IsOpen());
     EXPECT_EQ(frame.Form1().ConnectedPort().toStdString(), boxes.site.boxes[1].port);
     ASSERT_TRUE(WaitUntil([&] { return c.ReadBtn->isEnabled(); }));
+    // A Read before the box has answered who it is would take that answer for a value.
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     EXPECT_FALSE(panel.Run(cli::SiteAction::Diff));
     EXPECT_FALSE(panel.Message().text().isEmpty());
 
