@@ -529,9 +529,8 @@ bool TForm1::event(QEvent* event) {
 // down. Opening the list before that lists them at once.
 void TForm1::ListSystemPorts() {
     startPorts_ = std::async(std::launch::async, [this] {
-        std::vector<TPortInfo> ports = TPortList::SystemPorts();
-        QMetaObject::invokeMethod(
-            &portList_, [this, ports] { portList_.FillFromSystem(ports); }, Qt::QueuedConnection);
+        mailbox_.Post(
+            [this, ports = TPortList::SystemPorts()] { portList_.FillFromSystem(ports); });
     });
 }
 

@@ -22,6 +22,7 @@
 #include "ui/classic/WidgetAdapters.h"
 #include "ui/classic/WriteGate.h"
 #include "ui/frame/PortList.h"
+#include "ui/frame/ThreadMailbox.h"
 
 namespace trevok {
 class TQtComPort;
@@ -134,6 +135,8 @@ private:
     QStringList captions_;
     TMainControls c_;
     TPortList portList_;
+    // What threads of the window hand back to it; declared before them, so it outlives them.
+    TThreadMailbox mailbox_;
     // Listing the system's ports takes as long as building the window: it runs on a thread once
     // the window is painted and fills the list when done. Declared after portList_, so it is
     // joined before that goes.

@@ -177,14 +177,11 @@ bool TSitePanel::Run(cli::SiteAction action) {
         SetCell(row, kProgress, QString());
         std::unique_ptr<QThread> thread(QThread::create([this, row, action, box] {
             const auto progress = [this, row](const std::string& line) {
-                QMetaObject::invokeMethod(
-                    this, [this, row, text = Q(line)] { SetCell(row, kProgress, text); },
-                    Qt::QueuedConnection);
+                mailbox_.Post([this, row, text = Q(line)] { SetCell(row, kProgress, text); });
             };
             const cli::TSiteBoxOutcome r =
                 cli::RunSiteBox(action, box, cli::SiteRunIndices(box, {}), false, progress);
-            QMetaObject::invokeMethod(
-                this, [this, row, action, r] { BoxDone(row, action, r); }, Qt::QueuedConnection);
+            mailbox_.Post([this, row, action, r] { BoxDone(row, action, r); });
         }));
         thread->start();
         threads_.push_back(std::move(thread));
@@ -243,6 +240,7 @@ void TSitePanel::AllDone(cli::SiteAction action) {
 
 void TSitePanel::WaitForBoxes() {
     for (auto& t : threads_) t->wait();
+    mailbox_.Settle();
     threads_.clear();
 }
 

@@ -16,6 +16,7 @@
 #include "cli/SiteRun.h"
 #include "files/SiteFile.h"
 #include "i18n/SiteCaptions.h"
+#include "ui/frame/ThreadMailbox.h"
 #include "ui/site/WallView.h"
 
 class QAction;
@@ -74,6 +75,7 @@ private:
     QPushButton* save_ = nullptr;
     QLabel* message_ = nullptr;
     TWallView* wall_ = nullptr;
+    TThreadMailbox mailbox_;  // what the boxes' threads hand back
     std::vector<std::unique_ptr<QThread>> threads_;
     int running_ = 0;
     std::vector<std::pair<std::string, std::map<int, TFieldValues>>> pulled_;
