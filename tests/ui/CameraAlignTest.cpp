@@ -53,11 +53,12 @@ protected:
         c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
         c.CNTBTN->click();
         ASSERT_TRUE(form_->Link().IsOpen());
-        QTest::qWait(300);  // identification
+        // A Read before the box has answered who it is would take that answer for a value.
+        ASSERT_TRUE(WaitUntil([&] { return frame_.Identity().Complete(); }));
         c.ReadBtn->click();
         ASSERT_TRUE(
             WaitUntil([&] { return form_->Setting().GetValue(Field::TRX1) == 1850; }, 20000));
-        QTest::qWait(600);  // the read's end pause
+        ASSERT_TRUE(WaitUntil([&] { return c.StatusPanel->isHidden(); }, 10000));
         // Shift mode on: the run turns it off and puts it back.
         c.shiftModes[0]->setChecked(true);
         dialog_ = &frame_.CameraAlign().Dialog();
