@@ -240,11 +240,11 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::ProbeAxis(TTrack& tr
         const bool candidate = column == 0 || Distance(m.from, track.at) < kSamePointPx;
         if (candidate && (!ours || m.by > ours->by)) ours = &m;
     }
-    const bool anyMoved = std::any_of(moves.begin(), moves.end(), [&](const TMove& m) {
-        return m.by >= options_.moveThresholdPx;
-    });
     if (!ours || ours->by < options_.moveThresholdPx) {
         // X moved one marker and Y another: not one corner of one picture.
+        const bool anyMoved = std::any_of(moves.begin(), moves.end(), [&](const TMove& m) {
+            return m.by >= options_.moveThresholdPx;
+        });
         if (column == 1 && anyMoved) return TFailure{AlignStatus::CameraFailed, kCameraMoved};
         return TFailure{AlignStatus::CameraFailed,
                         "The picture does not move - is the camera looking at output " +
@@ -266,9 +266,8 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::ProbeAxis(TTrack& tr
                                                            " was changed - check the cables"};
     }
     if (column == 0) track.at = ours->from;
-    const TPoint shift = ours->shift;
-    track.jacobian[static_cast<std::size_t>(column)] = shift.x / step;
-    track.jacobian[static_cast<std::size_t>(column + 2)] = shift.y / step;
+    track.jacobian[static_cast<std::size_t>(column)] = ours->shift.x / step;
+    track.jacobian[static_cast<std::size_t>(column + 2)] = ours->shift.y / step;
     return std::nullopt;
 }
 

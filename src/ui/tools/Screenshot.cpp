@@ -3,15 +3,14 @@
 //   trevok-align-screenshot --camera <out.png>  Align With Camera after a run on the
 //                                               simulator's emulated wall
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 
 #include "EmulatedWall.h"
+#include "WindowDriving.h"
 #include "camera/TestPattern.h"
 #include "sim/BoxEmulator.h"
 #include "ui/camera/CameraAlignDialog.h"
@@ -40,20 +39,6 @@ QImage Framed(const QImage& client, const QString& title) {
     return out;
 }
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void Settle(int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // The simulator with four outputs a little off, its emulated wall as the camera, a target
 // for every corner; the dialog as it shows the end of the run.
 int CameraScreenshot(const char* out) {
@@ -75,13 +60,17 @@ int CameraScreenshot(const char* out) {
         std::fprintf(stderr, "the simulator did not open\n");
         return 1;
     }
-    Settle(400);  // identification
+    // A Read before the box has answered who it is would take that answer for a value.
+    if (!bench::RunUntil([&] { return frame.Identity().Complete(); }, 15000)) {
+        std::fprintf(stderr, "the simulator did not answer\n");
+        return 1;
+    }
     c.ReadBtn->click();
-    if (!WaitUntil([&] { return form.Setting().GetValue(Field::TRX4) == 1790; }, 30000)) {
+    if (!bench::RunUntil([&] { return c.StatusPanel->isHidden(); }, 30000) ||
+        form.Setting().GetValue(Field::TRX4) != 1790) {
         std::fprintf(stderr, "the simulator's values were not read\n");
         return 1;
     }
-    Settle(700);
     TCameraAlignDialog& d = frame.CameraAlign().Dialog();
     d.resize(1000, 760);
     d.show();
@@ -103,7 +92,7 @@ int CameraScreenshot(const char* out) {
     const align::TAlignResult r = d.Align();
     std::printf("%s\n", qPrintable(d.Status()));
     if (r.status != align::AlignStatus::Done) return 1;
-    Settle(300);
+    bench::Settle(300);  // the last picture drawn
     if (!Framed(d.grab().toImage(), d.windowTitle()).save(QString::fromLocal8Bit(out))) {
         std::fprintf(stderr, "cannot write %s\n", out);
         return 1;
