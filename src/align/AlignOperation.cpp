@@ -5,11 +5,11 @@
 namespace trevok::align {
 
 void TAlignOperation::Begin(IOperationDriver& driver) {
+    driver.SelectIndex(index_);
     TAlignSetting& setting = driver.Setting();
     TSettingMover mover(setting);
     result_ = loop_(mover);
-    driver.Finish(MakeResult(TResultKind::Done, "align", setting.IndexLetter - 'A' + 1,
-                             SnapshotValues(setting)));
+    driver.Finish(MakeResult(TResultKind::Done, "align", index_, SnapshotValues(setting)));
 }
 
 }  // namespace trevok::align

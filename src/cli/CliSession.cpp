@@ -16,6 +16,7 @@
 #include "camera/TestPattern.h"
 #include "cli/CameraAlign.h"
 #include "device/FrameDescription.h"
+#include "device/LineLoss.h"
 #include "device/RealTimeSender.h"
 #include "files/AppPaths.h"
 #include "files/AtomicFile.h"
@@ -23,6 +24,7 @@
 #include "files/SettingFile.h"
 #include "operations/IndexOperations.h"
 #include "operations/WholeBoxOperations.h"
+#include "setting/FieldDifferences.h"
 
 namespace trevok::cli {
 
@@ -93,13 +95,31 @@ void TCliSession::Print(const std::string& text) {
 }
 
 int TCliSession::Fail(int code, const std::string& message) {
+    // Before any operation has run, every index the command meant to overwrite is as it was.
+    if (!planned_.empty() && !touching_) return FailAccounted(code, message, nullptr);
     view_.ClearBar();
     return ReportFailure(code, message, options_.json, out_, err_);
 }
 
+int TCliSession::FailAccounted(int code, const std::string& message,
+                               const TOperationResult* result) {
+    const TWriteAccount account = result ? AccountWrites(planned_, result->Indices, result->Reached)
+                                         : AccountWrites(planned_, {}, std::nullopt);
+    const std::string text = message + "; " + AccountText(account);
+    view_.ClearBar();
+    std::fprintf(err_, "trevok-cli: %s\n", TerminalText(text).c_str());
+    std::fflush(err_);
+    if (options_.json)
+        Print("{\"error\": " + JsonString(text) + ", \"exitStatus\": " + std::to_string(code) +
+              ", \"done\": {" +
+              AccountJson(account, result ? result->FilesKept() : std::vector<std::string>{}) +
+              "}}\n");
+    return code;
+}
+
 int TCliSession::FailLostLine(const std::string& why) {
     return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " +
-                               (why.empty() ? "the line went away" : why));
+                               (why.empty() ? LostLineText() : why));
 }
 
 void TCliSession::Wake() {
@@ -185,6 +205,7 @@ int TCliSession::RunOperation(std::unique_ptr<TBoxOperation> op, const char* wha
             result_ = r;
             Wake();
         });
+    touching_ = touching_ || !refused;
     if (refused)
         return Fail(kExitPort,
                     std::string("cannot ") + what + ": " +
@@ -202,28 +223,16 @@ int TCliSession::RunOperation(std::unique_ptr<TBoxOperation> op, const char* wha
 
 int TCliSession::FailOperation(const TOperationResult& r) {
     if (r.Succeeded()) return kExitDone;
-    const auto [code, message] =
-        DescribeFailure(r, options_.port, DescribeCommand(port_.LastSent()));
+    // A read writes no index: only its files are accounted for.
+    const TWriteAccount account = AccountWrites(planned_, r.Indices, r.Reached);
+    const auto [code, message] = DescribeFailure(
+        r, options_.port, DescribeCommand(port_.LastSent()), planned_.empty() ? nullptr : &account);
     view_.ClearBar();
     std::fprintf(err_, "trevok-cli: %s\n", TerminalText(message).c_str());
     std::fflush(err_);
-    if (options_.json) {
-        auto list = [](const auto& items, auto quote) {
-            std::string out;
-            for (const auto& i : items) out += (out.empty() ? "" : ", ") + quote(i);
-            return "[" + out + "]";
-        };
-        const auto number = [](int i) { return std::to_string(i); };
-        std::string done = "\"indicesWritten\": " + list(r.IndicesWritten(), number) +
-                           ", \"filesKept\": " + list(r.FilesKept(), JsonString);
-        if (r.Reached)
-            done += ", \"partlyWritten\": {\"index\": " + std::to_string(r.Reached->Index) +
-                    ", \"valuesWritten\": " + std::to_string(r.Reached->ValuesSent) +
-                    ", \"values\": " + std::to_string(r.Reached->ValuesTotal) +
-                    ", \"holdOffSent\": " + (r.Reached->HoldOffSent ? "true" : "false") + "}";
+    if (options_.json)
         Print("{\"error\": " + JsonString(message) + ", \"exitStatus\": " + std::to_string(code) +
-              ", \"done\": {" + done + "}}\n");
-    }
+              ", \"done\": {" + AccountJson(account, r.FilesKept()) + "}}\n");
     return code;
 }
 
@@ -270,14 +279,40 @@ void TCliSession::PrintCopyKept(const TIndexRecord& r) {
 }
 
 int TCliSession::Write() {
+    // The box's ranges (known since the identification) clamp what goes out, as a bar would;
+    // every value that does not go out as the file holds it is named.
+    TFieldValues sent = fileValues_;
+    for (Field f : kAllFields) {
+        auto& v = sent[static_cast<std::size_t>(ToIndex(f))];
+        v = std::clamp(v, setting_.Minimum(f), setting_.Maximum(f));
+    }
+    const std::vector<TFieldDifference> clamped =
+        CompareFieldValues(fileValues_, sent, identity_ && identity_->SingleOutput);
+    for (const TFieldDifference& d : clamped) {
+        view_.ClearBar();
+        std::fprintf(
+            err_, "trevok-cli: %s: the file's %d is outside the box's range %d to %d; %d is sent\n",
+            std::string(FieldName(d.field)).c_str(), d.expected, setting_.Minimum(d.field),
+            setting_.Maximum(d.field), d.box);
+        std::fflush(err_);
+    }
     const int rc = RunOperation(
         std::make_unique<TWriteIndex>(options_.index, fileValues_, SafetyCopyPlace()), "write");
     if (result_)
         for (const TIndexRecord& r : result_->Indices) PrintCopyKept(r);
     if (rc != kExitDone) return rc;
-    Print(options_.json
-              ? ValuesJson(result_->Values, options_.index, options_.file)
-              : "Wrote " + options_.file + " to index " + std::to_string(options_.index) + ".\n");
+    if (!options_.json) {
+        Print("Wrote " + options_.file + " to index " + std::to_string(options_.index) + ".\n");
+        return kExitDone;
+    }
+    std::string json = ValuesJson(result_->Values, options_.index, options_.file);
+    std::string list;
+    for (const TFieldDifference& d : clamped)
+        list += std::string(list.empty() ? "" : ", ") + "{\"field\": \"" +
+                std::string(FieldName(d.field)) + "\", \"file\": " + std::to_string(d.expected) +
+                ", \"sent\": " + std::to_string(d.box) + "}";
+    json.resize(json.rfind('}'));  // the object stays open for one more member
+    Print(json + ", \"clamped\": [" + list + "]}\n");
     return kExitDone;
 }
 
@@ -392,6 +427,10 @@ int TCliSession::Run() {
     }
     if (command->prepare)
         if (int rc = (this->*command->prepare)(); rc != kExitDone) return rc;
+    if (options_.command == Command::Write || options_.command == Command::Reset)
+        planned_ = {options_.index};
+    if (options_.command == Command::Restore)
+        for (const auto& entry : restoreValues_) planned_.push_back(entry.first);
     if (int rc = Connect(); rc != kExitDone) return rc;
 
     const int rc = (this->*command->run)();
@@ -469,6 +508,7 @@ int TCliSession::Align() {
     align::TAlignResult result;
     const int ran = RunOperation(
         std::make_unique<align::TAlignOperation>(
+            options_.index,
             [&](align::ICornerMover& mover) {
                 return align::TCameraAlignment(served, mover).Run(alignTargets_, &printer);
             },

@@ -87,6 +87,9 @@ private:
     void PrintCopyKept(const TIndexRecord& record);
 
     int Fail(int code, const std::string& message);
+    // A failure of a command that overwrites indices: what was written where, in text and in
+    // the JSON object's "done".
+    int FailAccounted(int code, const std::string& message, const TOperationResult* result);
     // An operation that did not succeed: its message, how far a write got and, with --json,
     // what was done before it.
     int FailOperation(const TOperationResult& result);
@@ -118,6 +121,10 @@ private:
     std::vector<align::TCornerTarget> alignTargets_;
     std::unique_ptr<camera::IFrameSource> camera_;
     std::map<int, TFieldValues> restoreValues_;
+    // The indices the command overwrites (write, reset, restore), and whether a box operation
+    // may have touched them yet: a failure says what became of each.
+    std::vector<int> planned_;
+    bool touching_ = false;
     std::optional<TBoxIdentity> identity_;
     std::optional<TOperationResult> result_;
     // Set when the line fails outside what an outcome reports (identification, a lost line).

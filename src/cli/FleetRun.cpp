@@ -24,12 +24,15 @@ class TMergedOutput {
 public:
     TMergedOutput(bool json, std::FILE* out, std::FILE* err) : json_(json), out_(out), err_(err) {}
 
-    // text: whole lines; a last line without its newline counts as one too.
-    void Put(const std::string& port, bool toErr, std::string_view text) {
+    // text: whole lines; a last line without its newline counts as one too. A JSON object
+    // carries the port, every other line starts with the box's name.
+    void Put(const std::string& port, const std::string& name, bool toErr, std::string_view text) {
         std::string merged;
         for (std::size_t at = 0; at < text.size();) {
             const std::size_t nl = std::min(text.find('\n', at), text.size());
-            merged += PortLine(port, std::string(text.substr(at, nl - at)), json_, toErr);
+            const std::string line(text.substr(at, nl - at));
+            const bool object = json_ && !toErr && !line.empty() && line[0] == '{';
+            merged += PortLine(object ? port : name, line, json_, toErr);
             at = nl + 1;
         }
         std::FILE* f = toErr ? err_ : out_;
@@ -49,6 +52,7 @@ private:
 struct TBoxStream {
     TMergedOutput& merged;
     const std::string& port;
+    const std::string& name;
     bool toErr;
     std::string pending;
 };
@@ -58,7 +62,8 @@ ssize_t StreamWrite(void* cookie, const char* bytes, std::size_t size) {
     try {
         s->pending.append(bytes, size);
         if (const auto last = s->pending.rfind('\n'); last != std::string::npos) {
-            s->merged.Put(s->port, s->toErr, std::string_view(s->pending).substr(0, last + 1));
+            s->merged.Put(s->port, s->name, s->toErr,
+                          std::string_view(s->pending).substr(0, last + 1));
             s->pending.erase(0, last + 1);
         }
     } catch (const std::exception&) {
@@ -71,15 +76,16 @@ ssize_t StreamWrite(void* cookie, const char* bytes, std::size_t size) {
 int StreamClose(void* cookie) {
     const std::unique_ptr<TBoxStream> s(static_cast<TBoxStream*>(cookie));
     try {
-        if (!s->pending.empty()) s->merged.Put(s->port, s->toErr, s->pending);
+        if (!s->pending.empty()) s->merged.Put(s->port, s->name, s->toErr, s->pending);
     } catch (const std::exception&) {
         return EOF;
     }
     return 0;
 }
 
-std::FILE* OpenBoxStream(TMergedOutput& merged, const std::string& port, bool toErr) {
-    auto stream = std::make_unique<TBoxStream>(TBoxStream{merged, port, toErr, {}});
+std::FILE* OpenBoxStream(TMergedOutput& merged, const std::string& port, const std::string& name,
+                         bool toErr) {
+    auto stream = std::make_unique<TBoxStream>(TBoxStream{merged, port, name, toErr, {}});
     const cookie_io_functions_t io{nullptr, StreamWrite, nullptr, StreamClose};
     std::FILE* f = fopencookie(stream.get(), "w", io);
     if (!f) return nullptr;
@@ -112,6 +118,7 @@ struct TMessageRoute {
 
 struct TBox {
     std::string port;
+    std::string name;  // what its lines are prefixed with
     std::unique_ptr<QThread> thread;
     std::atomic<bool> ran{false};
     std::atomic<int> status{kExitPort};
@@ -119,8 +126,8 @@ struct TBox {
 
 void RunBox(TBox& box, TMergedOutput& merged, bool json, const TBoxRun& run) {
     box.ran = true;
-    std::FILE* out = OpenBoxStream(merged, box.port, false);
-    std::FILE* err = OpenBoxStream(merged, box.port, true);
+    std::FILE* out = OpenBoxStream(merged, box.port, box.name, false);
+    std::FILE* err = OpenBoxStream(merged, box.port, box.name, true);
     int status = kExitPort;
     if (out && err) {
         boxErr = err;
@@ -133,7 +140,7 @@ void RunBox(TBox& box, TMergedOutput& merged, bool json, const TBoxRun& run) {
         }
         boxErr = nullptr;
     } else {
-        merged.Put(box.port, true,
+        merged.Put(box.port, box.name, true,
                    "cannot start a run for this port: " + std::generic_category().message(ENOMEM));
     }
     // Closing passes on a last line that has no newline.
@@ -179,13 +186,14 @@ std::vector<std::string> BoxBackupFolders(const std::string& dir,
 }
 
 int RunFleet(const std::vector<std::string>& ports, bool json, std::FILE* out, std::FILE* err,
-             const TBoxRun& run) {
+             const TBoxRun& run, const std::vector<std::string>& names) {
     TMergedOutput merged(json, out, err);
     const TMessageRoute route;
     std::vector<std::unique_ptr<TBox>> boxes;
     for (const std::string& port : ports) {
         boxes.push_back(std::make_unique<TBox>());
         boxes.back()->port = port;
+        boxes.back()->name = names.size() == ports.size() ? names[boxes.size() - 1] : port;
     }
     for (auto& b : boxes) {
         TBox* box = b.get();
@@ -196,7 +204,7 @@ int RunFleet(const std::vector<std::string>& ports, bool json, std::FILE* out, s
     int worst = 0;
     for (auto& box : boxes) {
         box->thread->wait();
-        if (!box->ran) merged.Put(box->port, true, "cannot start a run for this port");
+        if (!box->ran) merged.Put(box->port, box->name, true, "cannot start a run for this port");
         worst = std::max(worst, box->status.load());
     }
     return worst;

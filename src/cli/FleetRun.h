@@ -28,8 +28,10 @@ using TBoxRun = std::function<int(const std::string& port, std::FILE* out, std::
 // Runs run for every port at once, each on a QThread of its own (the QCoreApplication must
 // exist), and waits for all of them. While it runs, Qt's messages from a box's thread go to that
 // box's err. An exception that leaves run is reported like one of main's (status 2). Returns the
-// highest status; a box whose thread or streams could not be made counts as 2.
+// highest status; a box whose thread or streams could not be made counts as 2. names, when
+// given (one for each port), name the boxes in their lines instead of the ports; JSON objects
+// still carry the port.
 int RunFleet(const std::vector<std::string>& ports, bool json, std::FILE* out, std::FILE* err,
-             const TBoxRun& run);
+             const TBoxRun& run, const std::vector<std::string>& names = {});
 
 }  // namespace trevok::cli

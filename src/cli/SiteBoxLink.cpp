@@ -9,6 +9,7 @@
 #include "cli/OperationFailure.h"
 #include "device/DeviceLink.h"
 #include "device/FrameDescription.h"
+#include "device/LineLoss.h"
 #include "device/TraceComPort.h"
 #include "device/qt/QtComPort.h"
 #include "device/qt/QtDeviceSeams.h"
@@ -31,7 +32,7 @@ struct TSiteBoxLink::TImpl {
     TQtComPort serial{guard};
     TSleepPause pause;
     TQtReplyTimer timer{guard};
-    TTraceComPort port{serial, {}};
+    TTraceComPort port;
     TAlignSetting setting;
     TConsoleView view{"", false, stderr};
     TDeviceLink link{setting, port, pause, timer, view, view, view};
@@ -43,7 +44,7 @@ struct TSiteBoxLink::TImpl {
     QEventLoop* loop = nullptr;
     bool idleExpired = false;
 
-    TImpl() {
+    explicit TImpl(TTraceComPort::Sink trace) : port(serial, std::move(trace)) {
         link.SetFrameReceivedDispatcher([this] {
             link.RunSequenceStep();
             Wake();
@@ -54,7 +55,7 @@ struct TSiteBoxLink::TImpl {
         });
         serial.SetReceivedHandler([this] { link.ComPort1RxChar(); });
         serial.SetLostHandler([this](const std::string& text) {
-            if (!failure) failure = text.empty() ? "the line went away" : text;
+            if (!failure) failure = text.empty() ? LostLineText() : text;
             link.PortLost(text);
             Wake();
         });
@@ -94,12 +95,16 @@ struct TSiteBoxLink::TImpl {
     }
 
     [[noreturn]] void Failed(const TOperationResult& r) const {
-        const auto [code, message] = DescribeFailure(r, portName, DescribeCommand(port.LastSent()));
-        throw SiteBoxError(code, message);
+        // How far a write got is the site run's to say, with the other indices.
+        const TWriteAccount none;
+        const auto [code, message] =
+            DescribeFailure(r, portName, DescribeCommand(port.LastSent()), &none);
+        throw SiteBoxError(code, message, r);
     }
 };
 
-TSiteBoxLink::TSiteBoxLink() : impl_(std::make_unique<TImpl>()) {}
+TSiteBoxLink::TSiteBoxLink(std::function<void(const std::string&)> trace)
+    : impl_(std::make_unique<TImpl>(std::move(trace))) {}
 
 TSiteBoxLink::~TSiteBoxLink() {
     try {

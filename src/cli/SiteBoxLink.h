@@ -3,7 +3,9 @@
 // number of box operations (read, write behind a safety copy, verify), each through the
 // operations runner and so through the device link's own Read and Write sequences. Runs a Qt
 // event loop on the calling thread while it waits; a site run gives every box a thread.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -15,16 +17,21 @@ namespace trevok::cli {
 // Why a box could not go on; code is the exit status (2 port, 3 no answer, 4 file).
 class SiteBoxError : public std::runtime_error {
 public:
-    SiteBoxError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+    SiteBoxError(int code, const std::string& what, std::optional<TOperationResult> result = {})
+        : std::runtime_error(what), code_(code), result_(std::move(result)) {}
     [[nodiscard]] int Code() const { return code_; }
+    // The operation's own result, when one had started and ended: what it did before it failed.
+    [[nodiscard]] const std::optional<TOperationResult>& Result() const { return result_; }
 
 private:
     int code_;
+    std::optional<TOperationResult> result_;
 };
 
 class TSiteBoxLink {
 public:
-    TSiteBoxLink();
+    // trace, when set, gets one line for each frame sent and each reply.
+    explicit TSiteBoxLink(std::function<void(const std::string&)> trace = {});
     ~TSiteBoxLink();
     TSiteBoxLink(const TSiteBoxLink&) = delete;
     TSiteBoxLink& operator=(const TSiteBoxLink&) = delete;

@@ -8,6 +8,7 @@
 #include "cli/CliSession.h"
 #include "cli/FleetRun.h"
 #include "cli/SiteRun.h"
+#include "files/AtomicFile.h"
 
 namespace trevok::cli {
 
@@ -51,6 +52,7 @@ std::string BoxJson(SiteAction action, const TSiteBox& box, const TSiteBoxOutcom
              ", \"box\": " + std::to_string(d.box) + "}";
     }
     j += "]";
+    if (r.account) j += ", \"done\": {" + AccountJson(*r.account, r.filesKept) + "}";
     if (!r.error.empty()) j += ", \"error\": " + JsonString(r.error);
     return j + "}\n";
 }
@@ -151,27 +153,43 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
         return ReportFailure(kExitFile, o.file + ": " + problem + "; no box was touched", o.json,
                              out, err);
 
-    // Lines name the box; JSON objects carry the port, as for any run of many boxes.
-    std::map<std::string, const TSiteBox*> byLabel;
-    std::vector<std::string> labels;
+    // A pull that could not save what it read would have read every box for nothing.
+    if (o.siteAction == SiteAction::Pull)
+        if (const std::error_code ec = CheckFileWritable(o.file))
+            return ReportFailure(
+                kExitFile,
+                "Cannot create file " + o.file + ": " + ec.message() + "; no box was touched",
+                o.json, out, err);
+
+    // Lines, traces and errors name the box; JSON objects carry the port as well, as for any
+    // run of many boxes.
+    std::map<std::string, const TSiteBox*> byPort;
+    std::vector<std::string> ports, names;
     for (const TSiteBox* b : chosen) {
-        labels.push_back(o.json ? b->port : b->name);
-        byLabel[labels.back()] = b;
+        ports.push_back(b->port);
+        names.push_back(b->name);
+        byPort[b->port] = b;
     }
     std::mutex pulledMutex;
     std::map<std::string, std::map<int, TFieldValues>> pulled;  // box name -> indices read in full
 
     const int worst = RunFleet(
-        labels, o.json, out, err,
-        [&](const std::string& label, std::FILE* boxOut, std::FILE* boxErr) {
-            const TSiteBox& box = *byLabel.at(label);
+        ports, o.json, out, err,
+        [&](const std::string& port, std::FILE* boxOut, std::FILE* boxErr) {
+            const TSiteBox& box = *byPort.at(port);
             const auto progress = [&](const std::string& line) {
                 if (o.json) return;
                 std::fprintf(boxOut, "%s\n", line.c_str());
                 std::fflush(boxOut);
             };
+            std::function<void(const std::string&)> trace;
+            if (o.trace)
+                trace = [boxErr](const std::string& line) {
+                    std::fprintf(boxErr, "%s\n", line.c_str());
+                    std::fflush(boxErr);
+                };
             const TSiteBoxOutcome r = RunSiteBox(o.siteAction, box, SiteRunIndices(box, o.indices),
-                                                 o.backupFirst, progress);
+                                                 o.backupFirst, progress, trace);
             if (!o.json)
                 for (const TSiteDifference& d : r.differences)
                     std::fprintf(boxOut, "%s\n", SiteDifferenceText(d).c_str());
@@ -188,7 +206,8 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
                 pulled[box.name] = r.pulled;
             }
             return r.status;
-        });
+        },
+        names);
 
     if (o.siteAction != SiteAction::Pull || pulled.empty()) return worst;
     // Only boxes read in full go into the file; everything else in it stays as it was.

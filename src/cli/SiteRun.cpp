@@ -50,9 +50,16 @@ std::string SiteDifferenceText(const TSiteDifference& d) {
 
 TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::vector<int>& indices,
                            bool backupFirst,
-                           const std::function<void(const std::string&)>& progress) {
+                           const std::function<void(const std::string&)>& progress,
+                           const std::function<void(const std::string&)>& trace) {
     TSiteBoxOutcome result;
-    TSiteBoxLink link;
+    TSiteBoxLink link(trace);
+    // A push's records, index by index, so that a box that stops part-way says what it holds.
+    std::vector<TIndexRecord> records;
+    std::optional<TWriteReached> partly;
+    const auto account = [&] {
+        if (action == SiteAction::Push) result.account = AccountWrites(indices, records, partly);
+    };
     try {
         const TBoxIdentity id = link.Open(box.port);
         result.identity = id;
@@ -74,6 +81,7 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
                 // the box does not have.
                 result.status = kExitFile;
                 result.error = (action == SiteAction::Check ? "" : "skipped, not touched: ") + what;
+                account();
                 return result;
             }
         }
@@ -90,13 +98,26 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
             }
             const TFieldValues values = SiteIndexValues(box, index);
             if (action == SiteAction::Push) {
-                const TOperationResult w =
-                    link.Run(std::make_unique<TWriteIndex>(index, values, copies));
+                TOperationResult w;
+                try {
+                    w = link.Run(std::make_unique<TWriteIndex>(index, values, copies));
+                } catch (const SiteBoxError& e) {
+                    if (e.Result()) {
+                        partly = e.Result()->Reached;
+                        for (const std::string& f : e.Result()->FilesKept())
+                            result.filesKept.push_back(f);
+                    }
+                    throw;
+                }
                 for (const TIndexRecord& r : w.Indices)
-                    if (!r.SafetyCopy.empty())
+                    if (!r.SafetyCopy.empty()) {
                         progress("kept index " + n + " as it was in " + r.SafetyCopy);
+                        result.filesKept.push_back(r.SafetyCopy);
+                    }
+                records.push_back({index, {}, {}, false, true, false, {}});
             }
             const TOperationResult v = link.Run(std::make_unique<TVerifyIndex>(index, values));
+            if (action == SiteAction::Push) records.back().Read = true;
             const std::size_t before = result.differences.size();
             for (const TIndexRecord& r : v.Indices)
                 AddSiteDifferences(index, r.Differences, loopCompared, result.differences);
@@ -110,6 +131,7 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
             result.indicesDone.push_back(index);
         }
         if (!result.differences.empty()) result.status = kExitDifferent;
+        account();
         link.Close();
     } catch (const SiteBoxError& e) {
         result.status = e.Code();
@@ -117,6 +139,10 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
     } catch (const std::exception& e) {
         result.status = kExitPort;
         result.error = e.what();
+    }
+    if (result.status != kExitDone && result.status != kExitDifferent && !result.account) {
+        account();
+        if (result.account) result.error += "; " + AccountText(*result.account);
     }
     return result;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/OperationFailure.h"
 #include "device/Outcome.h"
 #include "files/SiteFile.h"
 #include "setting/FieldDifferences.h"
@@ -29,6 +30,9 @@ struct TSiteBoxOutcome {
     std::optional<TBoxIdentity> identity;
     bool identityMatches = false;
     std::vector<int> indicesDone;  // written and read back, or read
+    // Push: what became of each index, also when the box stopped part-way.
+    std::optional<TWriteAccount> account;
+    std::vector<std::string> filesKept;  // safety copies
     std::vector<TSiteDifference> differences;
     std::map<int, TFieldValues> pulled;
 };
@@ -51,9 +55,11 @@ void AddSiteDifferences(int index, const std::vector<TFieldDifference>& found, b
 // "index 3 TLY1: site 0, box 5"; "loop LR: ..."; "model: site 100, box 105".
 std::string SiteDifferenceText(const TSiteDifference& d);
 
-// Runs action on the box; progress gets one line for each step done, as it is done.
+// Runs action on the box; progress gets one line for each step done, as it is done; trace, when
+// set, one line for each frame sent and each reply.
 TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::vector<int>& indices,
                            bool backupFirst,
-                           const std::function<void(const std::string&)>& progress);
+                           const std::function<void(const std::string&)>& progress,
+                           const std::function<void(const std::string&)>& trace = {});
 
 }  // namespace trevok::cli

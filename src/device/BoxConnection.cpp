@@ -26,6 +26,7 @@ void TBoxConnection::Open() {
 // reports the missing reply, and the maxima hold until the next identification.
 void TBoxConnection::Close() {
     port_.Close();
+    sequencer_.EndIdentification();
     connection_.ShowConnectButton(false);
     view_.HideStatusPanel();
     identification_.ApplyModel(0);

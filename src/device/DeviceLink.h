@@ -32,6 +32,9 @@ public:
     bool IsOpen() const { return port_.IsOpen(); }
     std::int32_t Step() const { return sequencer_.Step(); }
     bool OperationRunning() const { return sequencer_.OperationRunning(); }
+    // Connected, but the box has not answered the identification yet: read, write, reset and
+    // the profile commands do nothing until it has (or the line is closed).
+    bool IdentificationPending() const { return sequencer_.IdentificationPending(); }
 
     // How each read, write and reset ended, once per operation (see TOperationOutcome).
     void SetOutcomeHandler(TTransferSequencer::OutcomeHandler handler) {

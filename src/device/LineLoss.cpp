@@ -4,11 +4,7 @@
 
 namespace trevok {
 
-std::string LostLineReason(const std::string& platformText) {
-    std::string reason = "the device went away or hung up";
-    if (!platformText.empty()) reason += " (" + platformText + ")";
-    return reason;
-}
+std::string LostLineText() { return "the device went away or hung up"; }
 
 bool IsLostDeviceError(int errnoValue) {
     return errnoValue == EIO || errnoValue == ENXIO || errnoValue == ENODEV;

@@ -236,7 +236,7 @@ void TTransferSequencer::ReadBtnClick() { StartRead(false); }
 void TTransferSequencer::StartCheckedRead() { StartRead(true); }
 
 void TTransferSequencer::StartRead(bool checked) {
-    if (!port_.IsOpen()) return;
+    if (!port_.IsOpen() || IdentificationPending()) return;
     Start(TOperation::Read, [this, checked] {
         checked_ = checked;
         step_ = kFirstReadStep;
@@ -251,7 +251,7 @@ void TTransferSequencer::StartRead(bool checked) {
 }
 
 void TTransferSequencer::WriteBtnClick() {
-    if (!port_.IsOpen()) return;
+    if (!port_.IsOpen() || IdentificationPending()) return;
     Start(TOperation::Write, [this] {
         step_ = kFirstWriteStep;
         view_.ShowStatusPanel();
@@ -264,6 +264,8 @@ void TTransferSequencer::WriteBtnClick() {
 }
 
 void TTransferSequencer::ResetBtnClick() {
+    // Refused whole: values reset here but never sent would show what the box does not hold.
+    if (port_.IsOpen() && IdentificationPending()) return;
     setting_.ResetValues();
     if (!port_.IsOpen()) return;
     Start(TOperation::Reset, [this] {
@@ -278,14 +280,14 @@ void TTransferSequencer::ResetBtnClick() {
 }
 
 void TTransferSequencer::TntButton5Click() {
-    if (!port_.IsOpen()) return;
+    if (!port_.IsOpen() || IdentificationPending()) return;
     port_.ClearBuffers();
     step_ = kIdleStep;
     port_.Write(link_.Frames.Profile('L'));
 }
 
 void TTransferSequencer::TntButton6Click() {
-    if (!port_.IsOpen()) return;
+    if (!port_.IsOpen() || IdentificationPending()) return;
     port_.ClearBuffers();
     step_ = kIdleStep;
     port_.Write(link_.Frames.Profile('X'));

@@ -41,6 +41,10 @@ public:
     std::int32_t Step() const { return step_; }
     // A read, write or reset has started and not yet been reported.
     bool OperationRunning() const { return running_.has_value(); }
+    // The box has not yet answered the identification of the connect. Read, write, reset and
+    // the profile commands do nothing meanwhile: their replies would be taken for its answers,
+    // and its answers for values.
+    bool IdentificationPending() const { return identity_.has_value(); }
 
     void ComPort1RxChar();
     void RunSequenceStep();
@@ -61,6 +65,8 @@ public:
     void EnterIdleStep() { step_ = kIdleStep; }
     // Writes the output-mode query (no pause) and waits for its reply.
     void StartIdentification();
+    // The line closed: no answer to the identification is waited for any more.
+    void EndIdentification() { identity_.reset(); }
     // Writes one frame, then pauses 30 ms. Throws PortError when the write fails.
     void SendFrame(const TCommandFrame& frame);
     // Ends a running read or write at once: wait panel hidden, no time-out to come.

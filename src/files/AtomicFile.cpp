@@ -129,25 +129,51 @@ std::error_code ForeignLinkError() {
     return {1, category};
 }
 
-std::error_code WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+namespace {
+
+// The checks made before anything is written: where the file really is, and whether it may
+// be replaced. exists and old describe what is there now.
+std::error_code CheckTarget(const fs::path& path, fs::path& target, struct stat& old,
+                            bool& exists) {
     if (path.empty()) return Errno(ENOENT);
     if (path.filename().empty()) return Errno(EISDIR);
-    fs::path target;
     if (const auto ec = ResolveTrusted(path, target)) return ec;
     if (target.filename().empty() || target == "/") return Errno(EISDIR);
 
     // Not stat: a link put in place since the walk is not followed either.
-    struct stat old {};
-    const bool exists = lstat(target.c_str(), &old) == 0;
+    exists = lstat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return Errno(errno);
     if (exists && S_ISLNK(old.st_mode)) return ForeignLinkError();
     // Temp-and-rename needs write access to the folder only; the file's own protection
     // has to be checked here.
-    if (exists) {
-        if (const auto ec = CheckReplaceable(target, old)) return ec;
-    }
+    if (exists) return CheckReplaceable(target, old);
+    return {};
+}
 
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+fs::path FolderOf(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+}  // namespace
+
+std::error_code CheckFileWritable(const fs::path& path) {
+    fs::path target;
+    struct stat old {};
+    bool exists = false;
+    if (const auto ec = CheckTarget(path, target, old, exists)) return ec;
+    // The temporary sibling is made in the folder, which must let us in and create files.
+    if (faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return Errno(errno);
+    return {};
+}
+
+std::error_code WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+    fs::path target;
+    struct stat old {};
+    bool exists = false;
+    if (const auto ec = CheckTarget(path, target, old, exists)) return ec;
+
+    const fs::path dir = FolderOf(target);
     std::random_device random;
     fs::path temp;
     int fd = -1;

@@ -23,6 +23,10 @@ namespace trevok {
 [[nodiscard]] std::error_code WriteFileAtomically(const std::filesystem::path& path,
                                                   std::string_view bytes);
 
+// Whether WriteFileAtomically could replace (or create) the file at `path` now, without
+// touching it: the same refusals, and the folder's write permission. Empty when it could.
+[[nodiscard]] std::error_code CheckFileWritable(const std::filesystem::path& path);
+
 // The refusal of a link that belongs to another user; its message says so.
 std::error_code ForeignLinkError();
 

@@ -114,6 +114,10 @@ const std::vector<std::u16string>& EnglishExtraCaptions() {
                   u"Write after a safety copy",
                   u"Reset after a safety copy",
               });
+        block(TExtraCaption::IdentificationPending,
+              {
+                  u"%1 did not start: the box has not answered who it is yet.",
+              });
         return texts;
     }();
     return kTexts;

@@ -89,6 +89,8 @@ enum class TExtraCaption : int {
     ResultInterrupted,
     SafeWrite,
     SafeReset,
+    // Str250 on: the connect's identification.
+    IdentificationPending = 250,
     End  // one past the last
 };
 

@@ -84,6 +84,9 @@ public:
     virtual void StartCheckedRead(int index) = 0;
     virtual void StartWrite(int index) = 0;
     virtual void StartReset(int index) = 0;
+    // Points the link's frames, real-time moves included, at the index without sending
+    // anything; the caller's selection comes back when the operation ends.
+    virtual void SelectIndex(int index) = 0;
     virtual void Progress(const TOperationProgress& progress) = 0;
     // Ends the operation; the runner tells its caller once the operation has returned.
     virtual void Finish(TOperationResult result) = 0;

@@ -7,6 +7,7 @@ namespace trevok {
 std::string RefusalText(TRefusal refusal) {
     switch (refusal) {
         case TRefusal::NoPort: return "no port is open";
+        case TRefusal::Identifying: return "the box has not answered the identification yet";
         case TRefusal::Busy: break;
     }
     return "another operation is running";
@@ -24,6 +25,7 @@ std::optional<TRefusal> TOperationRunner::Start(std::unique_ptr<TBoxOperation> o
     if (op_) return TRefusal::Busy;
     if (!link_.IsOpen()) return TRefusal::NoPort;
     if (link_.OperationRunning()) return TRefusal::Busy;
+    if (link_.IdentificationPending()) return TRefusal::Identifying;
     op_ = std::move(op);
     done_ = std::move(done);
     progress_ = std::move(progress);
@@ -71,6 +73,8 @@ void TOperationRunner::StartCheckedRead(int index) {
 }
 void TOperationRunner::StartWrite(int index) { StartTransfer(index, &TDeviceLink::WriteBtnClick); }
 void TOperationRunner::StartReset(int index) { StartTransfer(index, &TDeviceLink::ResetBtnClick); }
+
+void TOperationRunner::SelectIndex(int index) { link_.TntRadioButton1Click(index - 1); }
 
 void TOperationRunner::Progress(const TOperationProgress& progress) {
     if (progress_) progress_(progress);

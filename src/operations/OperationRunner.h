@@ -13,10 +13,12 @@ namespace trevok {
 
 // Why an operation did not start. Nothing of it is left behind.
 enum class TRefusal {
-    NoPort,  // no port is open
-    Busy,    // another operation, or a read, write or reset of the link, is running
+    NoPort,       // no port is open
+    Busy,         // another operation, or a read, write or reset of the link, is running
+    Identifying,  // the box has not answered the identification of the connect yet
 };
-// "no port is open", "another operation is running".
+// "no port is open", "another operation is running", "the box has not answered the
+// identification yet".
 [[nodiscard]] std::string RefusalText(TRefusal refusal);
 
 // Runs one box operation at a time over a device link. It is the link's outcome consumer:
@@ -52,6 +54,7 @@ private:
     void StartCheckedRead(int index) override;
     void StartWrite(int index) override;
     void StartReset(int index) override;
+    void SelectIndex(int index) override;
     void Progress(const TOperationProgress& progress) override;
     void Finish(TOperationResult result) override;
 

@@ -23,6 +23,7 @@ private:
     void StartCheckedRead(int index) override { outer_->StartCheckedRead(index); }
     void StartWrite(int index) override { outer_->StartWrite(index); }
     void StartReset(int index) override { outer_->StartReset(index); }
+    void SelectIndex(int index) override { outer_->SelectIndex(index); }
     // The operation reports its own progress.
     void Progress(const TOperationProgress&) override {}
     void Finish(TOperationResult result) override {

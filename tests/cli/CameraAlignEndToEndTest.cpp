@@ -62,7 +62,7 @@ protected:
     static constexpr int kSeed = 7;
     AlignAgainstSim()
         : sim_({"--camera-out", dir_.Path("wall.png"), "--wall-seed", std::to_string(kSeed),
-                "--wall-outputs", "2", "--fps", "30", "--latency", "1"}) {}
+                "--wall-outputs", "2", "--fps", "30", "--latency", "1", "--verbose"}) {}
 
     // Where the camera sees the corners of the given values: the sim's wall, built again
     // from the same options.
@@ -111,6 +111,39 @@ TEST_F(AlignAgainstSim, EveryCornerEndsOnItsTargetAndTheBoxHoldsTheValues) {
         EXPECT_NEAR(values[names[i]].toInt(), truth[static_cast<std::size_t>(i)], 1) << names[i];
     const RunResult file = Cli({"--json", "show", dir_.Path("aligned.qlx")});
     EXPECT_EQ(LastJson(file.out)["values"].toObject(), values);
+}
+
+TEST_F(AlignAgainstSim, AnotherIndexIsTheOneMovedAndIndexOneIsLeftAlone) {
+    ASSERT_FALSE(sim_.Port().empty());
+    const auto read = [&](const char* index) {
+        const RunResult r = Cli({"--port", sim_.Port(), "--json", "read", "--index", index});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return LastJson(r.out)["values"].toObject();
+    };
+    const QJsonObject firstBefore = read("1");
+    const std::array<std::int32_t, 8> truth = {37, 22, 1881, 41, 12, 30, 1897, 8};
+    const RunResult r = Cli({"--port", sim_.Port(), "--json", "align", "--index", "3", "--camera",
+                             "file:" + dir_.Path("wall.png"), "--targets", Targets(truth)},
+                            120000);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(LastJson(r.out)["status"].toString(), "done");
+
+    const QJsonObject third = read("3");
+    const char* names[] = {"TLX1", "TLY1", "TRX1", "TRY1", "TLX2", "TLY2", "TRX2", "TRY2"};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(third[names[i]].toInt(), truth[static_cast<std::size_t>(i)], 1) << names[i];
+    EXPECT_EQ(read("1"), firstBefore);
+
+    // Every corner write the box received addressed index 3 (C at the index position).
+    int writes = 0;
+    for (const std::string& f : SimFrames(sim_.Stop())) {
+        if (f.size() < 10 || f[0] != 'S' || std::string("XYUV").find(f[3]) == std::string::npos ||
+            f[6] == 'R')
+            continue;
+        ++writes;
+        EXPECT_EQ(f[4], 'C') << f;
+    }
+    EXPECT_GT(writes, 0);
 }
 
 TEST_F(AlignAgainstSim, FailuresEndWithTheirOwnStatus) {

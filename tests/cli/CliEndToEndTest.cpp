@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -169,6 +170,62 @@ TEST(CliEndToEnd, SingleOutputBoxIsWrittenAndVerifiedForTV1Only) {
     const std::string frames = sim.Stop();
     EXPECT_EQ(frames.find("S00XAB"), std::string::npos) << frames;
     EXPECT_NE(frames.find("S00XAA0010"), std::string::npos) << frames;
+}
+
+// A value the box's ranges cannot hold goes out clamped, as a bar would send it; the tool says
+// which, in text and in JSON. Corners of outputs a single-output box does not have are not sent
+// and so not named.
+TEST(CliEndToEnd, WriteNamesEveryValueTheBoxsRangesClamp) {
+    TempDir dir;
+    std::vector<std::int32_t> values = kSample;
+    values[2] = 1920;  // TRX1: a 1280 x 720 box goes to 1280
+    values[6] = 1900;  // TRX2
+    values[20] = 7;    // LR: 0 to 5
+    WriteFile(dir.Path("in.qlx"), SettingFile(values));
+    struct Case {
+        std::vector<std::string> box;
+        std::vector<std::string> named;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"--output-mode", "1"},
+         {"TRX1: the file's 1920 is outside the box's range 0 to 1280; 1280 is sent",
+          "TRX2: the file's 1900 is outside the box's range 0 to 1280; 1280 is sent",
+          "TRX3: the file's 1700 is outside the box's range 0 to 1280; 1280 is sent",
+          "TRX4: the file's 1600 is outside the box's range 0 to 1280; 1280 is sent",
+          "LR: the file's 7 is outside the box's range 0 to 5; 5 is sent"}},
+        {{"--output-mode", "1", "--model", "105"},
+         {"TRX1: the file's 1920 is outside the box's range 0 to 1280; 1280 is sent",
+          "LR: the file's 7 is outside the box's range 0 to 5; 5 is sent"}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SimProcess sim(c.box);
+        RunResult r = Cli({"--port", sim.Port(), "write", "--index", "2", dir.Path("in.qlx")});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::vector<std::string> want;
+        for (const std::string& n : c.named) want.push_back("trevok-cli: " + n);
+        EXPECT_EQ(Lines(r.err), want) << r.err;
+
+        r = Cli({"--port", sim.Port(), "--json", "write", "--index", "2", dir.Path("in.qlx")});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+        const QJsonArray clamped = o["clamped"].toArray();
+        ASSERT_EQ(clamped.size(), static_cast<qsizetype>(c.named.size())) << r.out;
+        const QJsonObject lr = clamped.last().toObject();
+        EXPECT_EQ(lr["field"].toString(), "LR");
+        EXPECT_EQ(lr["file"].toInt(), 7);
+        EXPECT_EQ(lr["sent"].toInt(), 5);
+        EXPECT_EQ(o["values"].toObject()["LR"].toInt(), 5);
+    }
+    // In range: nothing to say.
+    SimProcess sim;
+    const RunResult r =
+        Cli({"--port", sim.Port(), "--json", "write", "--index", "2", dir.Path("in.qlx")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Lines(r.err), std::vector<std::string>{
+                                "trevok-cli: LR: the file's 7 is outside the box's range 0 to 5; "
+                                "5 is sent"});
 }
 
 TEST(CliEndToEnd, InProcessBoxNeedsNoDevice) {

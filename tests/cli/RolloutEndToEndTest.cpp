@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -293,6 +296,57 @@ TEST(CliRollout, AFailedRestoreSaysWhatItLeftBehind) {
                    "\"values\": 22, \"holdOffSent\": false}}}\n"),
         std::string::npos)
         << r.out;
+}
+
+// A line that goes away at any point of a write or restore: the box may hold new values, and
+// what the tool says has to tell which.
+TEST(CliRollout, ALostLineSaysWhichIndicesWereWrittenAndWhichNot) {
+    TempDir dir;
+    WriteFile(dir.Path("one.qlx"), SettingFile(Sample(3)));
+    std::filesystem::create_directory(dir.Path("in"));
+    WriteFile(dir.Path("in/INDEX02.QLX"), SettingFile(Sample(2)));
+    WriteFile(dir.Path("in/INDEX07.QLX"), SettingFile(Sample(7)));
+    struct Case {
+        std::vector<std::string> command;
+        int hangUpAt;      // identification 2 frames; a write 24, a read back 22
+        const char* says;  // the end of the message on stderr
+        const char* done;  // the JSON object's "done"
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"write", "--index", "3", dir.Path("one.qlx")}, 2, "; not touched: index 3",
+         R"({"indicesWritten":[],"filesKept":[],"notTouched":[3]})"},
+        {{"write", "--index", "3", dir.Path("one.qlx")}, 2 + 7,
+         "; index 3: 6 of 22 values written, hold off not sent",
+         R"({"indicesWritten":[],"filesKept":[],"partlyWritten":{"index":3,"valuesWritten":6,"values":22,"holdOffSent":false}})"},
+        {{"restore", dir.Path("in")}, 2 + 24 + 5,
+         "; written, not read back: index 2; not touched: index 7",
+         R"({"indicesWritten":[2],"filesKept":[],"notReadBack":[2],"notTouched":[7]})"},
+        {{"restore", dir.Path("in")}, 2 + 46 + 7,
+         "; written and read back: index 2; index 7: 6 of 22 values written, hold off not sent",
+         R"({"indicesWritten":[2],"filesKept":[],"partlyWritten":{"index":7,"valuesWritten":6,"values":22,"holdOffSent":false}})"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        for (const bool json : {false, true}) {
+            SimProcess sim({"--hang-up-after", std::to_string(c.hangUpAt)});
+            std::vector<std::string> args = {"--port", sim.Port()};
+            if (json) args.push_back("--json");
+            args.insert(args.end(), c.command.begin(), c.command.end());
+            const RunResult r = Cli(args);
+            SCOPED_TRACE(c.command.front() + " cut off at frame " + std::to_string(c.hangUpAt));
+            EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+            // The lost-line text alone, whichever call met the dead line first.
+            EXPECT_NE(r.err.find("lost the line to the box on " + sim.Port() +
+                                 ": the device went away or hung up" + c.says + "\n"),
+                      std::string::npos)
+                << r.err;
+            if (!json) continue;
+            const QJsonObject last =
+                QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+            EXPECT_EQ(last["done"].toObject(), QJsonDocument::fromJson(c.done).object()) << r.out;
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "ProcessRunner.h"
 
 namespace trevok::cli::testing {
@@ -145,6 +148,125 @@ TEST(CliSite, AFailingBoxStopsNoOtherAndEachSaysWhy) {
     const std::string after = ReadFile(site.File());
     EXPECT_EQ(Count(after, "\"TLX1\": 7"), 3u) << after;  // the three boxes that failed
     EXPECT_EQ(Count(after, "\"TLX1\": 5"), 1u) << after;  // what the good box holds
+}
+
+// Two indices of one box, so that a push has something before and after any point of loss.
+std::string WithTwoIndices(Site& site) {
+    const std::string values =
+        "\"TLY1\": 0, \"TRX1\": 1920, \"TRY1\": 0, \"TLX2\": 0, \"TLY2\": 0, \"TRX2\": 1920, "
+        "\"TRY2\": 0, \"TLX3\": 0, \"TLY3\": 0, \"TRX3\": 1920, \"TRY3\": 0, \"TLX4\": 0, "
+        "\"TLY4\": 0, \"TRX4\": 1920, \"TRY4\": 0, \"WRH\": 100, \"WRV\": 100, \"WPH\": 50, "
+        "\"WPV\": 50}";
+    std::string text = ReadFile(site.Write());
+    text.replace(
+        text.find("\"indices\": {}"), 13,
+        "\"indices\": {\"1\": {\"TLX1\": 5, " + values + ", \"3\": {\"TLX1\": 7, " + values + "}");
+    WriteFile(site.File(), text);
+    return site.File();
+}
+
+TEST(CliSite, APushCutOffSaysWhichIndicesTheBoxGot) {
+    struct Case {
+        int hangUpAt;  // identification 2 frames; each index: write 24, read back 22
+        const char* says;
+        const char* done;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {2, "; not touched: indices 1, 3",
+         R"({"indicesWritten":[],"filesKept":[],"notTouched":[1,3]})"},
+        {2 + 24 + 5, "; written, not read back: index 1; not touched: index 3",
+         R"({"indicesWritten":[1],"filesKept":[],"notReadBack":[1],"notTouched":[3]})"},
+        {2 + 46 + 7,
+         "; written and read back: index 1; index 3: 6 of 22 values written, hold off not sent",
+         R"({"indicesWritten":[1],"filesKept":[],"partlyWritten":{"index":3,"valuesWritten":6,"values":22,"holdOffSent":false}})"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE("hang-up at frame " + std::to_string(c.hangUpAt));
+        for (const bool json : {false, true}) {
+            Site site;
+            site.Add("A1", {"--hang-up-after", std::to_string(c.hangUpAt)});
+            const std::string file = WithTwoIndices(site);
+            const RunResult r =
+                json ? Cli({"--json", "site", "push", file}) : Cli({"site", "push", file});
+            EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+            // The lost-line text alone, whichever call met the dead line first.
+            EXPECT_NE(r.err.find("trevok-cli: A1: lost the line to the box on " + site.Link("A1") +
+                                 ": the device went away or hung up" + c.says + "\n"),
+                      std::string::npos)
+                << r.err;
+            if (!json) continue;
+            const QJsonObject o =
+                QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+            EXPECT_EQ(o["port"].toString().toStdString(), site.Link("A1"));
+            EXPECT_EQ(o["done"].toObject(), QJsonDocument::fromJson(c.done).object()) << r.out;
+        }
+    }
+}
+
+// Traces and errors name each box by its name, with --json as without.
+TEST(CliSite, TracesAndErrorsNameTheBox) {
+    Site site;
+    site.Add("A1", {});
+    site.Add("A2", {});
+    site.AddEntry("gone", site.Dir().Path("usb-FTDI_not_plugged_in-if00-port0"));
+    const std::string file = site.Write();
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        const RunResult r = json ? Cli({"--trace", "--json", "site", "check", file})
+                                 : Cli({"--trace", "site", "check", file});
+        EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+        for (const char* name : {"A1", "A2"}) {
+            const std::string prefix = std::string("trevok-cli: ") + name + ": ";
+            EXPECT_NE(r.err.find(prefix), std::string::npos) << r.err;
+            std::size_t sent = 0, received = 0;
+            for (std::size_t at = 0, nl; (nl = r.err.find('\n', at)) != std::string::npos;
+                 at = nl + 1) {
+                const std::string line = r.err.substr(at, nl - at);
+                if (line.rfind(prefix, 0) != 0) continue;
+                sent += line.find(" ms -> S00") != std::string::npos;
+                received += line.find(" ms <- S00") != std::string::npos;
+            }
+            EXPECT_EQ(sent, 2u) << r.err;  // the identification's two queries
+            EXPECT_EQ(received, 2u) << r.err;
+            EXPECT_EQ(r.err.find("trevok-cli: " + site.Link(name) + ":"), std::string::npos)
+                << r.err;
+        }
+        EXPECT_NE(r.err.find("trevok-cli: gone: cannot open port"), std::string::npos) << r.err;
+        if (json) {
+            EXPECT_NE(r.out.find("{\"port\": \"" + site.Link("A1") + "\", \"box\": \"A1\""),
+                      std::string::npos)
+                << r.out;
+        }
+    }
+}
+
+// A pull that could not save what it read is refused before any box hears a frame.
+TEST(CliSite, APullIntoAFileThatCannotBeWrittenTouchesNoBox) {
+    Site site;
+    site.Add("A1", {"--verbose"});
+    const std::string file = site.Write();
+    const std::string before = ReadFile(file);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    for (const bool json : {false, true}) {
+        const RunResult r = json ? Cli({"--json", "site", "pull", file, "--index", "1"})
+                                 : Cli({"site", "pull", file, "--index", "1"});
+        EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+        EXPECT_EQ(r.err, "trevok-cli: Cannot create file " + file +
+                             ": Permission denied; no box was touched\n");
+        if (json) {
+            EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(r.out))
+                          .object()["exitStatus"]
+                          .toInt(),
+                      4)
+                << r.out;
+        }
+    }
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_TRUE(SimFrames(site.Sim(0).Stop()).empty());
 }
 
 TEST(CliSite, AnUntrustworthySiteIsRefusedBeforeAnyBoxIsTouched) {

@@ -138,6 +138,9 @@ TEST(BoxConnection, OpenFailureChangesNothing) {
 TEST(BoxConnection, ClosingDuringAReadHidesThePanelAndTheTimeOutStillReports) {
     DeviceLinkRig r;
     r.link.CNTBTNClick();
+    // A read waits for the identification.
+    r.Answer("S00OPMR002");
+    r.Answer("S00MDNR100");
     r.link.ReadBtnClick();
     r.link.CNTBTNClick();
     EXPECT_FALSE(r.view.panelVisible);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceLinkRig.h"
+#include "setting/FieldValues.h"
 
 using namespace trevok;
 using namespace trevok::testing;
@@ -252,4 +253,47 @@ TEST(BoxIdentity, EachAnswerIsReportedOncePerConnect) {
     EXPECT_EQ(r.reports.identities[3].Resolution.width, 1024);
     EXPECT_EQ(r.reports.identities[3].Model, 100);
     EXPECT_FALSE(r.reports.identities[3].SingleOutput);
+}
+
+// The identification's replies run the same step machine as a read's: a box command given
+// before the box has answered would take one reply for the other.
+TEST(BoxIdentity, BoxCommandsWaitUntilTheIdentificationHasEnded) {
+    DeviceLinkRig r;
+    const TFieldValues before = SnapshotValues(r.setting);
+    r.link.CNTBTNClick();
+    ASSERT_EQ(r.port.written.size(), 1u);  // the output-mode query
+    EXPECT_TRUE(r.link.IdentificationPending());
+    const auto tryAll = [&] {
+        r.link.ReadBtnClick();
+        r.link.StartCheckedRead();
+        r.link.WriteBtnClick();
+        r.link.ResetBtnClick();
+        r.link.TntButton5Click();
+        r.link.TntButton6Click();
+    };
+    tryAll();
+    EXPECT_EQ(r.port.written.size(), 1u);
+    EXPECT_FALSE(r.link.OperationRunning());
+    r.Answer("S00OPMR002");
+    tryAll();  // the model query is still unanswered
+    EXPECT_EQ(r.port.written.size(), 2u);
+    r.Answer("S00MDNR100");
+    EXPECT_EQ(SnapshotValues(r.setting), before);
+    EXPECT_TRUE(r.reports.outcomes.empty());
+    ASSERT_EQ(r.reports.identities.size(), 2u);
+    EXPECT_TRUE(r.reports.identities[1].Complete());
+
+    EXPECT_FALSE(r.link.IdentificationPending());
+    r.link.ReadBtnClick();
+    AnswerWholeRead(r);
+    ASSERT_EQ(r.reports.outcomes.size(), 1u);
+    EXPECT_EQ(r.reports.outcomes[0].Kind, TOutcomeKind::Done);
+    EXPECT_EQ(r.reports.outcomes[0].Values, Samples());
+
+    // Close ends the wait for a box that never answers.
+    r.link.CNTBTNClick();
+    r.link.CNTBTNClick();
+    EXPECT_TRUE(r.link.IdentificationPending());
+    r.link.CNTBTNClick();
+    EXPECT_FALSE(r.link.IdentificationPending());
 }

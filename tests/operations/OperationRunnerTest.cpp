@@ -45,7 +45,27 @@ TEST(OperationRunner, RefusesAtOnceAndLeavesNothingPending) {
         EXPECT_EQ(r.Result().Kind, TResultKind::TimedOut);
         EXPECT_EQ(r.Result().Index, 2);
     }
+    // Connected, but the box has not said what it is yet: its answers are no operation's.
+    {
+        OperationRig r(false);
+        r.link.CNTBTNClick();
+        const TFieldValues before = SnapshotValues(r.setting);
+        EXPECT_EQ(r.Start(std::make_unique<TReadIndex>(1)), TRefusal::Identifying);
+        EXPECT_EQ(r.Start(std::make_unique<TWriteIndex>(1, SampleValues(1))),
+                  TRefusal::Identifying);
+        EXPECT_FALSE(r.runner.Running());
+        r.Pump();
+        EXPECT_EQ(SnapshotValues(r.setting), before);
+        EXPECT_EQ(r.Frames().size(), 2u);  // the two identification queries only
+        PutIntoBox(r.box, 1, SampleValues(2));
+        ASSERT_FALSE(r.Start(std::make_unique<TReadIndex>(1)));
+        r.Pump();
+        ASSERT_EQ(r.results.size(), 1u);
+        EXPECT_EQ(r.Result().Values, SampleValues(2));
+    }
     EXPECT_EQ(RefusalText(TRefusal::NoPort), "no port is open");
+    EXPECT_EQ(RefusalText(TRefusal::Identifying),
+              "the box has not answered the identification yet");
 }
 
 TEST(OperationRunner, AClassicButtonCuttingInEndsTheOperationOnce) {

@@ -75,11 +75,11 @@ protected:
         return {s.GetValue(Field::TLX1), s.GetValue(Field::TLY1), s.GetValue(Field::TRX1),
                 s.GetValue(Field::TRY1)};
     }
-    std::array<std::int32_t, 4> BoxValues() {
-        return form_->PortList().Simulator()->WithBox([](const sim::BoxEmulator& b) {
+    std::array<std::int32_t, 4> BoxValues(int index = 0) {
+        return form_->PortList().Simulator()->WithBox([index](const sim::BoxEmulator& b) {
             return std::array<std::int32_t, 4>{
-                b.Value(0, sim::CornerSlot(0, 'X')), b.Value(0, sim::CornerSlot(0, 'Y')),
-                b.Value(0, sim::CornerSlot(0, 'U')), b.Value(0, sim::CornerSlot(0, 'V'))};
+                b.Value(index, sim::CornerSlot(0, 'X')), b.Value(index, sim::CornerSlot(0, 'Y')),
+                b.Value(index, sim::CornerSlot(0, 'U')), b.Value(index, sim::CornerSlot(0, 'V'))};
         });
     }
 
@@ -107,6 +107,24 @@ TEST_F(CameraAlignOnSimulator, AlignMovesTheCornersOntoTheTargetsAsOneUndoStep) 
     ASSERT_EQ(form_->History().Stack().count(), steps + 1);
     form_->History().Stack().undo();
     EXPECT_EQ(Values(), (std::array<std::int32_t, 4>{60, 40, 1850, 50}));
+}
+
+TEST_F(CameraAlignOnSimulator, WithIndexThreeSelectedOnlyIndexThreeMoves) {
+    const TMainControls& c = form_->Controls();
+    c.indexButtons[2]->click();
+    c.ReadBtn->click();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !form_->Link().OperationRunning() && c.StatusPanel->isHidden(); }, 20000));
+    const auto firstBefore = BoxValues(0);
+    const align::TAlignResult r = dialog_->Align();
+    ASSERT_EQ(r.status, align::AlignStatus::Done) << r.message;
+    const auto got = Values();
+    const std::array<std::int32_t, 4> want = {80, 55, 1830, 35};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1) << i;
+    EXPECT_EQ(BoxValues(2), got);
+    EXPECT_EQ(BoxValues(0), firstBefore);
+    EXPECT_TRUE(c.indexButtons[2]->isChecked());
+    EXPECT_EQ(form_->Setting().IndexLetter, 'C');
 }
 
 TEST_F(CameraAlignOnSimulator, EscDuringTheRunPutsTheStartingValuesBack) {

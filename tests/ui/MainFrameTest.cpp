@@ -172,6 +172,43 @@ TEST(MainFrame, StatusLineAsksAfterThreeSecondsWithoutAnAnswer) {
     EXPECT_EQ(rig.Status(), "Not connected");
 }
 
+// A box that answers the connect's identification late: Read, Write and Reset pressed before
+// it has are refused on the status line, and its answer is never taken for a value.
+TEST(MainFrame, BoxCommandsBeforeTheBoxHasSaidWhatItIsAreRefused) {
+    sim::TFaults late;
+    late.OnlyFrame = 1;  // the output-mode query
+    late.DelayMs = 1500;
+    sim::BoxEmulator emulator;
+    emulator.SetValue(0, sim::CornerSlot(0, 'X'), 61);
+    sim::PtyBoxServer box(emulator, late);
+    box.Start();
+    FrameRig rig;
+    const TMainControls& c = rig.C();
+    TForm1& form = rig.frame->Form1();
+    form.PortList().AddGivenPort(QString::fromStdString(box.SlavePath()));
+    const std::int32_t before = form.Setting().GetValue(Field::TLX1);
+    c.CNTBTN->click();
+    ASSERT_TRUE(form.Link().IsOpen());
+    const int steps = form.History().Stack().count();
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(c.ReadBtn), c.WriteBtn, c.ResetBtn}) {
+        button->click();
+        EXPECT_EQ(rig.frame->statusBar()->currentMessage(),
+                  QString(button->text()).remove('&') +
+                      " did not start: the box has not answered who it is yet.");
+        EXPECT_FALSE(form.Link().OperationRunning());
+        EXPECT_TRUE(c.StatusPanel->isHidden());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return rig.frame->Identity().Complete(); }, 10000));
+    EXPECT_EQ(form.Setting().GetValue(Field::TLX1), before);
+    EXPECT_EQ(form.History().Stack().count(), steps);
+
+    c.ReadBtn->click();
+    EXPECT_TRUE(form.Link().OperationRunning());
+    ASSERT_TRUE(WaitUntil([&] { return !form.Link().OperationRunning(); }, 20000));
+    EXPECT_EQ(form.Setting().GetValue(Field::TLX1), 61);
+}
+
 TEST(MainFrame, AGivenPortThatConnectedIsPreselectedAtTheNextStart) {
     sim::PtyBoxServer box;
     box.Start();

@@ -182,7 +182,7 @@ void TQtComPort::Write(const TCommandFrame& frame) {
         pollfd fd{port_->handle(), POLLOUT, 0};
         if (poll(&fd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
             throw PortError(LineFailure(errno));
-        if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) throw PortError(LostLineReason(""));
+        if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) throw PortError(LostLineText());
     }
     // The pause after a frame counts from its last bit, not from when it was queued.
     while (tcdrain(port_->handle()) != 0) {
@@ -226,12 +226,12 @@ void TQtComPort::ReArmReading() {
 }
 
 std::string TQtComPort::LineFailure(const std::string& platformText) const {
-    return LineIsGone() ? LostLineReason(platformText) : platformText;
+    return LineIsGone() ? LostLineText() : platformText;
 }
 
 std::string TQtComPort::LineFailure(int errnoValue) const {
     const std::string text = std::generic_category().message(errnoValue);
-    return IsLostDeviceError(errnoValue) ? LostLineReason(text) : LineFailure(text);
+    return IsLostDeviceError(errnoValue) ? LostLineText() : LineFailure(text);
 }
 
 bool TQtComPort::LineIsGone() const {
@@ -269,7 +269,7 @@ void TQtComPort::OnError(QSerialPort::SerialPortError error) {
     // Real loss. Errors may keep coming; report once, and close outside the port's own
     // notification, which is still running.
     lineLost_ = true;
-    const std::string text = LostLineReason(ErrorText());
+    const std::string text = LostLineText();
     const unsigned generation = generation_;
     QTimer::singleShot(0, port_.get(), [this, generation, text] {
         guard_.GuardSlot([this, generation, &text] {

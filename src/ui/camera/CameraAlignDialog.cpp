@@ -369,7 +369,7 @@ align::TAlignResult TCameraAlignDialog::Align() {
     };
     // Another operation running, or the port gone: the host says so in the status line.
     const bool started = host_.Start(
-        name, std::make_unique<align::TAlignOperation>(loop, result),
+        name, std::make_unique<align::TAlignOperation>(host_.SelectedIndex(), loop, result),
         [&](const TOperationResult& r) {
             if (!r.Succeeded())
                 failure = r.Reason.empty() ? host_.Text(TExtraCaption::ResultLineFailed)

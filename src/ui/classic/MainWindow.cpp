@@ -329,27 +329,44 @@ void TForm1::WireControls() {
         connect(button, &QAbstractButton::clicked, this,
                 [this, handler] { slotGuard_.GuardSlot([&] { (this->*handler)(); }); });
     };
-    auto linkClick = [this](QAbstractButton* button, void (TDeviceLink::*handler)()) {
+    // Until the box has answered the connect's identification its replies are that answer:
+    // the box commands are refused with a word, not left to take them for values.
+    auto refusedWhileIdentifying = [this](QAbstractButton* button) {
+        if (!link_->IsOpen() || !link_->IdentificationPending()) return false;
+        QString name = button->text();
+        name.remove(QLatin1Char('&'));
+        if (events_.message)
+            events_.message(Text(TExtraCaption::IdentificationPending).arg(name.trimmed()));
+        return true;
+    };
+    auto linkClick = [this, refusedWhileIdentifying](QAbstractButton* button,
+                                                     void (TDeviceLink::*handler)()) {
         connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { slotGuard_.GuardSlot([&] { (link_.get()->*handler)(); }); });
+                [this, button, handler, refusedWhileIdentifying] {
+                    if (refusedWhileIdentifying(button)) return;
+                    slotGuard_.GuardSlot([&] { (link_.get()->*handler)(); });
+                });
     };
     // Read and Reset are one step each, made when the link reports how they ended.
-    connect(c_.ReadBtn, &QAbstractButton::clicked, this, [this] {
+    connect(c_.ReadBtn, &QAbstractButton::clicked, this, [this, refusedWhileIdentifying] {
+        if (refusedWhileIdentifying(c_.ReadBtn)) return;
         if (link_->IsOpen()) history_.BeginOperation(Text(TExtraCaption::StepRead));
+        slotGuard_.GuardSlot([&] { link_->ReadBtnClick(); });
     });
-    linkClick(c_.ReadBtn, &TDeviceLink::ReadBtnClick);
     // Write and Reset ask the write gates first while a line is open (a safety copy may have to
     // be read); without a line the buttons do what they always do.
-    auto overwriteClick = [this](QAbstractButton* button, TOverwrite what,
-                                 std::function<void()> start) {
-        connect(button, &QAbstractButton::clicked, this, [this, what, start] {
-            slotGuard_.GuardSlot([&] {
-                if (link_->IsOpen())
-                    for (const TWriteGate& gate : writeGates_)
-                        if (gate(what)) return;
-                start();
-            });
-        });
+    auto overwriteClick = [this, refusedWhileIdentifying](QAbstractButton* button, TOverwrite what,
+                                                          std::function<void()> start) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button, what, start, refusedWhileIdentifying] {
+                    if (refusedWhileIdentifying(button)) return;
+                    slotGuard_.GuardSlot([&] {
+                        if (link_->IsOpen())
+                            for (const TWriteGate& gate : writeGates_)
+                                if (gate(what)) return;
+                        start();
+                    });
+                });
     };
     overwriteClick(c_.WriteBtn, TOverwrite::Write, [this] { link_->WriteBtnClick(); });
     overwriteClick(c_.ResetBtn, TOverwrite::Reset, [this] {
