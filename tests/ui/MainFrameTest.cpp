@@ -2,6 +2,8 @@
 // remembered port and the recent setting files, offscreen against the emulated box.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -190,8 +192,8 @@ TEST(MainFrame, BoxCommandsBeforeTheBoxHasSaidWhatItIsAreRefused) {
     c.CNTBTN->click();
     ASSERT_TRUE(form.Link().IsOpen());
     const int steps = form.History().Stack().count();
-    for (QAbstractButton* button :
-         {static_cast<QAbstractButton*>(c.ReadBtn), c.WriteBtn, c.ResetBtn}) {
+    const std::array<QAbstractButton*, 3> commands = {c.ReadBtn, c.WriteBtn, c.ResetBtn};
+    for (QAbstractButton* button : commands) {
         button->click();
         EXPECT_EQ(rig.frame->statusBar()->currentMessage(),
                   QString(button->text()).remove('&') +
