@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -331,6 +332,12 @@ std::vector<int> TCameraAlignDialog::ChosenOutputs() const {
 
 void TCameraAlignDialog::SetRunning(bool on) {
     running_ = on;
+    // The window beside the dialog takes no input while the run moves the corners: a bar
+    // moved or an undo in between would fight the run.
+    if (auto* window = qobject_cast<QMainWindow*>(parentWidget())) {
+        if (window->centralWidget()) window->centralWidget()->setEnabled(!on);
+        if (window->menuWidget()) window->menuWidget()->setEnabled(!on);
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{cameraBox_, openButton_, targetBox_, lineUp_,
                                                       loadButton_, saveButton_, alignButton_})
         w->setEnabled(!on);
