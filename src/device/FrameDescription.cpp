@@ -158,6 +158,8 @@ bool ReplyNames(const TCommandFrame& reply, const TCommandFrame& command) {
         case Kind::CornerRead: return same(6) && Digits(reply, 6, v);
         case Kind::WarpRead:
         case Kind::LoopRead:
+            // The value may come after a '+' as in a write.
+            return same(6) && (reply[6] == 'R' || reply[6] == '+') && Digits(reply, 7, v);
         case Kind::ModelQuery:
         case Kind::OutputModeQuery: return same(7) && Digits(reply, 7, v);
         default: return reply == command;  // writes, and what the box rejects, come back as sent

@@ -102,6 +102,10 @@ TEST(TrafficLog, RepliesArePairedWithTheFrameTheyAnswer) {
         {{"S00UAA0100", "S00XAAR000"},
          "S00XAA0042\r\nS00XAA0042\r\n",
          {"answer: TV1 top-left X in index 1 is 42", "extra bytes, ignored"}},
+        // A warp read's answer with its value after a '+' still names the read.
+        {{"S00UAB0100", "S00VPBR000"},
+         "S00VPB+020\r\n",
+         {"answer: warp position V in index 2 is 20"}},
         // What names nothing answers the oldest.
         {{"S00MLRR000", "S00MLTR000"},
          "S00ZZZZZZZ\r\nxy",
