@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the benchmarks need
-# (Xvfb and openbox: the window tests under a window manager, tests/ui/x11; file and
+# (Xvfb, openbox and xdotool: the window tests under a window manager with real key presses
+# and clicks, tests/ui/x11; file and
 # dpkg-dev: cpack -G DEB, which tests/dist runs).
 # Does nothing (and needs no network) when they are all present.
 set -euo pipefail
@@ -11,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core clang-format
   socat desktop-file-utils appstream man-db bash-completion file dpkg-dev
-  libxcb1-dev xvfb openbox libfontconfig-dev
+  libxcb1-dev xvfb openbox xdotool libfontconfig-dev
   libopencv-dev libopencv-contrib-dev
 )
 

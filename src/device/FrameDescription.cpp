@@ -1,5 +1,6 @@
 #include "device/FrameDescription.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace trevok {
@@ -144,6 +145,24 @@ std::string DescribeReply(const TCommandFrame& reply, const TCommandFrame& comma
         case Kind::OutputModeQuery: return "answer: output resolution " + value;
         case Kind::Unknown: return "answer";
         default: return "answer to " + DescribeCommand(command);
+    }
+}
+
+bool ReplyNames(const TCommandFrame& reply, const TCommandFrame& command) {
+    if (reply[10] != '\r' || reply[11] != '\n') return false;
+    const auto same = [&](int n) {
+        return std::equal(reply.begin(), reply.begin() + n, command.begin());
+    };
+    int v = 0;
+    switch (KindOf(command)) {
+        case Kind::CornerRead: return same(6) && Digits(reply, 6, v);
+        case Kind::WarpRead:
+        case Kind::LoopRead:
+            // The value may come after a '+' as in a write.
+            return same(6) && (reply[6] == 'R' || reply[6] == '+') && Digits(reply, 7, v);
+        case Kind::ModelQuery:
+        case Kind::OutputModeQuery: return same(7) && Digits(reply, 7, v);
+        default: return reply == command;  // writes, and what the box rejects, come back as sent
     }
 }
 

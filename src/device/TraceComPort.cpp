@@ -21,10 +21,10 @@ std::string FormatTraceEntry(const TTraceEntry& e) {
         TCommandFrame reply{};
         std::copy_n(e.bytes.begin(), kFrameSize, reply.begin());
         line += EscapeBytes(reply.data(), 10) + "  ";
-        line += e.firstOfRead ? DescribeReply(reply, e.request) : "extra bytes, ignored";
+        line += e.answers ? DescribeReply(reply, e.request) : "extra bytes, ignored";
     } else {
         line += EscapeBytes(e.bytes.data(), e.size) + "  " +
-                (e.firstOfRead ? "malformed answer" : "extra bytes, ignored");
+                (e.answers ? "malformed answer" : "extra bytes, ignored");
     }
     return line;
 }
@@ -55,7 +55,32 @@ void TTraceComPort::Write(const TCommandFrame& frame) {
         Tell(e);
     }
     lastSent_ = frame;
+    if (sink_ || entrySink_) {
+        // A box that never answers must not make the list grow without end.
+        constexpr std::size_t kMaxUnanswered = 64;
+        if (unanswered_.size() == kMaxUnanswered) unanswered_.pop_front();
+        unanswered_.push_back(frame);
+    }
     inner_.Write(frame);
+}
+
+bool TTraceComPort::TakeRequest(const std::uint8_t* bytes, std::size_t size,
+                                TCommandFrame& request) {
+    if (unanswered_.empty()) return false;
+    // The box answers in order: a reply that names a later request means the ones before it
+    // went unanswered. A reply that names none answers the oldest.
+    auto answered = unanswered_.begin();
+    if (size == kFrameSize) {
+        TCommandFrame reply{};
+        std::copy_n(bytes, kFrameSize, reply.begin());
+        const auto named =
+            std::find_if(unanswered_.begin(), unanswered_.end(),
+                         [&](const TCommandFrame& f) { return ReplyNames(reply, f); });
+        if (named != unanswered_.end()) answered = named;
+    }
+    request = *answered;
+    unanswered_.erase(unanswered_.begin(), answered + 1);
+    return true;
 }
 
 std::size_t TTraceComPort::Read(std::uint8_t* dst, std::size_t maxBytes) {
@@ -64,13 +89,13 @@ std::size_t TTraceComPort::Read(std::uint8_t* dst, std::size_t maxBytes) {
     TTraceEntry e;
     e.ms = Ms();
     e.session = session_;
-    e.request = lastSent_;
-    // One entry per 12 bytes: the sequencer uses only the first reply of a read, the
-    // rest is shown so that a box that says too much can be seen.
+    // One entry per 12 bytes, each paired with the request it answers; what answers nothing
+    // is shown so that a box that says too much can be seen.
     for (std::size_t at = 0; at < n; at += kFrameSize) {
-        e.firstOfRead = at == 0;
         e.size = static_cast<std::uint8_t>(std::min(kFrameSize, n - at));
         std::copy_n(dst + at, e.size, e.bytes.begin());
+        e.request = {};
+        e.answers = TakeRequest(e.bytes.data(), e.size, e.request);
         Tell(e);
     }
     return n;

@@ -2,6 +2,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -15,10 +16,10 @@ struct TTraceEntry {
     std::int64_t ms = 0;        // since the port was opened
     std::uint32_t session = 0;  // counts the opens of the port
     bool sent = false;          // written by us; otherwise received
-    bool firstOfRead = true;    // a read's first 12 bytes; the rest is surplus
+    bool answers = true;        // received: it answers `request`; otherwise it is surplus
     std::uint8_t size = 0;      // bytes used of `bytes`
     std::array<std::uint8_t, 12> bytes{};
-    TCommandFrame request{};  // for a received entry: the last frame sent before it
+    TCommandFrame request{};  // for a received entry: the frame it answers
 };
 
 // The trace line of an entry: time, direction, the bytes as text and what they mean.
@@ -38,6 +39,7 @@ public:
     void Open(const std::string& name) override {
         start_ = std::chrono::steady_clock::now();
         ++session_;
+        unanswered_.clear();
         inner_.Open(name);
     }
     // Without a sink nothing is formatted.
@@ -55,6 +57,9 @@ public:
 private:
     std::int64_t Ms() const;
     void Tell(const TTraceEntry& entry);
+    // Pairs a received frame with the request it answers and forgets that request; false when
+    // nothing sent is waiting for an answer.
+    bool TakeRequest(const std::uint8_t* bytes, std::size_t size, TCommandFrame& request);
 
     IComPort& inner_;
     Sink sink_;
@@ -62,6 +67,9 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::uint32_t session_ = 0;
     TCommandFrame lastSent_{};
+    // Frames sent and not yet answered, oldest first: real-time frames go out faster than the
+    // box answers, so a reply may answer an earlier frame than the last one.
+    std::deque<TCommandFrame> unanswered_;
 };
 
 }  // namespace trevok

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
 #include "EmulatedWall.h"
 #include "UiTestSupport.h"
+#include "align/TargetsFile.h"
 #include "camera/TestPattern.h"
 #include "operations/IndexOperations.h"
 #include "sim/PtyBoxServer.h"
@@ -33,6 +37,8 @@ TEST(CameraAlign, WithNoPortOpenItSaysSoAndTouchesNothing) {
     const align::TAlignResult r = d.Align();
     EXPECT_EQ(r.status, align::AlignStatus::CameraFailed);
     EXPECT_EQ(d.Status(), "Connect to the box first.");
+    EXPECT_EQ(d.Outcome(), "Connect to the box first.");
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "Align With Camera: Connect to the box first.");
     EXPECT_EQ(form.History().Snapshot(), before);
     EXPECT_EQ(form.History().Stack().count(), steps);
     EXPECT_FALSE(form.Controls().RealTimeMode->isChecked());
@@ -158,6 +164,67 @@ TEST_F(CameraAlignOnSimulator, WhileAnotherOperationRunsItIsRefusedAndMovesNothi
     EXPECT_FALSE(form_->Controls().RealTimeMode->isChecked());
     ASSERT_TRUE(WaitUntil([&] { return !form_->Runner().Running(); }, 20000));
     EXPECT_EQ(BoxValues(), before);
+}
+
+// The live view goes on after a run; how the run ended stays said, in the dialog and in the
+// window's status line, with what is left of the error.
+TEST_F(CameraAlignOnSimulator, HowTheRunEndedStaysSaidWhileTheCameraGoesOn) {
+    const align::TAlignResult r = dialog_->Align();
+    ASSERT_EQ(r.status, align::AlignStatus::Done) << r.message;
+    dialog_->Refresh();
+    EXPECT_TRUE(dialog_->Status().startsWith("Markers found:")) << dialog_->Status().toStdString();
+    const auto* outcome = dialog_->findChild<QLabel*>("CameraOutcome");
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_TRUE(outcome->isVisibleTo(dialog_));
+    EXPECT_TRUE(outcome->text().contains(QRegularExpression(
+        "^Every corner is on its target\\. Largest error left: -?0\\.\\d\\d, -?0\\.\\d\\d units at "
+        "output 1 top-(left|right)\\.$")))
+        << outcome->text().toStdString();
+    EXPECT_EQ(frame_.statusBar()->currentMessage(), "Align With Camera: " + outcome->text());
+
+    // Refused: said the same way.
+    ASSERT_TRUE(frame_.Host().Start("Read", std::make_unique<TReadIndex>(2), {}));
+    dialog_->Align();
+    EXPECT_EQ(outcome->text(),
+              "Align With Camera did not start: the box is busy with another operation.");
+    EXPECT_EQ(frame_.statusBar()->currentMessage(), "Align With Camera: " + outcome->text());
+    ASSERT_TRUE(WaitUntil([&] { return !form_->Runner().Running(); }, 20000));
+}
+
+// Targets of another camera load onto the camera in use, which stays; the dialog says they
+// were taken elsewhere.
+TEST_F(CameraAlignOnSimulator, LoadedTargetsKeepTheCameraInUse) {
+    align::TAlignTargets other;
+    other.camera = "file:/srv/hall/wall.png";
+    other.width = 640;
+    other.height = 480;
+    other.outputs[1][0] = align::TPoint{100, 80};
+    const QString path = dir_.path() + "/other.json";
+    align::WriteTargetsFile(path.toStdString(), other);
+    auto* camera = dialog_->findChild<QComboBox*>("CameraSource");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(dialog_->LoadTargetsFrom(path));
+    EXPECT_EQ(camera->currentText(), "Emulated wall");
+    EXPECT_EQ(dialog_->Targets().outputs.at(1)[0]->x, 100);
+    const QImage& seen = dialog_->View().Picture();
+    ASSERT_FALSE(seen.isNull());
+    EXPECT_EQ(dialog_->Outcome(),
+              QString("These targets were taken with file:/srv/hall/wall.png; the camera in use "
+                      "stays Emulated wall. These targets were taken at 640 x 480; the camera in "
+                      "use gives %1 x %2.")
+                  .arg(seen.width())
+                  .arg(seen.height()));
+    // The picture still comes from the wall.
+    dialog_->Refresh();
+    EXPECT_TRUE(dialog_->Status().startsWith("Markers found:")) << dialog_->Status().toStdString();
+
+    // Taken with this camera at its size: nothing to say.
+    other.camera = "Emulated wall";
+    other.width = seen.width();
+    other.height = seen.height();
+    align::WriteTargetsFile(path.toStdString(), other);
+    ASSERT_TRUE(dialog_->LoadTargetsFrom(path));
+    EXPECT_TRUE(dialog_->Outcome().isEmpty()) << dialog_->Outcome().toStdString();
 }
 
 TEST_F(CameraAlignOnSimulator, ThePatternFillsTheChosenScreenUntilTakenAway) {

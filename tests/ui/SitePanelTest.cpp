@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <memory>
 
@@ -145,6 +147,157 @@ TEST(SitePanel, RunsTheWholeSiteBesideTheWindowAndShowsTheWall) {
     EXPECT_EQ(saved.boxes[0].indices, boxes.site.boxes[0].indices);
     EXPECT_TRUE(ReadAll(QString::fromStdString(boxes.path)).contains("\"owner\": \"rig team\""));
     c.CNTBTN->click();
+}
+
+// Someone else edits the site file while the panel is open (by hand, a pull of its repository,
+// trevok-cli): every command works on the file as it is then.
+TEST(SitePanel, EveryCommandTakesTheFileAsItIsNow) {
+    TFourBoxes boxes;
+    QTemporaryDir config;
+    TMainFrame frame(config.path().toStdString() + "/");
+    frame.show();
+    const TMainControls& c = frame.Form1().Controls();
+    for (auto* shift : c.shiftModes) shift->setChecked(true);
+    TSitePanel& panel = frame.SiteMenu().Panel();
+    ASSERT_TRUE(panel.OpenSite(QString::fromStdString(boxes.path)));
+    const auto edit = [&](const std::function<void(TSite&)>& change) {
+        TSite site = ReadSiteFile(boxes.path);
+        change(site);
+        SaveSiteFile(boxes.path, site);
+    };
+    const auto boxValue = [&](int box, char slot) {
+        return boxes.servers[static_cast<std::size_t>(box)]->WithBox(
+            [&](sim::BoxEmulator& b) { return b.Value(0, sim::CornerSlot(1, slot)); });
+    };
+
+    // Push sends what the file says now.
+    edit([](TSite& s) { s.boxes[1].indices[1][ToIndex(Field::TLY2)] = 44; });
+    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Push));
+    EXPECT_EQ(boxValue(1, 'Y'), 44);
+    EXPECT_EQ(Cell(panel, 1, 4), "as the site says");
+
+    // Pull merges into the file as it is now: an edit made meanwhile stays, and it says so.
+    edit([](TSite& s) { s.boxes[0].wall[1] = {0, 0, 1280, 720}; });
+    boxes.servers[2]->WithBox(
+        [](sim::BoxEmulator& b) { b.SetValue(0, sim::CornerSlot(1, 'X'), 321); });
+    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Pull));
+    TSite pulled = ReadSiteFile(boxes.path);
+    EXPECT_EQ(pulled.boxes[0].wall.at(1), (TWallPlace{0, 0, 1280, 720}));
+    EXPECT_EQ(SiteIndexValues(pulled.boxes[2], 1)[ToIndex(Field::TLX2)], 321);
+    EXPECT_EQ(SiteIndexValues(pulled.boxes[1], 1)[ToIndex(Field::TLY2)], 44);
+    EXPECT_TRUE(ReadAll(QString::fromStdString(boxes.path)).contains("\"owner\": \"rig team\""));
+    EXPECT_TRUE(panel.Message().text().endsWith(
+        QString("Wrote what 3 of 4 boxes hold into %1.").arg(QString::fromStdString(boxes.path))))
+        << panel.Message().text().toStdString();
+
+    // Save Site changes only its box's index, in the file as it is now.
+    panel.ConnectBox(1);
+    ASSERT_TRUE(frame.Form1().Link().IsOpen());
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
+    edit([](TSite& s) {
+        s.name = "Hall B";
+        s.boxes[3].loopTime = 77;
+    });
+    c.shiftModes[1]->setChecked(false);
+    c.bars[ToIndex(Field::TLX2)]->setValue(12);
+    ASSERT_TRUE(panel.SaveSite()) << panel.Message().text().toStdString();
+    TSite saved = ReadSiteFile(boxes.path);
+    EXPECT_EQ(saved.name, "Hall B");
+    EXPECT_EQ(saved.boxes[3].loopTime, 77);
+    EXPECT_EQ(SiteIndexValues(saved.boxes[1], 1)[ToIndex(Field::TLX2)], 12);
+    EXPECT_EQ(saved.boxes[0].wall.at(1), (TWallPlace{0, 0, 1280, 720}));
+    c.CNTBTN->click();
+
+    // A file that does not read now is said so and left as it is, by every command.
+    const QString path = QString::fromStdString(boxes.path);
+    const QByteArray broken = ReadAll(path).replace("\"boxes\"", "\"boxes\" [");
+    WriteAll(path, broken);
+    for (cli::SiteAction action : {cli::SiteAction::Check, cli::SiteAction::Push,
+                                   cli::SiteAction::Pull, cli::SiteAction::Diff}) {
+        EXPECT_FALSE(panel.Run(action));
+        EXPECT_TRUE(panel.Message().text().startsWith(
+            "The site file does not read now, so nothing was done and it stays as it is: "))
+            << panel.Message().text().toStdString();
+        EXPECT_TRUE(panel.Message().text().contains("hall.json:"))
+            << panel.Message().text().toStdString();
+    }
+    panel.ConnectBox(1);
+    EXPECT_FALSE(frame.Form1().Link().IsOpen());
+    EXPECT_EQ(ReadAll(path), broken);
+}
+
+// Where the panel opens, what its table shows, what a double click leaves in the window, and
+// the wall once the boxes have been heard.
+TEST(SitePanel, OpensOnScreenShowsStatesAndDrawsWhatTheBoxesHold) {
+    TFourBoxes boxes;
+    QTemporaryDir config;
+    TMainFrame frame(config.path().toStdString() + "/");
+    const TMainControls& c = frame.Form1().Controls();
+    for (auto* shift : c.shiftModes) shift->setChecked(true);
+    const QRect screen = frame.screen()->availableGeometry();
+    frame.show();
+    frame.move(screen.right() - frame.frameGeometry().width() - 20, screen.top() + 10);
+    TSitePanel& panel = frame.SiteMenu().Panel();
+    ASSERT_TRUE(panel.OpenSite(QString::fromStdString(boxes.path)));
+    frame.SiteMenu().ShowPanel();
+    EXPECT_TRUE(screen.contains(panel.frameGeometry()))
+        << panel.frameGeometry().x() << "," << panel.frameGeometry().y() << " "
+        << panel.frameGeometry().width() << " on " << screen.width();
+
+    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Diff));
+    // What the boxes hold is drawn beside the file's quads; every box differs from the file.
+    for (const char* name : {"box1", "box2", "box3", "box4"})
+        EXPECT_EQ(panel.Wall().Mark(name), TWallMark::Differs) << name;
+    ASSERT_EQ(panel.Wall().Held().size(), 8u);
+    const TWallOutput& held = panel.Wall().Held()[0];
+    const TWallOutput& file = panel.Wall().Outputs()[0];
+    ASSERT_TRUE(held.quad && file.quad);
+    EXPECT_EQ(held.box, "box1");
+    EXPECT_DOUBLE_EQ((*held.quad)[1].x, 1920);  // the box's TRX1
+    EXPECT_DOUBLE_EQ((*file.quad)[1].x, 1900);
+
+    // The long state of the box of another model has the room it needs.
+    panel.resize(1500, panel.height());
+    QCoreApplication::processEvents();
+    const QString state = Cell(panel, 3, 2);
+    EXPECT_GE(panel.Boxes().columnWidth(2),
+              panel.Boxes().fontMetrics().horizontalAdvance(state) + 6)
+        << state.toStdString();
+
+    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Push));
+    EXPECT_EQ(panel.Wall().Mark("box2"), TWallMark::Same);
+    EXPECT_DOUBLE_EQ((*panel.Wall().Held()[0].quad)[1].x, 1900);
+    boxes.servers[2]->Stop();
+    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Check));
+    EXPECT_EQ(panel.Wall().Mark("box3"), TWallMark::Silent);
+    EXPECT_EQ(panel.Wall().Mark("box4"), TWallMark::Differs);
+    EXPECT_EQ(panel.Wall().Mark("box1"), TWallMark::Same);
+    EXPECT_FALSE(panel.Wall().grab().isNull());
+
+    // A double click loads the site's index of that box into the window, here index 3.
+    TSite site = ReadSiteFile(boxes.path);
+    site.boxes[1].indices[3] = site.boxes[1].indices[1];
+    site.boxes[1].indices[3][ToIndex(Field::TLX1)] = 222;
+    SaveSiteFile(boxes.path, site);
+    c.indexButtons[2]->click();
+    panel.ConnectBox(1);
+    ASSERT_TRUE(frame.Form1().Link().IsOpen());
+    EXPECT_TRUE(c.indexButtons[2]->isChecked());
+    EXPECT_EQ(frame.Form1().Setting().GetValue(Field::TLX1), 222);
+    EXPECT_EQ(frame.Form1().Setting().GetValue(Field::TRX1), 1900);
+    EXPECT_EQ(panel.Message().text(),
+              "The window now holds index 3 of box2 as the site file has it.");
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
+    ASSERT_TRUE(panel.SaveSite());
+    EXPECT_EQ(ReadSiteFile(boxes.path).boxes[1].indices, site.boxes[1].indices);
+
+    // Refused beside the window's connection, until that closes.
+    EXPECT_FALSE(panel.Run(cli::SiteAction::Diff));
+    EXPECT_EQ(panel.Message().text(),
+              "Close the window's connection first: the site panel opens the boxes itself.");
+    c.CNTBTN->click();
+    ASSERT_FALSE(frame.Form1().Link().IsOpen());
+    EXPECT_TRUE(panel.Message().text().isEmpty()) << panel.Message().text().toStdString();
 }
 
 TEST(SitePanel, ARefusedSiteIsNamedWithItsPlaceAndNothingRuns) {

@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
+#include "device/CommandFrame.h"
+#include "device/FrameDescription.h"
 #include "sim/PtyBoxServer.h"
 #include "ui/features/TrafficWindow.h"
 #include "ui/frame/MainFrame.h"
@@ -78,6 +80,56 @@ TEST(TrafficWindow, ListsEveryFrameSinceConnectAndFormatsOnlyWhileOpen) {
     ASSERT_TRUE(WaitUntil([&] { return frame.StatusLine().text().contains("model"); }));
     frame.TrafficAction().trigger();
     EXPECT_EQ(traffic.Lines().toPlainText().split('\n').size(), 4);
+    c.CNTBTN->click();
+}
+
+// Real-time frames go out 60 ms apart, faster than the box's echoes are read: each echo is
+// labelled as the answer to the frame it repeats, none as surplus.
+TEST(TrafficWindow, RealTimeEchoesAnswerTheFrameTheyRepeat) {
+    QTemporaryDir dir;
+    TMainFrame frame(dir.path().toStdString() + "/");
+    frame.show();
+    TForm1& form = frame.Form1();
+    const TMainControls& c = form.Controls();
+    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
+    c.CNTBTN->click();
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
+    c.indexButtons[2]->click();
+    c.shiftModes[0]->setChecked(true);
+    c.RealTimeMode->setChecked(true);
+    frame.TrafficAction().trigger();
+    frame.Traffic().ClearButton().click();
+
+    c.bars[ToIndex(Field::TLX1)]->setValue(97);
+    c.bars[ToIndex(Field::TLY1)]->setValue(12);
+    c.bars[ToIndex(Field::TRX1)]->setValue(1800);
+    const auto lines = [&] { return frame.Traffic().Lines().toPlainText().split('\n'); };
+    const auto count = [&](const char* arrow) {
+        int n = 0;
+        for (const QString& l : lines()) n += l.contains(arrow) ? 1 : 0;
+        return n;
+    };
+    ASSERT_GE(count(" -> "), 3);
+    ASSERT_TRUE(WaitUntil([&] { return count(" <- ") >= count(" -> "); }))
+        << frame.Traffic().Lines().toPlainText().toStdString();
+    // The box answers every frame, in order.
+    QStringList sent, answers;
+    for (const QString& l : lines()) {
+        const bool out = l.contains(" -> ");
+        const QString bytes = l.section(out ? " -> " : " <- ", 1).left(10);
+        const QString asked =
+            QString::fromStdString(DescribeCommand(MakeFrame(bytes.toStdString())));
+        if (out) {
+            sent << asked;
+            continue;
+        }
+        EXPECT_TRUE(l.endsWith("answer to " + asked)) << l.toStdString();
+        answers << asked;
+    }
+    EXPECT_EQ(answers, sent);
+    EXPECT_TRUE(sent.contains("write TV1 top-left Y = 12 in index 3"))
+        << sent.join('|').toStdString();
+    c.RealTimeMode->setChecked(false);
     c.CNTBTN->click();
 }
 

@@ -9,9 +9,12 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "EmulatedWall.h"
 #include "align/AlignOperation.h"
@@ -127,6 +130,12 @@ void TCameraAlignDialog::Build() {
     status_->setObjectName(QStringLiteral("CameraStatus"));
     status_->setWordWrap(true);
     layout->addWidget(status_);
+    outcome_ = new QLabel(this);
+    outcome_->setObjectName(QStringLiteral("CameraOutcome"));
+    outcome_->setWordWrap(true);
+    outcome_->setTextFormat(Qt::PlainText);
+    outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(outcome_);
 
     connect(openButton_, &QPushButton::clicked, this,
             [this] { OpenCamera(cameraBox_->currentText()); });
@@ -140,6 +149,7 @@ void TCameraAlignDialog::Build() {
 
 void TCameraAlignDialog::ApplyCaptions() {
     captions_.Load(form_.Language());
+    outcomes_.Load(form_.Language());
     setWindowTitle(captions_.Text(TCameraCaption::Title));
     cameraLabel_->setText(captions_.Text(TCameraCaption::Camera));
     if (form_.PortList().Simulator())
@@ -162,6 +172,15 @@ void TCameraAlignDialog::ApplyCaptions() {
 }
 
 QString TCameraAlignDialog::Status() const { return status_->text(); }
+
+QString TCameraAlignDialog::Outcome() const { return outcome_->text(); }
+
+void TCameraAlignDialog::SayOutcome(const QString& text) {
+    status_->setText(text);
+    outcome_->setText(text);
+    host_.ShowMessage(
+        QString::fromStdU16String(outcomes_.Text(TOutcomeCaption::CameraMessage)).arg(text));
+}
 
 bool TCameraAlignDialog::OpenCamera(const QString& name) {
     live_.stop();
@@ -187,6 +206,7 @@ bool TCameraAlignDialog::OpenCamera(const QString& name) {
         return false;
     }
     targets_.camera = name.toStdString();
+    cameraName_ = name;
     status_->clear();
     Refresh();
     live_.start();
@@ -232,16 +252,38 @@ void TCameraAlignDialog::LoadTargets() {
     const QString path =
         QFileDialog::getOpenFileName(this, captions_.Text(TCameraCaption::LoadTargets), QString(),
                                      captions_.Text(TCameraCaption::TargetsFilter));
-    if (path.isEmpty()) return;
+    if (!path.isEmpty()) LoadTargetsFrom(path);
+}
+
+bool TCameraAlignDialog::LoadTargetsFrom(const QString& path) {
+    align::TAlignTargets loaded;
     try {
-        targets_ = align::ReadTargetsFile(path.toStdString());
+        loaded = align::ReadTargetsFile(path.toStdString());
     } catch (const std::exception& e) {
         status_->setText(QString::fromStdString(e.what()));
-        return;
+        return false;
     }
-    if (!targets_.camera.empty())
-        cameraBox_->setCurrentText(QString::fromStdString(targets_.camera));
+    // The camera chosen stays: the file's camera may be a picture of another site or a camera
+    // this machine does not have. The installer is told when the targets do not fit it.
+    const QString inUse = source_ ? cameraName_ : cameraBox_->currentText();
+    const QString theirs = QString::fromStdString(loaded.camera);
+    QStringList notes;
+    if (!theirs.isEmpty() && theirs != inUse)
+        notes << QString::fromStdU16String(outcomes_.Text(TOutcomeCaption::OtherCamera))
+                     .arg(theirs, inUse);
+    const QImage& picture = view_->Picture();
+    if (!picture.isNull() && loaded.width > 0 && loaded.height > 0 &&
+        (loaded.width != picture.width() || loaded.height != picture.height()))
+        notes << QString::fromStdU16String(outcomes_.Text(TOutcomeCaption::OtherPictureSize))
+                     .arg(loaded.width)
+                     .arg(loaded.height)
+                     .arg(picture.width())
+                     .arg(picture.height());
+    targets_ = std::move(loaded);
     view_->SetTargets(targets_);
+    status_->setText(notes.join(QLatin1Char(' ')));
+    outcome_->setText(status_->text());
+    return true;
 }
 
 void TCameraAlignDialog::SaveTargets() {
@@ -290,6 +332,12 @@ std::vector<int> TCameraAlignDialog::ChosenOutputs() const {
 
 void TCameraAlignDialog::SetRunning(bool on) {
     running_ = on;
+    // The window beside the dialog takes no input while the run moves the corners: a bar
+    // moved or an undo in between would fight the run.
+    if (auto* window = qobject_cast<QMainWindow*>(parentWidget())) {
+        if (window->centralWidget()) window->centralWidget()->setEnabled(!on);
+        if (window->menuWidget()) window->menuWidget()->setEnabled(!on);
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{cameraBox_, openButton_, targetBox_, lineUp_,
                                                       loadButton_, saveButton_, alignButton_})
         w->setEnabled(!on);
@@ -301,18 +349,19 @@ align::TAlignResult TCameraAlignDialog::Align() {
     result.status = align::AlignStatus::CameraFailed;
     if (running_) return result;
     if (!host_.PortOpen()) {
-        status_->setText(captions_.Text(TCameraCaption::NotConnected));
+        SayOutcome(captions_.Text(TCameraCaption::NotConnected));
         result.message = status_->text().toStdString();
         return result;
     }
     if (!source_ && !OpenCamera(cameraBox_->currentText())) {
+        SayOutcome(status_->text());
         result.message = status_->text().toStdString();
         return result;
     }
     const bool lineUp = lineUp_->isChecked();
     const auto corners = targets_.Corners(ChosenOutputs());
     if (!lineUp && corners.empty()) {
-        status_->setText(captions_.Text(TCameraCaption::NoTargets));
+        SayOutcome(captions_.Text(TCameraCaption::NoTargets));
         result.message = status_->text().toStdString();
         return result;
     }
@@ -320,12 +369,13 @@ align::TAlignResult TCameraAlignDialog::Align() {
     // Checked before Real Time is touched: ticking it while a read runs would send what the
     // read brings back.
     if (form_.Runner().Running() || form_.Link().OperationRunning()) {
-        status_->setText(host_.Text(TExtraCaption::OperationBusy).arg(name));
+        SayOutcome(host_.Text(TExtraCaption::OperationBusy).arg(name));
         result.message = status_->text().toStdString();
         return result;
     }
     SetRunning(true);
     stop_ = false;
+    outcome_->clear();
     // Real time on and shift mode off for the run, each put back after it.
     const TMainControls& c = form_.Controls();
     const bool realTime = c.RealTimeMode->isChecked();
@@ -384,7 +434,7 @@ align::TAlignResult TCameraAlignDialog::Align() {
     SetRunning(false);
 
     if (!failure.isEmpty()) {
-        status_->setText(failure);
+        SayOutcome(failure);
         result.message = failure.toStdString();
         return result;
     }
@@ -401,6 +451,25 @@ align::TAlignResult TCameraAlignDialog::Align() {
                            : result.held == align::HeldValues::Current ? TCameraCaption::HeldCurrent
                                                                        : TCameraCaption::HeldBest);
     status_->setText(text);
+    // The corner furthest off, in units of the box.
+    const align::TCornerResult* worst = nullptr;
+    const auto off = [](const align::TCornerResult& c) {
+        return std::max(std::abs(c.errorUnits.x), std::abs(c.errorUnits.y));
+    };
+    for (const align::TCornerResult& c : result.corners)
+        if (!worst || off(c) > off(*worst)) worst = &c;
+    if (worst && result.status != align::AlignStatus::Stopped)
+        text += QStringLiteral(" ") +
+                QString::fromStdU16String(outcomes_.Text(TOutcomeCaption::CameraLeft))
+                    .arg(worst->errorUnits.x, 0, 'f', 2)
+                    .arg(worst->errorUnits.y, 0, 'f', 2)
+                    .arg(worst->output)
+                    .arg(captions_.Text(worst->corner == align::Corner::TopLeft
+                                            ? TCameraCaption::TopLeft
+                                            : TCameraCaption::TopRight));
+    outcome_->setText(text);
+    host_.ShowMessage(
+        QString::fromStdU16String(outcomes_.Text(TOutcomeCaption::CameraMessage)).arg(text));
     return result;
 }
 

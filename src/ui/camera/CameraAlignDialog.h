@@ -8,6 +8,7 @@
 #include "align/TargetsFile.h"
 #include "camera/FrameSource.h"
 #include "camera/MarkerFinder.h"
+#include "i18n/OutcomeCaptions.h"
 #include "ui/camera/CameraCaptions.h"
 
 class QCheckBox;
@@ -47,6 +48,12 @@ public:
     TCameraView& View() { return *view_; }
     const align::TAlignTargets& Targets() const { return targets_; }
     QString Status() const;
+    // How the last run ended (or why it did not start), kept while the camera goes on showing
+    // what it sees; the window's status line says it too.
+    QString Outcome() const;
+    // Reads targets from a file; the camera in use stays, and the dialog says when the targets
+    // were taken with another camera or picture size.
+    bool LoadTargetsFrom(const QString& path);
     bool Running() const { return running_; }
     QWidget* PatternWindow() const { return pattern_.get(); }
     // Looks at the camera once, as the live timer does.
@@ -63,6 +70,8 @@ private:
     void SaveTargets();
     void SetRunning(bool on);
     std::vector<int> ChosenOutputs() const;
+    // Says how a run ended, in the dialog and the window's status line.
+    void SayOutcome(const QString& text);
 
     TForm1& form_;
     IFeatureHost& host_;
@@ -84,10 +93,13 @@ private:
     QLabel* targetLabel_ = nullptr;
     QLabel* outputsLabel_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* outcome_ = nullptr;
+    TOutcomeCaptions outcomes_;
     QTimer live_;
 
     std::unique_ptr<sim::EmulatedWall> wall_;
     std::unique_ptr<camera::IFrameSource> source_;
+    QString cameraName_;  // of the source open
     camera::TMarkerFinder finder_;
     align::TAlignTargets targets_;
     std::unique_ptr<QWidget> pattern_;

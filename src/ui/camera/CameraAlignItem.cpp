@@ -1,7 +1,11 @@
 #include "ui/camera/CameraAlignItem.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
+#include <algorithm>
 
 #include "ui/camera/CameraAlignDialog.h"
 #include "ui/classic/MainWindow.h"
@@ -13,9 +17,14 @@ TCameraAlignItem::TCameraAlignItem(QMenu& menu, TForm1& form, IFeatureHost& host
     action_ = menu.addAction(QString());
     action_->setObjectName(QStringLiteral("AlignWithCameraAction"));
     connect(action_, &QAction::triggered, this, [this] {
+        // Modeless: with the dialog open the window stays usable (Edit > Undo takes a run
+        // back); only a run itself locks it.
         TCameraAlignDialog& d = Dialog();
         d.ApplyCaptions();
-        d.exec();
+        if (!d.isVisible()) Place(d);
+        d.show();
+        d.raise();
+        d.activateWindow();
     });
     ApplyCaptions();
 }
@@ -23,6 +32,22 @@ TCameraAlignItem::TCameraAlignItem(QMenu& menu, TForm1& form, IFeatureHost& host
 TCameraAlignDialog& TCameraAlignItem::Dialog() {
     if (!dialog_) dialog_ = new TCameraAlignDialog(form_, host_, parent_);
     return *dialog_;
+}
+
+void TCameraAlignItem::Place(QWidget& dialog) const {
+    // Below the window's menu bar, which stays in reach, and whole on the window's screen.
+    auto* window = qobject_cast<QMainWindow*>(parent_);
+    if (!window || !window->menuWidget()) return;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect free = screen->availableGeometry();
+    dialog.adjustSize();
+    const QSize size = dialog.frameGeometry().size().boundedTo(free.size());
+    const QWidget& bar = *window->menuWidget();
+    const int top = bar.mapToGlobal(QPoint(0, bar.height())).y() + 8;
+    const int x = std::clamp(window->frameGeometry().center().x() - size.width() / 2, free.left(),
+                             free.right() + 1 - size.width());
+    const int y = std::clamp(top, free.top(), free.bottom() + 1 - size.height());
+    dialog.move(x, y);
 }
 
 void TCameraAlignItem::ApplyCaptions() {

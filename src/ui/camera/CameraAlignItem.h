@@ -20,6 +20,8 @@ public:
     TCameraAlignDialog& Dialog();
 
 private:
+    void Place(QWidget& dialog) const;
+
     TForm1& form_;
     IFeatureHost& host_;
     QWidget* parent_;

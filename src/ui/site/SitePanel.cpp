@@ -3,16 +3,20 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
 #include <QThread>
 #include <QTime>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "cli/CliSession.h"
 #include "ui/classic/MainWindow.h"
 #include "ui/classic/MainWindowLayout.h"
+#include "ui/frame/FrameFeatureHost.h"
 #include "ui/frame/MainFrame.h"
 
 namespace trevok::ui {
@@ -43,7 +47,10 @@ TSitePanel::TSitePanel(TMainFrame& frame)
     boxes_->setSelectionBehavior(QAbstractItemView::SelectRows);
     boxes_->setSelectionMode(QAbstractItemView::SingleSelection);
     boxes_->verticalHeader()->hide();
-    boxes_->horizontalHeader()->setStretchLastSection(true);
+    // State and Progress share what is left; the state is what the user looks for.
+    boxes_->horizontalHeader()->setStretchLastSection(false);
+    boxes_->horizontalHeader()->setSectionResizeMode(kState, QHeaderView::Stretch);
+    boxes_->horizontalHeader()->setSectionResizeMode(kProgress, QHeaderView::Stretch);
     connect(boxes_, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { ConnectBox(row); });
     layout->addWidget(boxes_, 1);
@@ -76,6 +83,12 @@ TSitePanel::TSitePanel(TMainFrame& frame)
     resize(560, 520);
     ApplyCaptions();
     UpdateButtons();
+    // The refusal to run beside the window's connection holds only while that is open.
+    frame_.Host().OnStateChange([this] {
+        if (!frame_.Form1().Link().IsOpen() &&
+            message_->text() == Text(TSiteCaption::CloseConnectionFirst))
+            message_->clear();
+    });
 }
 
 TSitePanel::~TSitePanel() { WaitForBoxes(); }
@@ -84,8 +97,14 @@ QString TSitePanel::Text(TSiteCaption id) const {
     return QString::fromStdU16String(captions_.Text(id));
 }
 
+QString TSitePanel::Text(TOutcomeCaption id) const {
+    return QString::fromStdU16String(outcomes_.Text(id));
+}
+
 void TSitePanel::ApplyCaptions() {
     captions_.Load(frame_.Form1().Language());
+    outcomes_.Load(frame_.Form1().Language());
+    wall_->SetMarkTexts(Text(TOutcomeCaption::WallDiffers), Text(TOutcomeCaption::WallSilent));
     setWindowTitle(Text(TSiteCaption::PanelTitle).arg(Q(site_.name)));
     title_->setText(path_);
     check_->setText(Text(TSiteCaption::Check));
@@ -109,30 +128,94 @@ QPushButton& TSitePanel::Button(cli::SiteAction action) {
     return *diff_;
 }
 
-bool TSitePanel::OpenSite(const QString& path) {
-    if (Running()) return false;
-    TSite site;
-    std::string problem;
+std::optional<TSite> TSitePanel::ReadSite(const QString& path, std::string& problem) const {
     try {
-        site = ReadSiteFile(path.toStdString());
+        TSite site = ReadSiteFile(path.toStdString());
         std::vector<const TSiteBox*> all;
         for (const TSiteBox& b : site.boxes) all.push_back(&b);
         problem = cli::SitePortProblem(all);
+        if (problem.empty()) return site;
     } catch (const std::exception& e) {
         problem = e.what();
     }
-    if (!problem.empty()) {
+    return std::nullopt;
+}
+
+bool TSitePanel::OpenSite(const QString& path) {
+    if (Running()) return false;
+    std::string problem;
+    std::optional<TSite> site = ReadSite(path, problem);
+    if (!site) {
         message_->setText(Text(TSiteCaption::CannotOpenSite).arg(Q(problem)));
         return false;
     }
-    site_ = std::move(site);
+    site_ = std::move(*site);
     path_ = path;
     connectedBox_.reset();
+    held_.clear();
+    marks_.clear();
     message_->clear();
     Fill();
     ApplyCaptions();
     UpdateButtons();
     return true;
+}
+
+std::optional<TSite> TSitePanel::ReadNow() {
+    std::string problem;
+    std::optional<TSite> site = ReadSite(path_, problem);
+    if (!site) AddMessageLine(Text(TOutcomeCaption::SiteUnreadable).arg(Q(problem)));
+    return site;
+}
+
+void TSitePanel::TakeSite(TSite site) {
+    const auto sameBoxes = [](const TSite& a, const TSite& b) {
+        return std::equal(a.boxes.begin(), a.boxes.end(), b.boxes.begin(), b.boxes.end(),
+                          [](const TSiteBox& x, const TSiteBox& y) {
+                              return x.name == y.name && x.port == y.port;
+                          });
+    };
+    const bool same = sameBoxes(site, site_);
+    site_ = std::move(site);
+    if (same) {
+        ShowWall();
+        return;
+    }
+    held_.clear();
+    marks_.clear();
+    Fill();
+    setWindowTitle(Text(TSiteCaption::PanelTitle).arg(Q(site_.name)));
+    UpdateButtons();
+}
+
+void TSitePanel::ShowWall() {
+    // The boxes whose values a run brought back, at their places as the file has them now.
+    TSite held;
+    for (const TSiteBox& box : site_.boxes) {
+        const auto it = held_.find(box.name);
+        if (it == held_.end()) continue;
+        TSiteBox b = box;
+        b.indices = it->second;
+        held.boxes.push_back(b);
+    }
+    // The lowest index of the file, for the file's quads and the box's alike.
+    std::vector<TWallOutput> boxes;
+    for (const TSiteBox& box : site_.boxes) {
+        if (box.indices.empty()) continue;
+        for (const TSiteBox& b : held.boxes) {
+            if (b.name != box.name) continue;
+            TSite one;
+            one.boxes.push_back(b);
+            for (TWallOutput& o : WallOutputs(one, box.indices.begin()->first))
+                boxes.push_back(std::move(o));
+        }
+    }
+    wall_->SetOutputs(WallOutputs(site_), std::move(boxes), marks_);
+}
+
+void TSitePanel::AddMessageLine(const QString& line) {
+    const QString text = message_->text();
+    message_->setText(text.isEmpty() ? line : text + QLatin1Char('\n') + line);
 }
 
 void TSitePanel::Fill() {
@@ -144,7 +227,7 @@ void TSitePanel::Fill() {
         for (int column : {kState, kLastCheck, kProgress}) SetCell(row, column, QString());
     }
     boxes_->resizeColumnsToContents();
-    wall_->SetOutputs(WallOutputs(site_));
+    ShowWall();
 }
 
 void TSitePanel::SetCell(int row, int column, const QString& text) {
@@ -154,6 +237,7 @@ void TSitePanel::SetCell(int row, int column, const QString& text) {
         boxes_->setItem(row, column, item);
     }
     item->setText(text);
+    item->setToolTip(text);
 }
 
 void TSitePanel::UpdateButtons() {
@@ -170,10 +254,15 @@ bool TSitePanel::Run(cli::SiteAction action) {
         return false;
     }
     message_->clear();
+    std::optional<TSite> now = ReadNow();
+    if (!now) return false;
+    TakeSite(std::move(*now));
+    if (site_.boxes.empty()) return false;
     WaitForBoxes();
     pulled_.clear();
-    for (int row = 0; row < static_cast<int>(site_.boxes.size()); ++row) {
-        const TSiteBox box = site_.boxes[static_cast<std::size_t>(row)];
+    runBoxes_ = site_.boxes;
+    for (int row = 0; row < static_cast<int>(runBoxes_.size()); ++row) {
+        const TSiteBox box = runBoxes_[static_cast<std::size_t>(row)];
         SetCell(row, kProgress, QString());
         std::unique_ptr<QThread> thread(QThread::create([this, row, action, box] {
             const auto progress = [this, row](const std::string& line) {
@@ -192,7 +281,7 @@ bool TSitePanel::Run(cli::SiteAction action) {
 }
 
 void TSitePanel::BoxDone(int row, cli::SiteAction action, const cli::TSiteBoxOutcome& r) {
-    const TSiteBox& box = site_.boxes[static_cast<std::size_t>(row)];
+    const TSiteBox& box = runBoxes_[static_cast<std::size_t>(row)];
     if (!r.identity) {
         SetCell(row, kState, Text(TSiteCaption::NotAnswering).arg(Q(r.error)));
     } else if (r.identityMatches) {
@@ -218,22 +307,60 @@ void TSitePanel::BoxDone(int row, cli::SiteAction action, const cli::TSiteBoxOut
     message_->setText(lines);
     if (action == cli::SiteAction::Pull && r.status == cli::kExitDone)
         pulled_.emplace_back(box.name, r.pulled);
+    // For the wall: what the box was found to be and, where known, what it holds.
+    if (!r.identity) {
+        marks_[box.name] = TWallMark::Silent;
+        held_.erase(box.name);
+    } else {
+        if (!r.identityMatches || !r.differences.empty())
+            marks_[box.name] = TWallMark::Differs;
+        else if (r.error.empty())
+            marks_[box.name] = TWallMark::Same;
+        else
+            marks_.erase(box.name);
+        auto indices = box.indices;
+        for (const auto& [index, values] : r.pulled) {
+            TSiteBox b = box;
+            SetSiteIndexValues(b, index, values);
+            indices[index] = b.indices[index];
+        }
+        // A diff or a push's read-back names every field the box holds otherwise.
+        for (const cli::TSiteDifference& d : r.differences) {
+            const auto field = FieldFromName(d.field);
+            const auto it = indices.find(d.index);
+            if (d.index == 0 || !field || it == indices.end() ||
+                ToIndex(*field) >= kSiteIndexFieldCount)
+                continue;
+            it->second[static_cast<std::size_t>(ToIndex(*field))] =
+                static_cast<std::int32_t>(d.box);
+        }
+        const bool known = !r.indicesDone.empty() && action != cli::SiteAction::Check;
+        if (known) held_[box.name] = indices;
+    }
     if (--running_ == 0) AllDone(action);
+    ShowWall();
 }
 
 void TSitePanel::AllDone(cli::SiteAction action) {
-    if (action == cli::SiteAction::Pull && !pulled_.empty()) {
+    // The pulled values go into the file as it is now: it may have been edited during the run.
+    std::optional<TSite> now;
+    if (action == cli::SiteAction::Pull && !pulled_.empty()) now = ReadNow();
+    if (now) {
         for (const auto& [name, indices] : pulled_)
-            for (TSiteBox& box : site_.boxes)
+            for (TSiteBox& box : now->boxes)
                 if (box.name == name)
                     for (const auto& [index, values] : indices)
                         SetSiteIndexValues(box, index, values);
         try {
-            SaveSiteFile(path_.toStdString(), site_);
+            SaveSiteFile(path_.toStdString(), *now);
+            AddMessageLine(Text(TOutcomeCaption::PulledInto)
+                               .arg(pulled_.size())
+                               .arg(runBoxes_.size())
+                               .arg(path_));
+            TakeSite(std::move(*now));
         } catch (const std::exception& e) {
-            message_->setText(Q(e.what()));
+            AddMessageLine(Q(e.what()));
         }
-        wall_->SetOutputs(WallOutputs(site_));
     }
     UpdateButtons();
 }
@@ -246,7 +373,17 @@ void TSitePanel::WaitForBoxes() {
 
 void TSitePanel::ConnectBox(int row) {
     if (Running() || row < 0 || row >= static_cast<int>(site_.boxes.size())) return;
-    const TSiteBox& box = site_.boxes[static_cast<std::size_t>(row)];
+    message_->clear();
+    const std::string name = site_.boxes[static_cast<std::size_t>(row)].name;
+    std::optional<TSite> now = ReadNow();
+    if (!now) return;
+    TakeSite(std::move(*now));
+    const TSiteBox* found = FindSiteBox(site_, name);
+    if (!found) {
+        message_->setText(Text(TOutcomeCaption::BoxNotInSite).arg(Q(name)));
+        return;
+    }
+    const TSiteBox box = *found;
     TForm1& form = frame_.Form1();
     QPushButton* connectButton = form.Controls().CNTBTN;
     // Connect is Close while a port is open.
@@ -254,32 +391,57 @@ void TSitePanel::ConnectBox(int row) {
     if (form.Link().IsOpen()) return;
     form.PortList().AddGivenPort(Q(box.port));
     connectButton->click();
+    if (!form.Link().IsOpen()) return;  // the window says why
     connectedBox_ = box.name;
+    LoadIndexIntoWindow(box);
     UpdateButtons();
 }
 
+void TSitePanel::LoadIndexIntoWindow(const TSiteBox& box) {
+    // Without this the window keeps the values of whatever it showed before, and Save Site
+    // would store them as this box's.
+    if (frame_.Form1().Controls().RealTimeMode->isChecked()) {
+        message_->setText(Text(TOutcomeCaption::RealTimeKeepsValues));
+        return;
+    }
+    if (box.indices.empty()) {
+        message_->setText(Text(TOutcomeCaption::NoIndexInSite).arg(Q(box.name)));
+        return;
+    }
+    IFeatureHost& host = frame_.Host();
+    const int selected = host.SelectedIndex();
+    const int index = box.indices.count(selected) ? selected : box.indices.begin()->first;
+    if (index != selected) host.SelectIndex(index);
+    host.PutBack(SiteIndexValues(box, index), Text(TOutcomeCaption::SiteValuesStep));
+    message_->setText(Text(TOutcomeCaption::LoadedIndex).arg(index).arg(Q(box.name)));
+}
+
 bool TSitePanel::SaveSite() {
-    TSiteBox* box = nullptr;
-    for (TSiteBox& b : site_.boxes)
-        if (connectedBox_ && b.name == *connectedBox_) box = &b;
-    if (!box || Running()) {
+    if (!connectedBox_ || Running()) {
         message_->setText(Text(TSiteCaption::SaveSiteNeedsBox));
+        return false;
+    }
+    message_->clear();
+    // Only this box's index changes, in the file as it is now.
+    std::optional<TSite> changed = ReadNow();
+    if (!changed) return false;
+    TSiteBox* box = nullptr;
+    for (TSiteBox& b : changed->boxes)
+        if (b.name == *connectedBox_) box = &b;
+    if (!box) {
+        message_->setText(Text(TOutcomeCaption::BoxNotInSite).arg(Q(*connectedBox_)));
         return false;
     }
     const TAlignSetting& setting = frame_.Form1().Setting();
     const int index = setting.IndexLetter - 'A' + 1;
-    const TFieldValues values = SnapshotValues(setting);
-    TSite changed = site_;
-    for (TSiteBox& b : changed.boxes)
-        if (b.name == box->name) SetSiteIndexValues(b, index, values);
+    SetSiteIndexValues(*box, index, SnapshotValues(setting));
     try {
-        SaveSiteFile(path_.toStdString(), changed);
+        SaveSiteFile(path_.toStdString(), *changed);
     } catch (const std::exception& e) {
         message_->setText(Q(e.what()));
         return false;
     }
-    site_ = std::move(changed);
-    wall_->SetOutputs(WallOutputs(site_));
+    TakeSite(std::move(*changed));
     message_->setText(Text(TSiteCaption::SavedIndex).arg(index).arg(Q(*connectedBox_)).arg(path_));
     return true;
 }
@@ -305,20 +467,39 @@ TSiteMenu::TSiteMenu(TMainFrame& frame) : QObject(&frame), frame_(frame) {
             QFileDialog::getOpenFileName(&frame_, action_->text().remove(QLatin1Char('&')),
                                          QString(), QStringLiteral("Site (*.json);;* (*)"));
         if (path.isEmpty()) return;
-        TSitePanel& panel = Panel();
-        panel.OpenSite(path);
-        panel.show();
-        panel.raise();
+        Panel().OpenSite(path);
+        ShowPanel();
     });
     ApplyCaptions();
 }
 
 TSitePanel& TSiteMenu::Panel() {
-    if (!panel_) {
-        panel_ = new TSitePanel(frame_);
-        panel_->move(frame_.frameGeometry().topRight() + QPoint(8, 0));
-    }
+    if (!panel_) panel_ = new TSitePanel(frame_);
     return *panel_;
+}
+
+void TSiteMenu::ShowPanel() {
+    TSitePanel& panel = Panel();
+    if (!panel.isVisible()) {
+        // Right of the window where it fits, else left of it, else over its right edge; always
+        // whole on the window's screen.
+        const QRect screen = (frame_.screen() ? frame_.screen() : QGuiApplication::primaryScreen())
+                                 ->availableGeometry();
+        const QRect window = frame_.frameGeometry();
+        // The manager's frame around the panel, as around the window.
+        const QSize decoration = window.size() - frame_.size();
+        QSize size = panel.size().boundedTo(screen.size() - decoration);
+        panel.resize(size);
+        size += decoration;
+        int x = window.right() + 9;
+        if (x + size.width() > screen.right() + 1) x = window.left() - 8 - size.width();
+        if (x < screen.left()) x = screen.right() + 1 - size.width();
+        const int y = std::clamp(window.top(), screen.top(),
+                                 std::max(screen.top(), screen.bottom() + 1 - size.height()));
+        panel.move(x, y);
+    }
+    panel.show();
+    panel.raise();
 }
 
 void TSiteMenu::ApplyCaptions() {

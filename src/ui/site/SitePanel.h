@@ -3,7 +3,8 @@
 // Check, Push, Pull and Diff for the whole site with a progress line per box, and the wall.
 // A double click connects the window to that box; Save Site keeps the window's values as that
 // box's index in the site file. The panel opens the boxes itself, one thread each, never
-// through the window's connection.
+// through the window's connection. Every command reads the file as it is then: the file may be
+// edited by hand, by a pull of its repository or by trevok-cli while the panel is open.
 #include <QLabel>
 #include <QObject>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 
 #include "cli/SiteRun.h"
 #include "files/SiteFile.h"
+#include "i18n/OutcomeCaptions.h"
 #include "i18n/SiteCaptions.h"
 #include "ui/frame/ThreadMailbox.h"
 #include "ui/site/WallView.h"
@@ -38,7 +40,8 @@ public:
     // Runs the action on every box at once; false (and a message) when it may not start.
     bool Run(cli::SiteAction action);
     bool Running() const { return running_ > 0; }
-    // Connects the window to the box of that row.
+    // Connects the window to the box of that row and loads the site's index of that box into
+    // the window.
     void ConnectBox(int row);
     // The window's values into the site, as the connected box's selected index.
     bool SaveSite();
@@ -55,6 +58,16 @@ protected:
 
 private:
     QString Text(TSiteCaption id) const;
+    QString Text(TOutcomeCaption id) const;
+    // The site in the file and why it cannot be run, if it cannot.
+    std::optional<TSite> ReadSite(const QString& path, std::string& problem) const;
+    // The site file as it is now; none (and the panel says so) when it does not read.
+    std::optional<TSite> ReadNow();
+    // Takes the site as read now; the rows start again only when its boxes changed.
+    void TakeSite(TSite site);
+    void ShowWall();
+    void AddMessageLine(const QString& line);
+    void LoadIndexIntoWindow(const TSiteBox& box);
     void Fill();
     void SetCell(int row, int column, const QString& text);
     void BoxDone(int row, cli::SiteAction action, const cli::TSiteBoxOutcome& outcome);
@@ -64,6 +77,7 @@ private:
 
     TMainFrame& frame_;
     TSiteCaptions captions_;
+    TOutcomeCaptions outcomes_;
     QString path_;
     TSite site_;
     QLabel* title_ = nullptr;
@@ -78,8 +92,12 @@ private:
     TThreadMailbox mailbox_;  // what the boxes' threads hand back
     std::vector<std::unique_ptr<QThread>> threads_;
     int running_ = 0;
+    std::vector<TSiteBox> runBoxes_;  // the boxes of the run, as the file had them at its start
     std::vector<std::pair<std::string, std::map<int, TFieldValues>>> pulled_;
     std::optional<std::string> connectedBox_;  // the box the window was connected to from here
+    // What the last runs found the boxes to hold (their indices) and to be.
+    std::map<std::string, std::map<int, std::array<std::int32_t, kSiteIndexFieldCount>>> held_;
+    std::map<std::string, TWallMark> marks_;
 };
 
 // The File menu's Open Site... item and the panel it opens.
@@ -89,6 +107,8 @@ public:
     QAction& Action() { return *action_; }
     // The panel, made when first asked for.
     TSitePanel& Panel();
+    // Shows the panel beside the window, on the window's screen.
+    void ShowPanel();
     void ApplyCaptions();
 
 private:
