@@ -3,9 +3,7 @@
 // a valid site as large as one may be, one long string, deep nesting. Each file is read by
 // a fresh process of this program (ReadSiteFile, as `trevok-cli site check` reads it), so
 // the peak memory is that of the read alone. Goal: under 1 s and under 100 MB for each.
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,8 +16,6 @@
 
 #include "files/JsonText.h"
 #include "files/SiteFile.h"
-
-extern char** environ;
 
 namespace {
 
@@ -48,7 +44,10 @@ std::string Box(std::size_t i, int indices) {
         b += std::string(n > 1 ? ", " : "") + "\"" + std::to_string(n) + "\": {";
         for (int f = 0; f < trevok::kSiteIndexFieldCount; ++f)
             b += std::string(f ? ", " : "") + "\"" +
-                 std::string(trevok::FieldName(trevok::FieldAt(f))) + "\": 0";
+                 std::string(trevok::FieldName(trevok::FieldAt(f))) + "\": " +
+                 (f < 16   ? "0"
+                  : f < 18 ? "100"
+                           : "50");
         b += "}";
     }
     return b + "}}";
@@ -85,7 +84,7 @@ const TShape kShapes[] = {
      [] {
          // Full boxes (ten indices each) up to what the reader takes.
          std::string text = kHead;
-         const std::size_t boxes = kMaxJsonValues / 250;
+         const std::size_t boxes = trevok::kMaxJsonValues / 250;
          for (std::size_t i = 0; i < boxes; ++i) text += (i ? "," : "") + Box(i, 10);
          text += "]}";
          text.resize(kBytes, ' ');
@@ -109,27 +108,41 @@ const TShape kShapes[] = {
      }},
 };
 
-// Wall milliseconds and peak resident megabytes of this program reading path.
-bool Measure(const char* self, const std::string& path, double& ms, double& peakMb) {
-    std::string flag = "--read";
-    std::string program = self, file = path;
-    char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return false;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
-    ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Milliseconds of the read and peak resident megabytes of a process of this program that
+// reads path (its own high-water mark: the spawning process's memory does not count).
+bool Measure(const char* self, const std::string& path, double& ms, double& cpuMs, double& peakMb) {
+    const std::string command = std::string(self) + " --read '" + path + "'";
+    std::FILE* child = popen(command.c_str(), "r");
+    if (!child) return false;
+    char line[512];
+    bool measured = false;
+    while (std::fgets(line, sizeof line, child)) {
+        double kb = 0;
+        if (std::sscanf(line, "read_ms=%lf cpu_ms=%lf peak_kb=%lf", &ms, &cpuMs, &kb) == 3) {
+            peakMb = kb / 1024.0;
+            measured = true;
+        } else {
+            std::fputs(line, stdout);
+        }
+    }
+    return pclose(child) == 0 && measured;
+}
+
+// VmHWM of /proc/self/status, in kB.
+double PeakKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double kb = 0;
+    while (status >> key)
+        if (key == "VmHWM:" && status >> kb) return kb;
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--read") {
+        const auto start = std::chrono::steady_clock::now();
         try {
             const trevok::TSite site = trevok::ReadSiteFile(argv[2]);
             std::printf("  accepted: %zu boxes\n", site.boxes.size());
@@ -137,12 +150,21 @@ int main(int argc, char** argv) {
             const std::string what = e.what();
             std::printf("  refused: %s\n", what.substr(what.find(": ") + 2, 70).c_str());
         }
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        // CPU time too: on a machine shared with builds the wall time is mostly waiting.
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+        std::printf("read_ms=%.1f cpu_ms=%.1f peak_kb=%.0f\n", ms, cpuMs, PeakKb());
         return 0;
     }
     char tmpl[] = "/tmp/site-parse-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string path = std::string(tmpl) + "/site.json";
-    double worstMs = 0, worstMb = 0;
+    double worstMs = 0, worstCpuMs = 0, worstMb = 0;
     int rc = 0;
     for (const TShape& shape : kShapes) {
         {
@@ -151,21 +173,22 @@ int main(int argc, char** argv) {
         }
         std::printf("%s:\n", shape.name);
         std::fflush(stdout);
-        double ms = 0, mb = 0;
-        if (!Measure(argv[0], path, ms, mb)) {
+        double ms = 0, cpuMs = 0, mb = 0;
+        if (!Measure(argv[0], path, ms, cpuMs, mb)) {
             std::printf("  the reading process failed\n");
             rc = 1;
             continue;
         }
-        std::printf("  ms=%.0f peak_mb=%.1f\n", ms, mb);
+        std::printf("  ms=%.0f cpu_ms=%.0f peak_mb=%.1f\n", ms, cpuMs, mb);
         worstMs = std::max(worstMs, ms);
+        worstCpuMs = std::max(worstCpuMs, cpuMs);
         worstMb = std::max(worstMb, mb);
     }
     std::remove(path.c_str());
     rmdir(tmpl);
     std::printf(
-        "site-parse: mb=16 ms=%.0f peak_mb=%.1f (the worst shape of each; goal under "
-        "1000 ms and 100 MB)\n",
-        worstMs, worstMb);
+        "site-parse: mb=16 ms=%.0f peak_mb=%.1f cpu_ms=%.0f (the worst shape of each; goal "
+        "under 1000 ms and 100 MB)\n",
+        worstMs, worstMb, worstCpuMs);
     return rc;
 }
