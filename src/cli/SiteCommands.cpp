@@ -148,7 +148,7 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
     if (chosen.empty()) return ReportFailure(kExitFile, o.file + " holds no box", o.json, out, err);
 
     if (const std::string problem = SitePortProblem(chosen); !problem.empty())
-        return ReportFailure(kExitFile, o.file + ": " + problem + "; no box was touched", o.json,
+        return ReportFailure(kExitFile, o.file + ":" + problem + "; no box was touched", o.json,
                              out, err);
 
     // Lines name the box; JSON objects carry the port, as for any run of many boxes.

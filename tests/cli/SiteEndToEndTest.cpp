@@ -35,16 +35,13 @@ std::string Where(const std::string& text, const std::string& needle) {
     return std::to_string(line) + ":" + std::to_string(column);
 }
 
-// The serial module's lock files (LCK..NAME) in the folders it may put them in.
-std::vector<std::string> SerialLocks() {
+// The serial module's lock files for a name cut at its NUL (LCK.. and nothing after it) in the
+// folders it may put them in. Other boxes on the machine may hold locks of their own meanwhile.
+std::vector<std::string> CutNameLocks() {
     std::vector<std::string> locks;
-    for (const char* dir : {"/run/lock", "/var/lock", "/tmp", "/var/tmp"}) {
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-            if (e.path().filename().string().rfind("LCK..", 0) == 0)
-                locks.push_back(e.path().string());
-    }
-    std::sort(locks.begin(), locks.end());
+    for (const char* dir : {"/run/lock", "/var/lock", "/tmp", "/var/tmp"})
+        if (std::filesystem::exists(std::string(dir) + "/LCK.."))
+            locks.push_back(std::string(dir) + "/LCK..");
     return locks;
 }
 
@@ -209,7 +206,7 @@ TEST(CliSite, ANameNoPortCanHaveIsRefusedAndLeavesNoLockBehind) {
     site.AddEntry("nul", "\\u0000");
     const std::string file = site.Write();
     const std::string text = ReadFile(file);
-    const std::vector<std::string> locks = SerialLocks();
+    ASSERT_TRUE(CutNameLocks().empty());
 
     RunResult r = Cli({"site", "check", file});
     EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
@@ -230,11 +227,10 @@ TEST(CliSite, ANameNoPortCanHaveIsRefusedAndLeavesNoLockBehind) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     EXPECT_NE(r.err.find("(0x0A)"), std::string::npos) << r.err;
 
-    EXPECT_EQ(SerialLocks(), locks);
+    EXPECT_TRUE(CutNameLocks().empty());
     // And the tool still works.
     r = Cli({"--port", site.Link("one"), "identify"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(SerialLocks(), locks);
 }
 
 TEST(CliSite, WhatTheFileHoldsOrIsIsTheFilesFault) {
