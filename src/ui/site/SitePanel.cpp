@@ -118,6 +118,7 @@ bool TSitePanel::OpenSite(const QString& path) {
         std::vector<const TSiteBox*> all;
         for (const TSiteBox& b : site.boxes) all.push_back(&b);
         problem = cli::SitePortProblem(all);
+        if (!problem.empty()) problem = path.toStdString() + ":" + problem;  // line:col: ...
     } catch (const std::exception& e) {
         problem = e.what();
     }
