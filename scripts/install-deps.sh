@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the benchmarks need
 # (Xvfb, openbox and xdotool: the window tests under a window manager with real key presses
-# and clicks, tests/ui/x11; file and
-# dpkg-dev: cpack -G DEB, which tests/dist runs).
+# and clicks, tests/ui/x11; file and dpkg-dev: cpack -G DEB, which tests/dist runs; clang and
+# its runtime libraries: the libFuzzer targets of scripts/fuzz.sh).
 # Does nothing (and needs no network) when they are all present.
 set -euo pipefail
 
@@ -14,6 +14,7 @@ packages=(
   socat desktop-file-utils appstream man-db bash-completion file dpkg-dev
   libxcb1-dev xvfb openbox xdotool libfontconfig-dev
   libopencv-dev libopencv-contrib-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

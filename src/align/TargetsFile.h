@@ -26,8 +26,9 @@ struct TAlignTargets {
     std::vector<TCornerTarget> Corners(const std::vector<int>& only = {}) const;
 };
 
-// Throws TargetsFileError with a message naming the file and what is wrong.
-TAlignTargets ParseTargets(const std::string& text);
+// Throws TargetsFileError with "SOURCE:line:col: what is wrong" (the site file's reader and
+// rules: src/files/JsonText.h).
+TAlignTargets ParseTargets(const std::string& text, const std::string& source = "");
 TAlignTargets ReadTargetsFile(const std::filesystem::path& path);
 std::string TargetsJson(const TAlignTargets& targets);
 void WriteTargetsFile(const std::filesystem::path& path, const TAlignTargets& targets);

@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <unordered_map>
 
 #include "cli/SiteCommands.h"
+#include "device/PortName.h"
+#include "files/JsonText.h"
 
 namespace trevok::cli {
 
@@ -54,9 +57,11 @@ const OptionEntry kOptions[] = {
     {"--port", nullptr, "--port needs a value",
      [](Gathered& g, const std::string& v, std::string& error) {
          if (v.empty()) error = "--port needs a value";
+         if (const std::string fault = PortNameFault(v); !fault.empty())
+             error = "--port " + JsonQuoted(v) + ": " + fault;
          if (g.options.ports.empty()) g.options.port = v;
          g.options.ports.push_back(v);
-         return !v.empty();
+         return error.empty();
      }},
     {"--ports-from", nullptr, "--ports-from needs a file name",
      [](Gathered& g, const std::string& v, std::string& error) {
@@ -348,38 +353,31 @@ const char* UsageText() {
 }
 
 bool ReadPortList(const std::string& path, std::vector<std::string>& ports, std::string& error) {
+    // Read as a stream, not as a regular file: a list from a pipe (<(ls ...)) is fine.
+    constexpr std::size_t kMaxListBytes = 16u << 20;
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (!f) {
-        error = "cannot read the port list " + path + ": " + std::strerror(errno);
+        error = "cannot read the port list " + path + ": " + std::generic_category().message(errno);
         return false;
     }
-    std::string line;
-    int c;
-    bool ok = true;
-    auto take = [&] {
-        const auto b = line.find_first_not_of(" \t\r");
-        const auto e = line.find_last_not_of(" \t\r");
-        if (b != std::string::npos) ports.push_back(line.substr(b, e - b + 1));
-        line.clear();
-    };
-    while ((c = std::fgetc(f)) != EOF) {
-        if (c == '\n')
-            take();
-        else
-            line += static_cast<char>(c);
-        if (line.size() > 4096) {
-            error = "the port list " + path + " has a line longer than 4096 bytes";
-            ok = false;
-            break;
-        }
-    }
-    if (ok && std::ferror(f)) {
-        error = "cannot read the port list " + path + ": " + std::strerror(errno);
-        ok = false;
-    }
+    std::string text;
+    char buffer[65536];
+    std::size_t n = 0;
+    while (text.size() <= kMaxListBytes && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    const bool failed = std::ferror(f);
+    const int readErrno = errno;
     std::fclose(f);
-    if (ok) take();
-    return ok;
+    if (failed) {
+        error =
+            "cannot read the port list " + path + ": " + std::generic_category().message(readErrno);
+        return false;
+    }
+    if (text.size() > kMaxListBytes) {
+        error = "the port list " + path + " is larger than a port list can be (16 MiB)";
+        return false;
+    }
+    return ParsePortList(text, path, ports, error);
 }
 
 bool GatherPorts(const CliOptions& options, std::vector<std::string>& ports, std::string& error) {
@@ -397,11 +395,7 @@ bool GatherPorts(const CliOptions& options, std::vector<std::string>& ports, std
     seen.reserve(ports.size());
     for (std::size_t i = 0; i < ports.size(); ++i) {
         if (ports[i] == "sim") continue;
-        char resolved[PATH_MAX];
-        // A path that does not resolve is only ever the same as itself.
-        std::string key = realpath(ports[i].c_str(), resolved) ? std::string(resolved)
-                                                               : std::string(1, '\0') + ports[i];
-        const auto [at, added] = seen.emplace(std::move(key), i);
+        const auto [at, added] = seen.emplace(DeviceKey(ports[i]), i);
         if (added) continue;
         const std::string& first = ports[at->second];
         error = first == ports[i] ? "port " + ports[i] + " is given twice"

@@ -56,12 +56,12 @@ bool NeedsPort(Command c);
 
 const char* UsageText();
 
-// The ports of a --ports-from file: one path a line, blank lines and surrounding blanks
-// ignored. False with one line per problem (file unreadable, a path given twice) in error.
+// The ports of a --ports-from file (ParsePortList, src/device/PortName.h). False with the
+// reason (file unreadable or too large, FILE:LINE: of a line that names no port) in error.
 bool ReadPortList(const std::string& path, std::vector<std::string>& ports, std::string& error);
 
 // All ports of the options (--port, then --ports-from); false with the reason when a path is
-// given twice or the list cannot be read.
+// given twice (also as two names of one device, DeviceKey) or the list cannot be read.
 bool GatherPorts(const CliOptions& options, std::vector<std::string>& ports, std::string& error);
 
 }  // namespace trevok::cli

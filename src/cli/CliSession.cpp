@@ -460,7 +460,8 @@ int TCliSession::PrepareAlign() {
             return Fail(kExitUsage,
                         "output " + std::to_string(o) + " has no targets in " + options_.targets);
     alignTargets_ = targets.Corners(options_.outputs);
-    if (alignTargets_.empty()) return Fail(kExitUsage, options_.targets + " lists no target");
+    // What the file holds is the file's fault, as for every other refusal of it.
+    if (alignTargets_.empty()) return Fail(kExitFile, options_.targets + " lists no target");
     try {
         camera_ = camera::OpenFrameSource(options_.camera);
     } catch (const std::invalid_argument& e) {

@@ -140,17 +140,17 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
     for (const std::string& name : o.boxes) {
         const TSiteBox* box = FindSiteBox(site, name);
         if (!box)
-            return ReportFailure(kExitUsage, "the site has no box \"" + name + "\"", o.json, out,
+            return ReportFailure(kExitUsage, "the site has no box " + JsonQuoted(name), o.json, out,
                                  err);
         if (std::find(chosen.begin(), chosen.end(), box) == chosen.end()) chosen.push_back(box);
     }
     if (o.boxes.empty())
         for (const TSiteBox& b : site.boxes) chosen.push_back(&b);
-    if (chosen.empty())
-        return ReportFailure(kExitUsage, o.file + " holds no box", o.json, out, err);
+    // What the file holds is the file's fault, as for every other refusal of it.
+    if (chosen.empty()) return ReportFailure(kExitFile, o.file + " holds no box", o.json, out, err);
 
     if (const std::string problem = SitePortProblem(chosen); !problem.empty())
-        return ReportFailure(kExitFile, o.file + ": " + problem + "; no box was touched", o.json,
+        return ReportFailure(kExitFile, o.file + ":" + problem + "; no box was touched", o.json,
                              out, err);
 
     // A pull that could not save what it read would have read every box for nothing.

@@ -9,11 +9,7 @@
 namespace trevok::cli {
 
 std::string SitePortProblem(const std::vector<const TSiteBox*>& boxes) {
-    CliOptions check;
-    for (const TSiteBox* b : boxes) check.ports.push_back(b->port);
-    std::vector<std::string> ports;
-    std::string error;
-    return boxes.empty() || GatherPorts(check, ports, error) ? std::string() : error;
+    return SiteDeviceProblem(boxes);
 }
 
 std::vector<int> SiteRunIndices(const TSiteBox& box, const std::vector<int>& given) {

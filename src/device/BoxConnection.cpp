@@ -1,5 +1,7 @@
 #include "device/BoxConnection.h"
 
+#include "device/PortName.h"
+
 namespace trevok {
 
 void TBoxConnection::CNTBTNClick() {
@@ -10,7 +12,9 @@ void TBoxConnection::CNTBTNClick() {
 }
 
 void TBoxConnection::Open() {
-    port_.Open(connection_.SelectedPortName());
+    const std::string name = connection_.SelectedPortName();
+    if (const std::string fault = PortNameFault(name); !fault.empty()) throw PortError(fault);
+    port_.Open(name);
     try {
         port_.ClearBuffers();
     } catch (const PortError&) {

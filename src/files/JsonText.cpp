@@ -1,6 +1,8 @@
 #include "files/JsonText.h"
 
 #include <charconv>
+#include <functional>
+#include <unordered_set>
 
 namespace trevok {
 
@@ -8,6 +10,51 @@ namespace {
 
 // Deep enough for any file of ours, shallow enough that recursion cannot run out of stack.
 constexpr int kMaxDepth = 64;
+
+// Objects up to this many members are searched for a name given twice; larger ones hash.
+constexpr std::size_t kLinearMembers = 16;
+
+// Member names of one object by their place in it, so that growing the object moves nothing
+// the set holds.
+class TMemberNames {
+public:
+    explicit TMemberNames(const TJsonValue& object)
+        : set_(0, Hash{&object}, Equal{&object}), object_(object) {}
+
+    // False when the newest member's name was given before; then earlier is its first place.
+    bool AddNewest(std::size_t& earlier) {
+        const std::size_t n = object_.members.size();
+        if (n <= kLinearMembers) {
+            for (std::size_t i = 0; i + 1 < n; ++i)
+                if (object_.members[i].first == object_.members[n - 1].first) {
+                    earlier = i;
+                    return false;
+                }
+            if (n == kLinearMembers)
+                for (std::size_t i = 0; i < n; ++i) set_.insert(i);
+            return true;
+        }
+        const auto [at, added] = set_.insert(n - 1);
+        earlier = *at;
+        return added;
+    }
+
+private:
+    struct Hash {
+        const TJsonValue* object;
+        std::size_t operator()(std::size_t i) const {
+            return std::hash<std::string>()(object->members[i].first);
+        }
+    };
+    struct Equal {
+        const TJsonValue* object;
+        bool operator()(std::size_t a, std::size_t b) const {
+            return object->members[a].first == object->members[b].first;
+        }
+    };
+    std::unordered_set<std::size_t, Hash, Equal> set_;
+    const TJsonValue& object_;
+};
 
 class TParser {
 public:
@@ -54,6 +101,10 @@ private:
 
     TJsonValue Value(int depth) {
         if (depth > kMaxDepth) Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        // Each value costs a hundred bytes or more in memory; a file of nothing but "0," would
+        // otherwise take gigabytes.
+        if (++values_ > kMaxJsonValues)
+            Fail("more than " + std::to_string(kMaxJsonValues) + " values in one file");
         TJsonValue v;
         v.line = line_;
         v.column = column_;
@@ -93,18 +144,22 @@ private:
             Advance();
             return;
         }
+        TMemberNames names(v);
         for (;;) {
             SkipBlanks();
             const int line = line_, column = column_;
             if (Peek() != '"')
                 Fail(AtEnd() ? "the file ends inside an object"
                              : "expected a member name in double quotes");
-            std::string name = StringBody();
-            if (v.Find(name)) throw JsonError(line, column, "\"" + name + "\" is given twice");
+            v.members.emplace_back(StringBody(), TJsonValue());
+            std::size_t earlier = 0;
+            if (!names.AddNewest(earlier))
+                throw JsonError(line, column,
+                                JsonQuoted(v.members.back().first) + " is given twice");
             SkipBlanks();
             Expect(':', "':' after the member name");
             SkipBlanks();
-            v.members.emplace_back(std::move(name), Value(depth + 1));
+            v.members.back().second = Value(depth + 1);
             SkipBlanks();
             if (Peek() == ',') {
                 Advance();
@@ -272,6 +327,7 @@ private:
     std::string_view text_;
     std::size_t at_ = 0;
     int line_ = 1, column_ = 1;
+    std::size_t values_ = 0;
 };
 
 void Write(const TJsonValue& v, int depth, std::string& out) {

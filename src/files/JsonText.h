@@ -3,6 +3,7 @@
 // remembers where it stood (line and column, for refusals that point at it), objects keep
 // their members in file order, and numbers keep the text they were written with, so a member
 // this program does not know comes back out as it went in.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -37,13 +38,18 @@ struct TJsonValue {
 
     static TJsonValue Integer(std::int64_t v);
     static TJsonValue String(std::string s);
-    static TJsonValue Object() { return Make(Kind::Object); }
-    static TJsonValue Array() { return Make(Kind::Array); }
-    static TJsonValue Make(Kind k) {
-        TJsonValue v;
-        v.kind = k;
-        return v;
-    }
+    // Special members defined after the class, where a member pair holding a value is a
+    // complete type (clang with the GNU standard library insists on that).
+    TJsonValue();
+    TJsonValue(const TJsonValue&);
+    TJsonValue(TJsonValue&&) noexcept;
+    TJsonValue& operator=(const TJsonValue&);
+    TJsonValue& operator=(TJsonValue&&) noexcept;
+    ~TJsonValue();
+
+    static TJsonValue Object();
+    static TJsonValue Array();
+    static TJsonValue Make(Kind k);
 
     // The member of that name, or nullptr.
     const TJsonValue* Find(std::string_view name) const;
@@ -54,8 +60,28 @@ struct TJsonValue {
     std::optional<std::int64_t> AsInteger() const;
 };
 
+inline TJsonValue::TJsonValue() = default;
+inline TJsonValue::TJsonValue(const TJsonValue&) = default;
+inline TJsonValue::TJsonValue(TJsonValue&&) noexcept = default;
+inline TJsonValue& TJsonValue::operator=(const TJsonValue&) = default;
+inline TJsonValue& TJsonValue::operator=(TJsonValue&&) noexcept = default;
+inline TJsonValue::~TJsonValue() = default;
+
+inline TJsonValue TJsonValue::Make(Kind k) {
+    TJsonValue v;
+    v.kind = k;
+    return v;
+}
+inline TJsonValue TJsonValue::Object() { return Make(Kind::Object); }
+inline TJsonValue TJsonValue::Array() { return Make(Kind::Array); }
+
+// The most values one text may hold: far beyond any file of ours, and what keeps the memory
+// a text takes bounded whatever its shape.
+inline constexpr std::size_t kMaxJsonValues = 100'000;
+
 // Parses a whole text (UTF-8, one value, blanks around it). A member name given twice in one
-// object is refused too: which of the two counts would be a guess.
+// object is refused too: which of the two counts would be a guess. Time and memory grow
+// with the text's length.
 TJsonValue ParseJson(std::string_view text);
 
 // Two blanks per level, every member and every array element on a line of its own, a newline

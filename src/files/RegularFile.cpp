@@ -56,4 +56,9 @@ std::error_code ReadRegularFile(const std::filesystem::path& path, std::size_t m
     return ec;
 }
 
+std::string ReadErrorText(std::error_code ec) {
+    if (ec == std::errc::invalid_argument) return "it is no regular file";
+    return ec.message();
+}
+
 }  // namespace trevok

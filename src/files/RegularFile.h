@@ -13,4 +13,8 @@ namespace trevok {
 [[nodiscard]] std::error_code ReadRegularFile(const std::filesystem::path& path,
                                               std::size_t maxBytes, std::string& out);
 
+// What a refusal of ReadRegularFile says to people: "it is no regular file" for a device
+// or a FIFO (where the error's own text would be "Invalid argument").
+[[nodiscard]] std::string ReadErrorText(std::error_code ec);
+
 }  // namespace trevok

@@ -1,8 +1,10 @@
 #include "files/SiteFile.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "device/OutputResolutions.h"
+#include "device/PortName.h"
 #include "files/AtomicFile.h"
 #include "files/RegularFile.h"
 #include "setting/AlignSetting.h"
@@ -56,7 +58,8 @@ public:
             std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (digits) n = std::stoi(name);
         if (!digits || n < 1 || n > limit)
-            Fail(at, what + " \"" + name + "\" is not a number from 1 to " + std::to_string(limit));
+            Fail(at, what + " " + JsonQuoted(name) + " is not a number from 1 to " +
+                         std::to_string(limit));
         return n;
     }
 
@@ -92,9 +95,14 @@ TSiteBox CheckBox(const TChecker& c, const TJsonValue& b, int number) {
     TSiteBox box;
     box.name = c.Member(b, "name", Kind::String, where).text;
     if (box.name.empty()) c.Fail(*b.Find("name"), where + " has an empty name");
-    const std::string named = "box \"" + box.name + "\"";
-    box.port = c.Member(b, "port", Kind::String, named).text;
-    if (box.port.empty()) c.Fail(*b.Find("port"), named + " has an empty port");
+    const std::string named = "box " + JsonQuoted(box.name);
+    const TJsonValue& port = c.Member(b, "port", Kind::String, named);
+    box.port = port.text;
+    box.portLine = port.line;
+    box.portColumn = port.column;
+    if (box.port.empty()) c.Fail(port, named + " has an empty port");
+    if (const std::string fault = PortNameFault(box.port); !fault.empty())
+        c.Fail(port, named + ": " + fault);
     box.model = c.Integer(c.Member(b, "model", Kind::Number, named), "model", 0, kMaxModel);
     box.outputResolution =
         c.Integer(c.Member(b, "outputResolution", Kind::Number, named), "outputResolution", 0,
@@ -112,14 +120,16 @@ TSiteBox CheckBox(const TChecker& c, const TJsonValue& b, int number) {
     const TJsonValue& indices = c.Member(b, "indices", Kind::Object, named);
     for (const auto& [key, fields] : indices.members) {
         const int index = c.Number(key, fields, kMemoryIndices, "index");
-        if (fields.kind != Kind::Object) c.Fail(fields, "index " + key + " must be an object");
+        if (fields.kind != Kind::Object)
+            c.Fail(fields, "index " + std::to_string(index) + " must be an object");
         auto& values = box.indices[index];
         for (int i = 0; i < kSiteIndexFieldCount; ++i) {
             const Field f = FieldAt(i);
             const std::string name(FieldName(f));
             const auto [min, max] = FieldRange(f, box.outputResolution);
             values[static_cast<std::size_t>(i)] = c.Integer(
-                c.Member(fields, name.c_str(), Kind::Number, "index " + key), name, min, max);
+                c.Member(fields, name.c_str(), Kind::Number, "index " + std::to_string(index)),
+                name, min, max);
         }
     }
 
@@ -128,7 +138,8 @@ TSiteBox CheckBox(const TChecker& c, const TJsonValue& b, int number) {
         for (const auto& [key, place] : wall->members) {
             const int output = c.Number(key, place, kOutputCount, "output");
             if (place.kind != Kind::Array || place.items.size() != 4)
-                c.Fail(place, "the place of output " + key + " must be [x, y, width, height]");
+                c.Fail(place, "the place of output " + std::to_string(output) +
+                                  " must be [x, y, width, height]");
             constexpr std::int64_t kFar = 1'000'000;
             TWallPlace p;
             p.x = c.Integer(place.items[0], "x", -kFar, kFar);
@@ -196,6 +207,19 @@ void SetSiteIndexValues(TSiteBox& box, int index, const std::array<std::int32_t,
     box.loopTime = v[static_cast<std::size_t>(ToIndex(Field::LT))];
 }
 
+std::string SiteDeviceProblem(const std::vector<const TSiteBox*>& boxes) {
+    std::unordered_map<std::string, const TSiteBox*> seen;
+    for (const TSiteBox* b : boxes) {
+        const auto [at, added] = seen.emplace(DeviceKey(b->port), b);
+        if (added) continue;
+        const TSiteBox& first = *at->second;
+        return std::to_string(b->portLine) + ":" + std::to_string(b->portColumn) + ": the ports " +
+               first.port + " of " + JsonQuoted(first.name) + " and " + b->port + " of " +
+               JsonQuoted(b->name) + " are the same device";
+    }
+    return {};
+}
+
 const TSiteBox* FindSiteBox(const TSite& site, std::string_view name) {
     for (const TSiteBox& b : site.boxes)
         if (b.name == name) return &b;
@@ -218,15 +242,21 @@ TSite ParseSite(std::string_view text, const std::string& source) {
                            std::to_string(kSiteFormat) + ")");
     site.name = c.Member(doc, "site", Kind::String, "the site").text;
     const TJsonValue& boxes = c.Member(doc, "boxes", Kind::Array, "the site");
+    // Names and ports seen so far, hashed: a site of thousands of boxes stays quick to read.
+    std::unordered_map<std::string, std::size_t> names, devices;
     for (std::size_t i = 0; i < boxes.items.size(); ++i) {
         const TJsonValue& b = boxes.items[i];
         TSiteBox box = CheckBox(c, b, static_cast<int>(i) + 1);
-        for (const TSiteBox& earlier : site.boxes) {
-            if (earlier.name == box.name)
-                c.Fail(*b.Find("name"), "the box name \"" + box.name + "\" is given twice");
-            if (earlier.port == box.port)
-                c.Fail(*b.Find("port"), "the port " + box.port + " is given to \"" + earlier.name +
-                                            "\" and \"" + box.name + "\"");
+        if (!names.emplace(box.name, i).second)
+            c.Fail(*b.Find("name"), "the box name " + JsonQuoted(box.name) + " is given twice");
+        // "null" and "/dev/null" open one device; which device a link leads to is a question
+        // for the machine the site runs on (SiteDeviceProblem).
+        if (const auto [at, added] = devices.emplace(SerialDevicePath(box.port), i); !added) {
+            const TSiteBox& earlier = site.boxes[at->second];
+            c.Fail(*b.Find("port"),
+                   "the port " + box.port +
+                       (earlier.port == box.port ? "" : " (" + earlier.port + ")") +
+                       " is given to " + JsonQuoted(earlier.name) + " and " + JsonQuoted(box.name));
         }
         site.boxes.push_back(std::move(box));
     }
@@ -236,7 +266,7 @@ TSite ParseSite(std::string_view text, const std::string& source) {
 TSite ReadSiteFile(const std::filesystem::path& path) {
     std::string text;
     if (const auto ec = ReadRegularFile(path, kMaxSiteFileBytes + 1, text))
-        throw SiteFileError("Cannot open file " + path.string() + ": " + ec.message());
+        throw SiteFileError("Cannot open file " + path.string() + ": " + ReadErrorText(ec));
     if (text.size() > kMaxSiteFileBytes)
         throw SiteFileError(path.string() + " is larger than a site file can be (16 MiB)");
     return ParseSite(text, path.string());

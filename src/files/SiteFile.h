@@ -34,6 +34,7 @@ struct TWallPlace {
 struct TSiteBox {
     std::string name;
     std::string port;
+    int portLine = 0, portColumn = 0;  // where the file gives the port, for refusals
     int model = 100;
     int outputResolution = 2;
     std::int32_t loopRange = 0;
@@ -55,6 +56,10 @@ struct TSite {
 std::array<std::int32_t, kFieldCount> SiteIndexValues(const TSiteBox& box, int index);
 // Takes the 22 values the box gave for an index into the site.
 void SetSiteIndexValues(TSiteBox& box, int index, const std::array<std::int32_t, kFieldCount>& v);
+
+// "line:col: ..." naming the first port of the boxes that opens the same device as an earlier
+// one (a /dev/serial/by-id link and its /dev/ttyUSB0, say); "" when each has its own.
+[[nodiscard]] std::string SiteDeviceProblem(const std::vector<const TSiteBox*>& boxes);
 
 // The box of that name, or nullptr.
 const TSiteBox* FindSiteBox(const TSite& site, std::string_view name);

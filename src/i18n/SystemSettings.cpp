@@ -1,5 +1,7 @@
 #include "i18n/SystemSettings.h"
 
+#include "device/PortName.h"
+
 #include "i18n/ProfileFile.h"
 #include "i18n/ProfileIo.h"
 #include "i18n/Utf.h"
@@ -13,7 +15,10 @@ constexpr std::size_t kPathUnits = 4096;
 }  // namespace
 
 std::string ReadRememberedPort(const std::string& systemFilePath) {
-    return Utf16ToUtf8(GetProfileString(kSection, kPortKey, u"", kPathUnits, systemFilePath));
+    std::string port =
+        Utf16ToUtf8(GetProfileString(kSection, kPortKey, u"", kPathUnits, systemFilePath));
+    // A name no port can have (a hand edit, a damaged file) is no reason to stop at start-up.
+    return PortNameFault(port).empty() ? port : std::string();
 }
 
 bool WriteRememberedPort(const std::string& systemFilePath, const std::string& port) {

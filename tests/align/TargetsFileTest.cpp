@@ -36,29 +36,89 @@ TEST(TargetsFile, TheIssuesExampleReadsAndRoundTripsThroughDisk) {
     EXPECT_EQ(back.Corners()[0].target.y, 133.0);
 }
 
-TEST(TargetsFile, WhatIsWrongIsSaid) {
+TEST(TargetsFile, WhatIsWrongIsSaidWithLineAndColumnOnOneLine) {
+    const std::string head = R"({"width": 1280, "height": 720, )";
+    struct Case {
+        std::string text;
+        std::string at;  // line:column
+        std::string why;
+    };
     // clang-format off
-    const std::pair<const char*, const char*> cases[] = {
-        {"", "unexpected end"},
-        {"[1, 2]", "no object at the top"},
-        {R"({"width": 0, "height": 720, "outputs": {}})", "\"width\" must be a whole number"},
-        {R"({"width": 1280, "height": 720})", "\"outputs\" must be an object"},
-        {R"({"width": 1280, "height": 720, "outputs": {"5": {}}})", "output \"5\" is not 1 to 4"},
-        {R"({"width": 1280, "height": 720, "outputs": {"1": {"middle": [1, 2]}}})", "\"middle\" is not"},
-        {R"({"width": 1280, "height": 720, "outputs": {"1": {"top-left": [1300, 2]}}})", "inside the camera's 1280 x 720"},
-        {R"({"width": 1280, "height": 720, "outputs": {"1": {"top-left": [1]}}})", "needs [x, y]"},
-        {R"({"width": 1280, "height": 720, "outputs": {}} x)", "text after the end"},
+    const Case cases[] = {
+        {"", "1:1", "ends where a value belongs"},
+        {"[1, 2]", "1:1", "a targets file is one object"},
+        {R"({"width": 0, "height": 720, "outputs": {}})", "1:11", "\"width\" must be a whole number"},
+        {R"({"width": 1280, "height": 720})", "1:1", "\"outputs\" must be an object"},
+        {head + R"("outputs": {"5": {}}})", "1:49", "output \"5\" is not 1 to 4"},
+        {head + R"("outputs": {"1": {"middle": [1, 2]}}})", "1:60", "\"middle\" is not"},
+        {head + "\"outputs\": {\"1\": {\n  \"top-left\": [1300, 2]}}}", "2:15", "inside the camera's 1280 x 720"},
+        {head + R"("outputs": {"1": {"top-left": [1]}}})", "1:62", "needs [x, y]"},
+        {head + R"("outputs": {}} x)", "1:47", "text after the end"},
+        // What the site file's reader refuses, this one refuses as well.
+        {head + R"("camera": "\uZZZZ", "outputs": {}})", "1:45", "four hex digits"},
+        {head + R"("camera": "\q", "outputs": {}})", "1:44", "unknown escape"},
+        {head + "\"camera\": \"a\tb\", \"outputs\": {}}", "1:44", "control character"},
+        {head + std::string("\"camera\": \"a\0b\", \"outputs\": {}}", 47), "1:44", "control character"},
+        {head + "\"camera\": \"a\xC3(\", \"outputs\": {}}", "1:44", "not UTF-8"},
+        {head + R"("camera": "a\u0000b", "outputs": {}})", "1:42", "\"camera\" holds a control character"},
+        {head + R"("outputs": {"1": {"top-left": [007, 1]}}})", "1:64", "',' or ']'"},
+        {head + R"("outputs": {"1": {"top-left": [.5, 1]}}})", "1:63", "expected a value"},
+        {head + R"("outputs": {"1": {"top-left": [1e999, 1]}}})", "1:63", "1e999 is out of range"},
+        {head + R"("outputs": {}, "width": 1})", "1:47", "\"width\" is given twice"},
+        {head + "\"outputs\": {\"1\": {\"top-\\nleft\": [1, 1]}}}", "1:64", R"("top-\nleft" is not)"},
+        {head + "\"outputs\": {\"1\\n2\": {}}}", "1:52", R"(output "1\n2" is not 1 to 4)"},
     };
     // clang-format on
-    for (const auto& [text, why] : cases) {
+    for (const Case& c : cases) {
         try {
-            ParseTargets(text);
-            ADD_FAILURE() << text;
+            ParseTargets(c.text, "t.json");
+            ADD_FAILURE() << c.text;
         } catch (const TargetsFileError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(why)) << text;
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("t.json:" + c.at + ": ", 0), 0u) << c.text << "\n" << what;
+            EXPECT_THAT(what, HasSubstr(c.why)) << c.text;
+            EXPECT_EQ(what.find_first_of(std::string("\n\t\0", 3)), std::string::npos) << what;
         }
     }
-    EXPECT_THROW(ReadTargetsFile("/nonexistent/targets.json"), TargetsFileError);
+}
+
+TEST(TargetsFile, ReadingSaysWhatIsNoTargetsFileAndRefusesOneTooLarge) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("trevok-targets-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string good =
+        R"({"width": 1280, "height": 720, "outputs": {"1": {"top-left": [1, 2]}}})";
+    // A valid file with more after 1 MiB is no valid file; nothing is cut off silently.
+    std::ofstream(dir / "large.json") << good << std::string(1 << 20, ' ');
+    std::ofstream(dir / "exact.json") << good << std::string((1 << 20) - good.size(), ' ');
+    EXPECT_EQ(ReadTargetsFile(dir / "exact.json").Corners().size(), 1u);
+    const struct {
+        std::filesystem::path path;
+        std::string says;
+    } refused[] = {
+        {dir / "large.json",
+         (dir / "large.json").string() + " is larger than a targets file can be (1 MiB)"},
+        {"/dev/zero", "Cannot open file /dev/zero: it is no regular file"},
+        {dir / "missing.json",
+         "Cannot open file " + (dir / "missing.json").string() + ": No such file"},
+    };
+    for (const auto& r : refused) {
+        try {
+            ReadTargetsFile(r.path);
+            ADD_FAILURE() << r.path;
+        } catch (const TargetsFileError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(r.says, 0), 0u) << e.what();
+        }
+    }
+    std::ofstream(dir / "bad.json") << "{\n  \"width\": 1280,\n  \"height\": x}";
+    try {
+        ReadTargetsFile(dir / "bad.json");
+        ADD_FAILURE();
+    } catch (const TargetsFileError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind((dir / "bad.json").string() + ":3:13: ", 0), 0u)
+            << e.what();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -149,6 +149,7 @@ TEST_F(AlignAgainstSim, AnotherIndexIsTheOneMovedAndIndexOneIsLeftAlone) {
 TEST_F(AlignAgainstSim, FailuresEndWithTheirOwnStatus) {
     ASSERT_FALSE(sim_.Port().empty());
     const std::string targets = Targets({37, 22, 1881, 41, 12, 30, 1897, 8});
+    WriteFile(dir_.Path("empty.json"), "{\"width\": 1280, \"height\": 720, \"outputs\": {}}");
     struct Case {
         std::vector<std::string> extra;
         int status;
@@ -159,7 +160,9 @@ TEST_F(AlignAgainstSim, FailuresEndWithTheirOwnStatus) {
         {{"--camera", "file:" + dir_.Path("nothing.png"), "--targets", targets}, 6,
          "The camera sends no new pictures"},
         {{"--camera", "file:" + dir_.Path("wall.png"), "--targets", dir_.Path("none.json")}, 4,
-         "cannot read"},
+         "Cannot open file"},
+        {{"--camera", "file:" + dir_.Path("wall.png"), "--targets", dir_.Path("empty.json")}, 4,
+         "empty.json lists no target"},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -605,10 +605,12 @@ TEST(CliEndToEnd, OddPortNamesGiveValidJsonAndHarmlessText) {
     ASSERT_FALSE(b.Port().empty());
     TempDir dir;
     const std::string screen = dir.Path("box\x1b[2J\x07"), stray = dir.Path("box-\xff");
+    const std::string other = dir.Path("box-\xc3\xa4");
     ASSERT_EQ(symlink(a.Port().c_str(), screen.c_str()), 0);
+    ASSERT_EQ(symlink(a.Port().c_str(), other.c_str()), 0);
     ASSERT_EQ(symlink(b.Port().c_str(), stray.c_str()), 0);
 
-    RunResult r = Cli({"--json", "--port", screen, "--port", stray, "identify"});
+    RunResult r = Cli({"--json", "--port", other, "--port", stray, "identify"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     QStringList ports;
     for (const std::string& line : Lines(r.out)) {
@@ -617,24 +619,34 @@ TEST(CliEndToEnd, OddPortNamesGiveValidJsonAndHarmlessText) {
         ports << o.value("port").toString();
     }
     ports.sort();
-    EXPECT_EQ(ports, (QStringList{QString::fromStdString(screen),
+    EXPECT_EQ(ports, (QStringList{QString::fromStdString(other),
                                   QString::fromStdString(dir.Path("box-\ufffd"))}));
 
-    r = Cli({"--port", screen, "--port", stray, "identify"});
+    r = Cli({"--port", other, "--port", stray, "identify"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(HarmlessText(r.out)) << r.out;
-    EXPECT_NE(r.out.find(dir.Path("box\\x1B[2J\\x07") + ": Model 100"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(other + ": Model 100"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(dir.Path("box-\\xFF") + ": Model 100"), std::string::npos) << r.out;
 
+    // A name with a control character names no port the serial layer may be handed.
+    for (const auto& args :
+         {std::vector<std::string>{"--port", screen, "identify"},
+          std::vector<std::string>{"--port", stray, "--port", screen, "identify", "--json"}}) {
+        r = Cli(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(HarmlessText(r.err)) << r.err;
+        EXPECT_NE(r.err.find("control character (0x1B)"), std::string::npos) << r.err;
+    }
+
     // Failures too, with one port or several.
-    const std::string gone = dir.Path("gone\x1b]0;title\x07\xc3");
+    const std::string gone = dir.Path("gone\xc3");
     for (const auto& args :
          {std::vector<std::string>{"--port", gone, "identify"},
-          std::vector<std::string>{"--port", gone, "--port", screen, "identify"}}) {
+          std::vector<std::string>{"--port", gone, "--port", other, "identify"}}) {
         r = Cli(args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(HarmlessText(r.err)) << r.err;
-        EXPECT_NE(r.err.find("gone\\x1B]0;title\\x07\\xC3"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("gone\\xC3"), std::string::npos) << r.err;
     }
 }
 

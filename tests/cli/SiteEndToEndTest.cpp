@@ -1,7 +1,9 @@
 // trevok-cli site check|push|pull|diff against trevok-box-sim processes, each reached through a
 // link named like the by-id path of a USB adapter.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +26,26 @@ std::size_t Count(const std::string& text, const std::string& what) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
+}
+
+// "line:column" of the first needle in text, columns counted in bytes (the texts are ASCII).
+std::string Where(const std::string& text, const std::string& needle) {
+    const std::size_t at = text.find(needle);
+    EXPECT_NE(at, std::string::npos) << needle;
+    const std::size_t lineStart = text.rfind('\n', at);
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
+    const std::size_t column = at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// The serial module's lock files for a name cut at its NUL (LCK.. and nothing after it) in the
+// folders it may put them in. Other boxes on the machine may hold locks of their own meanwhile.
+std::vector<std::string> CutNameLocks() {
+    std::vector<std::string> locks;
+    for (const char* dir : {"/run/lock", "/var/lock", "/tmp", "/var/tmp"})
+        if (std::filesystem::exists(std::string(dir) + "/LCK.."))
+            locks.push_back(std::string(dir) + "/LCK..");
+    return locks;
 }
 
 // Boxes on by-id-like links in a scratch folder, and a site file naming them.
@@ -284,6 +306,10 @@ TEST(CliSite, AnUntrustworthySiteIsRefusedBeforeAnyBoxIsTouched) {
     RunResult r = Cli({"site", "push", file});
     EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
     EXPECT_NE(r.err.find("are the same device"), std::string::npos) << r.err;
+    // Where the second name of the device stands.
+    EXPECT_NE(r.err.find(file + ":" + Where(text, "\"" + site.Dir().Path("other-name")) + ": "),
+              std::string::npos)
+        << r.err;
 
     WriteFile(file, text.substr(0, text.size() - 3));  // cut short
     r = Cli({"site", "diff", file});
@@ -294,6 +320,81 @@ TEST(CliSite, AnUntrustworthySiteIsRefusedBeforeAnyBoxIsTouched) {
     r = Cli({"site", "push", file, "--box", "nobody"});
     EXPECT_EQ(r.exitCode, 4) << r.err;  // the file is refused first
     EXPECT_TRUE(SimFrames(site.Sim(0).Stop()).empty());
+}
+
+TEST(CliSite, ANameNoPortCanHaveIsRefusedAndLeavesNoLockBehind) {
+    Site site;
+    site.Add("one", {});
+    site.AddEntry("nul", "\\u0000");
+    const std::string file = site.Write();
+    const std::string text = ReadFile(file);
+    ASSERT_TRUE(CutNameLocks().empty());
+
+    RunResult r = Cli({"site", "check", file});
+    EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+    EXPECT_EQ(r.err, "trevok-cli: " + file + ":" + Where(text, "\"\\u0000") +
+                         ": box \"nul\": the port name holds a control character (0x00); no box "
+                         "was touched\n");
+    // The same name in a port list, and as --port.
+    WriteFile(site.Dir().Path("ports"), site.Link("one") + "\n" + std::string("/dev/\0x\n", 8));
+    r = Cli({"--ports-from", site.Dir().Path("ports"), "identify"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(site.Dir().Path("ports") + ":2: the port name holds a control character "
+                                                    "(0x00)"),
+              std::string::npos)
+        << r.err;
+    r = Cli({"--port", "/dev/tty\nS0", "identify", "--json"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_NE(r.err.find("(0x0A)"), std::string::npos) << r.err;
+
+    EXPECT_TRUE(CutNameLocks().empty());
+    // And the tool still works.
+    r = Cli({"--port", site.Link("one"), "identify"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+TEST(CliSite, WhatTheFileHoldsOrIsIsTheFilesFault) {
+    Site site;
+    // "null" and "/dev/null" open one device.
+    site.AddEntry("a", "null");
+    site.AddEntry("b", "/dev/null");
+    const std::string twice = site.Write();
+    const std::string text = ReadFile(twice);
+    RunResult r = Cli({"site", "check", twice});
+    EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+    EXPECT_NE(
+        r.err.find(twice + ":" + Where(text, "\"/dev/null\"") + ": the port /dev/null (null)"),
+        std::string::npos)
+        << r.err;
+
+    WriteFile(twice, "{\"format\": 1, \"site\": \"Hall A\", \"boxes\": []}\n");
+    r = Cli({"site", "check", twice});
+    EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+    EXPECT_NE(r.err.find("holds no box"), std::string::npos) << r.err;
+
+    const std::string fifo = site.Dir().Path("fifo.json");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& other : {std::string("/dev/zero"), fifo}) {
+        r = Cli({"site", "check", other});
+        EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+        EXPECT_EQ(r.err, "trevok-cli: Cannot open file " + other +
+                             ": it is no regular file; no box was touched\n");
+    }
+
+    // A name with a line break or a NUL stays on its one line, in text and in JSON.
+    WriteFile(twice,
+              "{\"format\": 1, \"site\": \"Hall A\", \"boxes\": [\n"
+              "{\"name\": \"x\\u0000y\\nz\", \"port\": \"/dev/zero\", \"model\": 100, "
+              "\"outputResolution\": 2, \"loop\": {\"LR\": 0, \"LT\": 0}, \"indices\": {}},\n"
+              "{\"name\": \"x\\u0000y\\nz\", \"port\": \"/dev/null\"}]}\n");
+    r = Cli({"site", "check", twice, "--json"});
+    EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_NE(r.err.find("box \"x\\u0000y\\nz\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; no box was touched"), std::string::npos) << r.err;
 }
 
 }  // namespace

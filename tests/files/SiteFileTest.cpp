@@ -2,6 +2,7 @@
 #include "files/SiteWall.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -145,6 +146,14 @@ TEST(SiteFile, EveryRefusalNamesLineAndColumn) {
                  "\"TRY1\": 13", "\"TRY1\": 721");
     const std::string twiceName = Replaced(good, "\"right\"", "\"left\"");
     const std::string twicePort = Replaced(good, "usb-FTDI_right", "usb-FTDI_left");
+    const std::string nullDevice =
+        Replaced(Replaced(good, "/dev/serial/by-id/usb-FTDI_left-if00-port0", "null"),
+                 "/dev/serial/by-id/usb-FTDI_right-if00-port0", "/dev/null");
+    // The document, format, site and the list are four values; the refused one is in the list.
+    const std::string head = "{\"format\": 1, \"site\": \"x\", \"boxes\": [";
+    std::string manyValues = head;
+    for (std::size_t i = 0; i < kMaxJsonValues; ++i) manyValues += "0,";
+    manyValues += "0]}";
     const Case cases[] = {
         {"syntax", missingComma, Where(missingComma, "\"outputResolution\""),
          "expected ',' or '}'"},
@@ -181,12 +190,53 @@ TEST(SiteFile, EveryRefusalNamesLineAndColumn) {
          Replaced(good, "1920,\n          0,\n          1920,\n          1080\n", "1920\n"),
          Where(good, "[", good.find("\"2\": [")), "[x, y, width, height]"},
         {"empty name", Replaced(good, "\"right\"", "\"\""), Where(good, firstRight), "empty name"},
+        {"NUL in a port", Replaced(good, "usb-FTDI_right", "usb-FTDI_\\u0000right"),
+         Where(good, "\"/dev", good.find(firstRight)), "control character (0x00)"},
+        {"line break in a port", Replaced(good, "usb-FTDI_right", "usb\\nFTDI_right"),
+         Where(good, "\"/dev", good.find(firstRight)), "control character (0x0A)"},
+        {"one device as a name under /dev/ and as a path", nullDevice,
+         Where(nullDevice, "\"/dev/null\""), "(null) is given to \"left\" and \"right\""},
+        {"too many values", manyValues,
+         "1:" + std::to_string(head.size() + 1 + 2 * (kMaxJsonValues - 4)),
+         "more than 100000 values"},
     };
     for (const Case& c : cases) {
         const std::string refusal = Refusal(c.text);
         EXPECT_EQ(refusal.rfind("hall.json:" + c.at + ": ", 0), 0u) << c.what << ": " << refusal;
         EXPECT_NE(refusal.find(c.says), std::string::npos) << c.what << ": " << refusal;
     }
+}
+
+TEST(SiteFile, NamesInRefusalsAreQuotedOnOneLine) {
+    std::string text = SiteText(TwoBoxSite());
+    text = Replaced(text, "\"right\"", "\"ri\\nght\\u0000 \\u001b[2J\"");
+    text = Replaced(text, "\"port\": \"/dev/serial/by-id/usb-FTDI_right-if00-port0\"",
+                    "\"port\": \"\"");
+    const std::string refusal = Refusal(text);
+    EXPECT_NE(refusal.find("box \"ri\\nght\\u0000 \\u001b[2J\" has an empty port"),
+              std::string::npos)
+        << refusal;
+    EXPECT_EQ(refusal.find_first_of(std::string("\n\x1b\0", 3)), std::string::npos);
+}
+
+TEST(SiteFile, OneDeviceUnderTwoNamesIsRefusedWhereTheSecondStands) {
+    std::random_device random;
+    const fs::path dir = fs::temp_directory_path() / ("trevok-site-" + std::to_string(random()));
+    fs::create_directories(dir);
+    fs::create_symlink("/dev/null", dir / "usb-FTDI_A-if00-port0");
+    TSite written = TwoBoxSite();
+    written.boxes[0].port = (dir / "usb-FTDI_A-if00-port0").string();
+    written.boxes[1].port = "/dev/null";
+    const std::string text = SiteText(written);
+    const TSite site = ParseSite(text);
+    const std::string problem = SiteDeviceProblem({&site.boxes[0], &site.boxes[1]});
+    EXPECT_EQ(problem.rfind(Where(text, "\"/dev/null\"") + ": the ports ", 0), 0u) << problem;
+    EXPECT_NE(problem.find("are the same device"), std::string::npos) << problem;
+    EXPECT_EQ(SiteDeviceProblem({&site.boxes[1]}), "");
+    written.boxes[1].port = "/dev/zero";
+    const TSite two = ParseSite(SiteText(written));
+    EXPECT_EQ(SiteDeviceProblem({&two.boxes[0], &two.boxes[1]}), "");
+    fs::remove_all(dir);
 }
 
 TEST(SiteFile, ReadAndSaveGoThroughTheFileSystemSafely) {
@@ -203,6 +253,17 @@ TEST(SiteFile, ReadAndSaveGoThroughTheFileSystemSafely) {
         ADD_FAILURE() << "a folder was read";
     } catch (const SiteFileError& e) {
         EXPECT_NE(std::string(e.what()).find(dir.string()), std::string::npos);
+    }
+    // A device or a FIFO is said to be no regular file, without waiting for a writer.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const fs::path& other : {fs::path("/dev/zero"), dir / "fifo"}) {
+        try {
+            ReadSiteFile(other);
+            ADD_FAILURE() << other;
+        } catch (const SiteFileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot open file " + other.string() + ": it is no regular file");
+        }
     }
     // A save that cannot happen leaves the old file and says so.
     const std::string before = SiteText(ReadSiteFile(path));

@@ -116,8 +116,6 @@ TEST(QtComPort, OpenFailureHintOnlyNamesWhatCanHelp) {
         const TPortAccess access{r.mode, r.owner, r.group, "dialout", r.user, r.userGroups};
         EXPECT_EQ(OpenFailureHint(r.error, access, path), r.hint) << r.what;
     }
-    EXPECT_EQ(DevicePath("ttyUSB0"), "/dev/ttyUSB0");
-    EXPECT_EQ(DevicePath("/tmp/box"), "/tmp/box");
 }
 
 TEST(QtComPort, WriteReturnsWithTheFrameOnTheLine) {

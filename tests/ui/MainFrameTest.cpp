@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProxyStyle>
@@ -235,6 +236,50 @@ TEST(MainFrame, AGivenPortThatConnectedIsPreselectedAtTheNextStart) {
 
     rig.Start();
     EXPECT_EQ(rig.C().ComComboBox1->currentText(), pty);
+}
+
+TEST(MainFrame, APortNameWithAControlByteIsNeitherListedNorOpened) {
+    FrameRig rig;
+    // A hand-edited SYSTEM.INI: the name is ignored, the window starts as without one.
+    WriteAll(rig.Path("SYSTEM.INI"), "[SYSTEM]\r\nUI=0\r\nPort=/dev/tty\tS0\r\n");
+    rig.Start();
+    const TMainControls& c = rig.C();
+    QComboBox& ports = *c.ComComboBox1;
+    const auto listsControlByte = [&] {
+        for (int i = 0; i < ports.count(); ++i)
+            if (ports.itemText(i).contains('\t') || ports.itemText(i).contains('\n')) return true;
+        return false;
+    };
+    EXPECT_FALSE(listsControlByte());
+    c.shiftModes[0]->setChecked(true);
+    c.indexButtons[2]->click();
+
+    // Other port... with a pasted line break: said, not listed.
+    const int before = ports.currentIndex();
+    ModalHand typed([](QWidget* w) {
+        auto* dialog = qobject_cast<QInputDialog*>(w);
+        if (!dialog) return false;
+        dialog->setTextValue("/dev/ttyUSB0\nrm");
+        QTimer::singleShot(0, dialog, &QInputDialog::accept);
+        return true;
+    });
+    MessageBoxCatcher said;
+    ports.setCurrentIndex(ports.count() - 1);
+    emit ports.activated(ports.count() - 1);
+    EXPECT_TRUE(typed.Seen());
+    EXPECT_TRUE(said.hand.Seen());
+    EXPECT_TRUE(said.text.contains("control character (0x0A)")) << said.text.toStdString();
+    EXPECT_FALSE(listsControlByte());
+    EXPECT_EQ(ports.currentIndex(), before);
+
+    // A name given some other way is still refused at Connect, before the serial layer.
+    rig.frame->Form1().PortList().AddGivenPort("/dev/tty\x01S0");
+    MessageBoxCatcher refused;
+    c.CNTBTN->click();
+    EXPECT_TRUE(refused.hand.Seen());
+    EXPECT_TRUE(refused.text.contains("control character (0x01)")) << refused.text.toStdString();
+    EXPECT_FALSE(rig.frame->Form1().Link().IsOpen());
+    EXPECT_FALSE(ReadAll(rig.Path("SYSTEM.INI")).contains("\x01"));
 }
 
 TEST(MainFrame, RecentSettingFilesAreKeptAndLoadAgain) {

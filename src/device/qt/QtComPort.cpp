@@ -16,13 +16,9 @@
 #include <vector>
 
 #include "device/LineLoss.h"
+#include "device/PortName.h"
 
 namespace trevok {
-
-std::string DevicePath(const std::string& portName) {
-    if (portName.empty() || portName.front() == '/') return portName;
-    return "/dev/" + portName;
-}
 
 namespace {
 
@@ -96,6 +92,9 @@ std::string TQtComPort::ErrorText() const { return port_->errorString().toStdStr
 
 void TQtComPort::Open(const std::string& name) {
     if (port_->isOpen()) Close();
+    // A control byte would reach the serial module's lock file cut or changed, and a lock it
+    // cannot remove stops every later open of any port.
+    if (const std::string fault = PortNameFault(name); !fault.empty()) throw PortError(fault);
     // The serial module takes the name as text; a path whose bytes are not UTF-8 would reach
     // the system changed. Its link target (a /dev/serial/by-id link, say) usually is.
     std::string usable = name;
@@ -105,7 +104,8 @@ void TQtComPort::Open(const std::string& name) {
         if (QString::fromStdString(usable).toStdString() != usable)
             throw PortError("its path is not UTF-8; give the port by a name that is");
     }
-    port_->setPortName(QString::fromStdString(usable));
+    // Handed over as the path it stands for, so the name under /dev/ is ours to decide.
+    port_->setPortName(QString::fromStdString(SerialDevicePath(usable)));
     port_->setBaudRate(QSerialPort::Baud115200);
     port_->setDataBits(QSerialPort::Data8);
     port_->setParity(QSerialPort::NoParity);
@@ -119,7 +119,7 @@ void TQtComPort::Open(const std::string& name) {
         const bool permission =
             port_->error() == QSerialPort::PermissionError &&
             port_->errorString() != QSerialPort::tr("Permission error while creating lock file");
-        const std::string path = DevicePath(usable);
+        const std::string path = SerialDevicePath(usable);
         if (const auto access = ExaminePort(path)) {
             const std::string hint = OpenFailureHint(
                 permission ? TOpenError::Permission : TOpenError::Other, *access, path);

@@ -39,8 +39,6 @@ std::string OpenFailureHint(TOpenError error, const TPortAccess& access,
                             const std::string& devicePath);
 // The node at devicePath and the calling process; nothing when the node cannot be examined.
 std::optional<TPortAccess> ExaminePort(const std::string& devicePath);
-// "/dev/ttyUSB0" for "ttyUSB0"; paths are kept as they are.
-std::string DevicePath(const std::string& portName);
 
 class TQtComPort final : public IComPort {
 public:

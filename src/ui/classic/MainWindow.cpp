@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "device/PortName.h"
 #include "device/TraceComPort.h"
 
 #include <QCloseEvent>
@@ -161,8 +162,15 @@ TForm1::TForm1(const std::string& languageDirectory)
     portList_.Follow(
         &TPortList::SystemPorts, [this] { return link_ && link_->IsOpen(); },
         [this] {
-            return QInputDialog::getText(this, windowTitle(), Text(TExtraCaption::OtherPortPrompt),
-                                         QLineEdit::Normal, QStringLiteral("/dev/"));
+            const QString path =
+                QInputDialog::getText(this, windowTitle(), Text(TExtraCaption::OtherPortPrompt),
+                                      QLineEdit::Normal, QStringLiteral("/dev/"));
+            // A pasted line break or tab would otherwise be listed and connected to.
+            if (const std::string fault = PortNameFault(path.toStdString()); !fault.empty()) {
+                errorBox_.Show(QString::fromStdString(fault));
+                return QString();
+            }
+            return path;
         });
     WireControls();
     slotGuard_.GuardSlot([this] { FormCreate(); });

@@ -135,6 +135,7 @@ std::optional<TSite> TSitePanel::ReadSite(const QString& path, std::string& prob
         for (const TSiteBox& b : site.boxes) all.push_back(&b);
         problem = cli::SitePortProblem(all);
         if (problem.empty()) return site;
+        problem = path.toStdString() + ":" + problem;  // line:col: ...
     } catch (const std::exception& e) {
         problem = e.what();
     }
