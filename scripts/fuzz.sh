@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, in build-fuzz/) and runs each on its seed corpus.
 #   scripts/fuzz.sh [SECONDS]   each target runs that long (default 45)
-# New inputs go to a scratch folder; the seeds in tests/fuzz/corpus stay as checked in. A
+# A fixed seed (FUZZ_SEED) makes a run repeatable. New inputs go to a scratch folder; the seeds in tests/fuzz/corpus stay as checked in. A
 # crash, a failed check, a leak or an input slower than 10 s stops with the input's file.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +29,7 @@ for seeds in "$root"/tests/fuzz/corpus/*/; do
   mkdir -p "$scratch/$name"
   echo "fuzz_$name: ${seconds} s"
   # -rss_limit_mb: the readers' own limits keep them far below it.
-  "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+  "$build/tests/fuzz/fuzz_$name" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$scratch/$name-" \
     "$scratch/$name" "$seeds" 2>"$scratch/$name.log" || {
     tail -n 40 "$scratch/$name.log"
