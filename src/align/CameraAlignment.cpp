@@ -570,6 +570,61 @@ TAlignResult TCameraAlignment::RunLineUp(const std::vector<int>& outputs,
     return RunWith(corners, true);
 }
 
+std::optional<TCameraAlignment::TFailure> TCameraAlignment::LineUpTargets(
+    std::vector<TCornerTarget>& targets, std::vector<bool>& moves) const {
+    // Tracks come in pairs, top-left then top-right, output by output. An output's left
+    // neighbour is the one whose top-right it starts beside, as the camera sees them: on a
+    // wall of two rows the first output of the lower row has none and is that row's
+    // reference, as the first output is the upper row's.
+    const std::size_t n = targets.size() / 2;
+    std::vector<int> left(n, -1);
+    for (std::size_t k = 0; k < n; ++k) {
+        const TPoint tl = tracks_[2 * k].at;
+        const double edge = Distance(tl, tracks_[2 * k + 1].at);
+        double nearest = edge / 4;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double d = Distance(tl, tracks_[2 * j + 1].at);
+            if (j != k && d < nearest) {
+                nearest = d;
+                left[k] = static_cast<int>(j);
+            }
+        }
+    }
+    if (n > 0 && left[0] >= 0) left[0] = -1;  // the first output given is a reference
+    // Targets in the order of the rows: an output once its neighbour's are known.
+    std::vector<bool> known(n, false);
+    std::vector<TPoint> along(n);
+    for (std::size_t k = 0; k < n; ++k) moves[2 * k] = moves[2 * k + 1] = left[k] >= 0;
+    for (std::size_t round = 0; round <= n; ++round) {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (known[k]) continue;
+            const TPoint a = tracks_[2 * k].at, b = tracks_[2 * k + 1].at;
+            const double edge = Distance(a, b);
+            if (left[k] < 0 || round == n) {  // a reference, or a ring of neighbours
+                moves[2 * k] = moves[2 * k + 1] = false;
+                targets[2 * k].target = a;
+                targets[2 * k + 1].target = b;
+                along[k] = {(b.x - a.x) / edge, (b.y - a.y) / edge};
+                known[k] = true;
+                continue;
+            }
+            const auto j = static_cast<std::size_t>(left[k]);
+            if (!known[j]) continue;
+            const TPoint from = targets[2 * j + 1].target;
+            along[k] = along[j];
+            targets[2 * k].target = from;
+            targets[2 * k + 1].target = {from.x + along[k].x * edge, from.y + along[k].y * edge};
+            known[k] = true;
+        }
+    }
+    if (std::none_of(moves.begin(), moves.end(), [](bool m) { return m; }))
+        return TFailure{AlignStatus::CameraFailed,
+                        "No output's top-left corner lies beside another output's top-right - "
+                        "lining up needs the pictures side by side, touching or overlapping a "
+                        "little"};
+    return std::nullopt;
+}
+
 TAlignResult TCameraAlignment::RunWith(std::vector<TCornerTarget> targets, bool lineUp) {
     tracks_.clear();
     repeatsPx_.clear();
@@ -615,30 +670,26 @@ TAlignResult TCameraAlignment::RunWith(std::vector<TCornerTarget> targets, bool 
         if (stopped_) return stop();
         if (failure) return fail(*failure);
     }
-    std::size_t first = 0;
+    std::vector<bool> moves(targets.size(), true);
     if (lineUp) {
-        // Tracks come in pairs, top-left then top-right, output by output.
-        const TPoint a = tracks_[0].at, b = tracks_[1].at;
-        const double length = Distance(a, b);
-        const TPoint along{(b.x - a.x) / length, (b.y - a.y) / length};
-        TPoint previous = b;
-        targets[0].target = a;
-        targets[1].target = b;
-        for (std::size_t i = 2; i + 1 < targets.size(); i += 2) {
-            const double edge = Distance(tracks_[i].at, tracks_[i + 1].at);
-            targets[i].target = previous;
-            targets[i + 1].target = {previous.x + along.x * edge, previous.y + along.y * edge};
-            previous = targets[i + 1].target;
-        }
-        first = 2;  // the reference stays where it is
+        if (auto failure = LineUpTargets(targets, moves)) return fail(*failure);
     }
     if (observer_) observer_->OnTargets(targets);
     // Probing showed nothing moved by itself; the tracks now hold where each corner is.
-    for (std::size_t i = first; i < targets.size(); ++i) {
+    // A corner that cannot reach its target is taken as near as its range lets it; the
+    // others are still aligned, and the run then ends saying which could not.
+    std::optional<TFailure> unreachable;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (!moves[i]) continue;
         auto failure = Align(tracks_[i], targets[i].target);
         if (stopped_) return stop();
+        if (failure && failure->status == AlignStatus::Unreachable) {
+            if (!unreachable) unreachable = failure;
+            continue;
+        }
         if (failure) return fail(*failure);
     }
+    if (unreachable) return fail(*unreachable);
     report();
     const bool all = std::all_of(result.corners.begin(), result.corners.end(),
                                  [](const TCornerResult& c) { return c.converged; });

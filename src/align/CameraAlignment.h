@@ -102,9 +102,10 @@ public:
     TCameraAlignment(IMarkerCamera& camera, ICornerMover& mover, TAlignOptions options = {});
 
     TAlignResult Run(const std::vector<TCornerTarget>& targets, IAlignObserver* observer = nullptr);
-    // Lines the outputs up in the order given: each output's top-left onto the previous one's
-    // top-right, its top-right on the line of the first output's top edge at the distance it
-    // has now. The first output is the reference and does not move.
+    // Lines the outputs up: each output's top-left onto the top-right of the output it starts
+    // beside (its left neighbour as the camera sees them), its top-right on the line of its
+    // row's top edge at the distance it has now. An output with no left neighbour (the first
+    // given, the first of a lower row) is its row's reference and does not move.
     TAlignResult RunLineUp(const std::vector<int>& outputs, IAlignObserver* observer = nullptr);
 
     // One measurement: pictures after the last move has shown, joined into one.
@@ -145,6 +146,9 @@ private:
     // Pictures until a move shows, learnt from a probe: that many count as stale after a move.
     void LearnLatency(const TCameraFrame& before, Corner corner);
     std::optional<TFailure> Align(TTrack& track, const TPoint& target);
+    // A line-up's targets from the probed corners; moves: which corners the run moves.
+    std::optional<TFailure> LineUpTargets(std::vector<TCornerTarget>& targets,
+                                          std::vector<bool>& moves) const;
     // Every corner of the run onto its best values; what each now holds, for the message.
     std::string KeepBest();
     // The still markers must not have moved together (the camera); updates the other tracks
