@@ -193,6 +193,7 @@ TEST_P(Converge, EveryCornerEndsOnItsTargetThroughMovesOnly) {
     TCameraAlignment loop(wall, mover, FastOptions(clock));
     const TAlignResult r = loop.Run(targets, &wall);
     ASSERT_EQ(r.status, AlignStatus::Done) << r.message;
+    EXPECT_EQ(r.Outcome(), "Every corner is on its target (4 corners)");
     ASSERT_EQ(r.corners.size(), 4u);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const Picture& p = pictures[i];
@@ -373,6 +374,16 @@ TEST(CameraAlignment, AFailureAfterAGoodStepLeavesTheCornerOnItsBest) {
         if (f != XField(2, Corner::TopRight) && f != YField(2, Corner::TopRight)) {
             EXPECT_EQ(mover.values[f], v) << FieldName(f);
         }
+}
+
+TEST(CameraAlignment, ARunWithNoCornerSaysSoAndMovesNothing) {
+    FakeMover mover;
+    FakeWall wall(mover, TwoOutputs(0));
+    std::int64_t clock = 0;
+    const TAlignResult r = TCameraAlignment(wall, mover, FastOptions(clock)).Run({}, &wall);
+    EXPECT_EQ(r.status, AlignStatus::CameraFailed);
+    EXPECT_EQ(r.Outcome(), "No corner to align: give a target for a corner first");
+    EXPECT_TRUE(mover.moves.empty());
 }
 
 TEST(CameraAlignment, MarkersNotThereYetAreWaitedFor) {
