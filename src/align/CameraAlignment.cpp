@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace trevok::align {
@@ -55,30 +56,35 @@ TCameraAlignment::TCameraAlignment(IMarkerCamera& camera, ICornerMover& mover,
     : camera_(camera), mover_(mover), options_(std::move(options)) {}
 
 TCameraFrame TCameraAlignment::Average(const std::vector<TCameraFrame>& frames) {
-    struct Sum {
+    struct Seen {
         Corner corner;
-        TPoint sum;
         TPoint first;
-        int n;
+        std::vector<double> xs, ys;
     };
-    std::vector<Sum> sums;
+    std::vector<Seen> seen;
     for (const TCameraFrame& f : frames) {
         for (const TSighting& s : f.sightings) {
-            auto at = std::find_if(sums.begin(), sums.end(), [&](const Sum& m) {
+            auto at = std::find_if(seen.begin(), seen.end(), [&](const Seen& m) {
                 return m.corner == s.corner && Distance(m.first, s.at) < kSamePointPx;
             });
-            if (at == sums.end()) {
-                sums.push_back({s.corner, s.at, s.at, 1});
-            } else {
-                at->sum.x += s.at.x;
-                at->sum.y += s.at.y;
-                ++at->n;
-            }
+            if (at == seen.end()) at = seen.insert(seen.end(), Seen{s.corner, s.at, {}, {}});
+            at->xs.push_back(s.at.x);
+            at->ys.push_back(s.at.y);
         }
     }
-    TCameraFrame mean;
-    for (const Sum& m : sums) mean.sightings.push_back({m.corner, {m.sum.x / m.n, m.sum.y / m.n}});
-    return mean;
+    // The median: one picture torn by a change or a marker misread among steady ones moves
+    // it by nothing, where it would pull a mean by its whole error over the count.
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    TCameraFrame joined;
+    for (const Seen& m : seen) {
+        if (m.xs.size() * 2 < frames.size()) continue;
+        joined.sightings.push_back({m.corner, {median(m.xs), median(m.ys)}});
+    }
+    return joined;
 }
 
 namespace {
@@ -121,20 +127,55 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Measure(TCameraFrame
     // disagree, the oldest is dropped and another taken.
     constexpr int kMoreFrames = 12;
     constexpr double kSteadyPx = 0.6;
-    const int wanted = options_.settleFrames + options_.averageFrames;
+    const int wanted = settleFrames_ + options_.averageFrames;
     for (int i = 0; i < wanted + kMoreFrames; ++i) {
         auto f = camera_.NextFrame(options_.frameTimeoutMs);
         if (!f) return TFailure{AlignStatus::CameraFailed, "The camera sends no new pictures"};
-        if (i < options_.settleFrames) continue;
+        if (i < settleFrames_) continue;
         frames.push_back(std::move(*f));
         if (static_cast<int>(frames.size()) < options_.averageFrames) continue;
-        if (Spread(frames.front(), frames.back()) <= kSteadyPx) break;
+        if (Spread(frames.front(), frames.back()) <= std::max(kSteadyPx, 4 * NoisePx())) break;
         frames.erase(frames.begin());
     }
     out = Average(frames);
     last_ = out;
     if (observer_) observer_->OnMeasured(out);
     return std::nullopt;
+}
+
+std::optional<TCameraFrame> TCameraAlignment::MeasureNow() {
+    if (settleFrames_ < options_.settleFrames) settleFrames_ = options_.settleFrames;
+    TCameraFrame f;
+    if (Measure(f)) return std::nullopt;
+    return f;
+}
+
+double TCameraAlignment::NoisePx() const {
+    // Two measurements at one place differ by the noise of both; the upper quartile of what
+    // was seen, so that one glitch does not widen every tolerance.
+    if (repeatsPx_.empty()) return 0.1;
+    std::vector<double> v = repeatsPx_;
+    std::sort(v.begin(), v.end());
+    return std::max(0.1, v[v.size() * 3 / 4]);
+}
+
+void TCameraAlignment::LearnLatency(const TCameraFrame& before, Corner corner) {
+    // The first pictures after a move may still show the values before it (the camera's own
+    // delay, the box's, a picture in flight): count them on the probe's large move, and drop
+    // that many and one more after every move, whatever the caller guessed.
+    constexpr int kMaxLatency = 30;
+    for (int k = 0; k < kMaxLatency; ++k) {
+        const auto f = camera_.NextFrame(options_.frameTimeoutMs);
+        if (!f) return;  // the measurement that follows says so
+        for (const TSighting& s : before.sightings) {
+            if (s.corner != corner) continue;
+            const auto now = Nearest(*f, corner, s.at, options_.probeStep * 8.0 + kSamePointPx);
+            if (now && Distance(*now, s.at) >= std::max(2.0, 4 * NoisePx())) {
+                settleFrames_ = std::max(settleFrames_, k + 1);
+                return;
+            }
+        }
+    }
 }
 
 std::optional<TCameraAlignment::TFailure> TCameraAlignment::WaitForMarkers(
@@ -215,6 +256,7 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::ProbeAxis(TTrack& tr
     const TCameraFrame before = last_;
     TCameraFrame moved, back;
     if (!Move(f, start + step)) return std::nullopt;
+    LearnLatency(before, track.corner);
     if (auto failure = Measure(moved)) return failure;
     if (!Move(f, start)) return std::nullopt;
     if (auto failure = Measure(back)) return failure;
@@ -266,22 +308,32 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::ProbeAxis(TTrack& tr
                                                            " was changed - check the cables"};
     }
     if (column == 0) track.at = ours->from;
+    if (const auto again = Nearest(back, track.corner, ours->from, kSamePointPx))
+        repeatsPx_.push_back(Distance(*again, ours->from));
     track.jacobian[static_cast<std::size_t>(column)] = ours->shift.x / step;
     track.jacobian[static_cast<std::size_t>(column + 2)] = ours->shift.y / step;
     return std::nullopt;
 }
 
 std::optional<TCameraAlignment::TFailure> TCameraAlignment::Probe(int output, Corner corner) {
-    tracks_.push_back({output, corner, {}, {}});
-    TTrack& t = tracks_.back();
-    if (auto failure = ProbeAxis(t, XField(output, corner), 0)) return failure;
+    TTrack fresh;
+    fresh.output = output;
+    fresh.corner = corner;
+    fresh.startX = fresh.bestX = mover_.Value(XField(output, corner));
+    fresh.startY = fresh.bestY = mover_.Value(YField(output, corner));
+    tracks_.push_back(fresh);
+    return Reprobe(tracks_.back());
+}
+
+std::optional<TCameraAlignment::TFailure> TCameraAlignment::Reprobe(TTrack& t) {
+    if (auto failure = ProbeAxis(t, XField(t.output, t.corner), 0)) return failure;
     if (stopped_) return std::nullopt;
-    if (auto failure = ProbeAxis(t, YField(output, corner), 1)) return failure;
+    if (auto failure = ProbeAxis(t, YField(t.output, t.corner), 1)) return failure;
     if (stopped_) return std::nullopt;
     if (!SolveJacobian(t.jacobian, {1, 0}))
         return TFailure{AlignStatus::CameraFailed,
                         "The picture does not move - is the camera looking at output " +
-                            std::to_string(output) + "?"};
+                            std::to_string(t.output) + "?"};
     return std::nullopt;
 }
 
@@ -300,26 +352,80 @@ TStepReport TCameraAlignment::Report(const TTrack& t, int step, const TPoint& ta
     return r;
 }
 
-std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, const TPoint& target,
-                                                                  TCornerResult& result) {
+std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, const TPoint& target) {
     const Field fx = XField(t.output, t.corner), fy = YField(t.output, t.corner);
+    t.aligned = true;
+    t.target = target;
+    int steps = 0, stale = 0, reprobes = 0;
     TStepReport now = Report(t, 0, target);
+    auto keep = [&] {
+        if (!t.bestError || MaxAbs(now.errorUnits) < MaxAbs(*t.bestError)) {
+            t.bestX = now.x;
+            t.bestY = now.y;
+            t.bestError = now.errorUnits;
+            t.bestAt = t.at;
+            return true;
+        }
+        return false;
+    };
+    // Whatever ends the corner's run, its result is where it stands and what was left there.
+    auto settle = [&] {
+        t.result = {t.output, t.corner,       MaxAbs(now.errorUnits) < 0.5, steps, now.x,
+                    now.y,    now.errorUnits, Distance(t.at, target)};
+    };
+    auto lost = [&] {
+        settle();
+        return TFailure{AlignStatus::CameraFailed,
+                        "The marker of " + OutputCorner(t.output, t.corner) +
+                            " is not found any more - is something in front of the camera?"};
+    };
+    // The camera disagrees with what the moves should have done: probe the corner again where
+    // it stands, so that the next step rests on a Jacobian and a place seen afresh.
+    auto reprobe = [&]() -> std::optional<TFailure> {
+        if (++reprobes > options_.maxReprobes) {
+            settle();
+            return TFailure{AlignStatus::CameraFailed,
+                            "The camera's measurements of " + OutputCorner(t.output, t.corner) +
+                                " keep disagreeing with its moves - steady the camera, shade the "
+                                "wall from changing light, or bring the camera closer"};
+        }
+        if (auto failure = Reprobe(t)) {
+            settle();
+            return failure;
+        }
+        now = Report(t, steps, target);
+        return std::nullopt;
+    };
     if (observer_) observer_->OnStep(now);
-    TStepReport best = now;
-    TPoint bestAt = t.at;
-    int stale = 0;
+    keep();
     std::optional<TPoint> beyond;  // units a clamped step could not take
-    int steps = 0;
     while (MaxAbs(now.errorUnits) >= 0.5 && steps < options_.maxSteps &&
            stale < options_.maxStale) {
-        ++steps;
+        if (stopped_) return std::nullopt;
         auto delta = [&](double units) {
             double d = std::round(options_.gain * units);
             if (d == 0 && std::abs(units) >= 0.5) d = units > 0 ? 1 : -1;
             return d;
         };
-        const double wantX = now.x + delta(now.errorUnits.x);
-        const double wantY = now.y + delta(now.errorUnits.y);
+        const TPoint want{delta(now.errorUnits.x), delta(now.errorUnits.y)};
+        // Near the target a step many times the error left at the best values comes from a
+        // measurement gone wrong, not from the corner: it is not taken.
+        constexpr double kFewTimes = 3, kFreeUnits = 4;
+        if (!std::isfinite(MaxAbs(want)) ||
+            MaxAbs(want) > std::max(kFreeUnits, kFewTimes * MaxAbs(*t.bestError))) {
+            if (auto failure = reprobe()) return failure;
+            if (stopped_) return std::nullopt;
+            if (observer_) observer_->OnStep(now);
+            // A fresh probe that still puts the corner that far off says the best seen was
+            // the misreading: from here on it counts as the corner's best.
+            const TPoint again{delta(now.errorUnits.x), delta(now.errorUnits.y)};
+            if (MaxAbs(again) > std::max(kFreeUnits, kFewTimes * MaxAbs(*t.bestError)))
+                t.bestError.reset();
+            keep();
+            continue;
+        }
+        ++steps;
+        const double wantX = now.x + want.x, wantY = now.y + want.y;
         const auto nx = static_cast<std::int32_t>(
             std::clamp<double>(wantX, mover_.Minimum(fx), mover_.Maximum(fx)));
         const auto ny = static_cast<std::int32_t>(
@@ -336,49 +442,66 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
         if (nx != now.x && !Move(fx, nx)) return std::nullopt;
         if (ny != now.y && !Move(fy, ny)) return std::nullopt;
         const TCameraFrame previous = last_;
-        TCameraFrame seen;
-        if (auto failure = Measure(seen)) return failure;
         const auto& j = t.jacobian;
         const TPoint predicted{j[0] * dv.x + j[1] * dv.y, j[2] * dv.x + j[3] * dv.y};
         const TPoint expect{t.at.x + predicted.x, t.at.y + predicted.y};
-        const double reach = std::max(kSamePointPx, std::hypot(predicted.x, predicted.y));
-        const auto at = Nearest(seen, t.corner, expect, reach);
-        if (!at)
-            return TFailure{AlignStatus::CameraFailed,
-                            "The marker of " + OutputCorner(t.output, t.corner) +
-                                " is not found any more - is something in front of the camera?"};
-        if (auto failure = CheckStill(previous, seen, &t, t.at)) return failure;
-        const TPoint dp{at->x - t.at.x, at->y - t.at.y};
-        const TPoint miss{dp.x - predicted.x, dp.y - predicted.y};
-        // A step that lands far from where the Jacobian said is noise or a glitch: it moves
-        // the corner on but teaches the Jacobian nothing.
-        if (std::hypot(miss.x, miss.y) <=
-            std::max(2.0, 0.5 * std::hypot(predicted.x, predicted.y))) {
-            const double dd = dv.x * dv.x + dv.y * dv.y;
-            t.jacobian[0] += miss.x * dv.x / dd;
-            t.jacobian[1] += miss.x * dv.y / dd;
-            t.jacobian[2] += miss.y * dv.x / dd;
-            t.jacobian[3] += miss.y * dv.y / dd;
+        const double moved = std::hypot(predicted.x, predicted.y);
+        // How far a measurement may land from where the move should have put the corner: the
+        // camera's noise, and a share of the move for a Jacobian that is only a start.
+        const double tolerance = std::max(1.0, 4 * NoisePx()) + 0.3 * moved;
+        std::optional<TPoint> at;
+        bool explained = false;
+        for (int look = 0; look < 2 && !explained; ++look) {
+            TCameraFrame seen;
+            if (auto failure = Measure(seen)) {
+                settle();
+                return failure;
+            }
+            if (look == 0) {
+                if (auto failure = CheckStill(previous, seen, &t, t.at)) {
+                    settle();
+                    return failure;
+                }
+            }
+            at = Nearest(seen, t.corner, expect, std::max(kSamePointPx, moved) + tolerance);
+            explained = at && Distance(*at, expect) <= tolerance;
+            // Taken again: a picture torn by the change, a marker misread, a passer-by.
         }
-        t.at = *at;
-        now = Report(t, steps, target);
-        if (observer_) observer_->OnStep(now);
-        if (MaxAbs(now.errorUnits) < MaxAbs(best.errorUnits)) {
-            best = now;
-            bestAt = t.at;
-            stale = 0;
+        if (!at) return lost();
+        now = Report(t, steps, target);  // the values moved; the place is still the old one
+        if (!explained) {
+            // Twice where the move cannot have put it: the Jacobian or the place is wrong.
+            if (auto failure = reprobe()) return failure;
+            if (stopped_) return std::nullopt;
         } else {
-            ++stale;
+            const TPoint miss{at->x - expect.x, at->y - expect.y};
+            // Only a move well beyond the noise teaches the Jacobian anything: near the
+            // target a one-unit step moves the corner by less than the camera's noise, and
+            // learning from it turns the Jacobian into noise.
+            if (moved >= std::max(3.0, 10 * NoisePx())) {
+                const double dd = dv.x * dv.x + dv.y * dv.y;
+                std::array<double, 4> updated = t.jacobian;
+                updated[0] += miss.x * dv.x / dd;
+                updated[1] += miss.x * dv.y / dd;
+                updated[2] += miss.y * dv.x / dd;
+                updated[3] += miss.y * dv.y / dd;
+                if (SolveJacobian(updated, {1, 0})) t.jacobian = updated;
+            }
+            t.at = *at;
+            now = Report(t, steps, target);
         }
+        if (observer_) observer_->OnStep(now);
+        stale = keep() ? 0 : stale + 1;
     }
-    if ((best.x != now.x || best.y != now.y) && MaxAbs(best.errorUnits) < MaxAbs(now.errorUnits)) {
-        if (!Move(fx, best.x) || !Move(fy, best.y)) return std::nullopt;
-        t.at = bestAt;
-        now = best;
+    if ((t.bestX != now.x || t.bestY != now.y) && MaxAbs(*t.bestError) < MaxAbs(now.errorUnits)) {
+        if (!Move(fx, t.bestX) || !Move(fy, t.bestY)) return std::nullopt;
+        t.at = t.bestAt;
+        now.x = t.bestX;
+        now.y = t.bestY;
+        now.errorUnits = *t.bestError;
     }
-    result = {t.output, t.corner,       MaxAbs(now.errorUnits) < 0.5, steps, now.x,
-              now.y,    now.errorUnits, Distance(t.at, target)};
-    if (!result.converged && beyond && (beyond->x != 0 || beyond->y != 0)) {
+    settle();
+    if (!t.result.converged && beyond && (beyond->x != 0 || beyond->y != 0)) {
         std::string by;
         if (beyond->x != 0) by = "X by " + std::to_string(std::lround(std::abs(beyond->x)));
         if (beyond->y != 0)
@@ -390,6 +513,37 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
                                                       " units beyond the range"};
     }
     return std::nullopt;
+}
+
+std::string TCameraAlignment::KeepBest() {
+    std::string kept;
+    bool others = false;
+    for (TTrack& t : tracks_) {
+        const Field fx = XField(t.output, t.corner), fy = YField(t.output, t.corner);
+        const std::int32_t x = t.bestError ? t.bestX : t.startX;
+        const std::int32_t y = t.bestError ? t.bestY : t.startY;
+        if (mover_.Value(fx) != x) mover_.Move(fx, x);
+        if (mover_.Value(fy) != y) mover_.Move(fy, y);
+        if (t.aligned) {
+            t.result.x = x;
+            t.result.y = y;
+            t.result.errorUnits = t.bestError.value_or(t.result.errorUnits);
+            t.result.converged = MaxAbs(t.result.errorUnits) < 0.5;
+            t.result.errorPx = Distance(t.bestAt, t.target);
+        }
+        if (x == t.startX && y == t.startY) {
+            others = true;
+            continue;
+        }
+        char off[64];
+        std::snprintf(off, sizeof off, "%.1f, %.1f", t.bestError->x, t.bestError->y);
+        kept += std::string(kept.empty() ? "" : "; ") + "output " + std::to_string(t.output) + " " +
+                CornerName(t.corner) + " kept at its best: " + off + " units off";
+    }
+    if (others)
+        kept += std::string(kept.empty() ? "every corner is back on its start values"
+                                         : "; the other corners are back on their start values");
+    return kept;
 }
 
 TAlignResult TCameraAlignment::Run(const std::vector<TCornerTarget>& targets,
@@ -416,8 +570,65 @@ TAlignResult TCameraAlignment::RunLineUp(const std::vector<int>& outputs,
     return RunWith(corners, true);
 }
 
+std::optional<TCameraAlignment::TFailure> TCameraAlignment::LineUpTargets(
+    std::vector<TCornerTarget>& targets, std::vector<bool>& moves) const {
+    // Tracks come in pairs, top-left then top-right, output by output. An output's left
+    // neighbour is the one whose top-right it starts beside, as the camera sees them: on a
+    // wall of two rows the first output of the lower row has none and is that row's
+    // reference, as the first output is the upper row's.
+    const std::size_t n = targets.size() / 2;
+    std::vector<int> left(n, -1);
+    for (std::size_t k = 0; k < n; ++k) {
+        const TPoint tl = tracks_[2 * k].at;
+        const double edge = Distance(tl, tracks_[2 * k + 1].at);
+        double nearest = edge / 4;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double d = Distance(tl, tracks_[2 * j + 1].at);
+            if (j != k && d < nearest) {
+                nearest = d;
+                left[k] = static_cast<int>(j);
+            }
+        }
+    }
+    if (n > 0 && left[0] >= 0) left[0] = -1;  // the first output given is a reference
+    // Targets in the order of the rows: an output once its neighbour's are known.
+    std::vector<bool> known(n, false);
+    std::vector<TPoint> along(n);
+    for (std::size_t k = 0; k < n; ++k) moves[2 * k] = moves[2 * k + 1] = left[k] >= 0;
+    for (std::size_t round = 0; round <= n; ++round) {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (known[k]) continue;
+            const TPoint a = tracks_[2 * k].at, b = tracks_[2 * k + 1].at;
+            const double edge = Distance(a, b);
+            if (left[k] < 0 || round == n) {  // a reference, or a ring of neighbours
+                moves[2 * k] = moves[2 * k + 1] = false;
+                targets[2 * k].target = a;
+                targets[2 * k + 1].target = b;
+                along[k] = {(b.x - a.x) / edge, (b.y - a.y) / edge};
+                known[k] = true;
+                continue;
+            }
+            const auto j = static_cast<std::size_t>(left[k]);
+            if (!known[j]) continue;
+            const TPoint from = targets[2 * j + 1].target;
+            along[k] = along[j];
+            targets[2 * k].target = from;
+            targets[2 * k + 1].target = {from.x + along[k].x * edge, from.y + along[k].y * edge};
+            known[k] = true;
+        }
+    }
+    if (std::none_of(moves.begin(), moves.end(), [](bool m) { return m; }))
+        return TFailure{AlignStatus::CameraFailed,
+                        "No output's top-left corner lies beside another output's top-right - "
+                        "lining up needs the pictures side by side, touching or overlapping a "
+                        "little"};
+    return std::nullopt;
+}
+
 TAlignResult TCameraAlignment::RunWith(std::vector<TCornerTarget> targets, bool lineUp) {
     tracks_.clear();
+    repeatsPx_.clear();
+    settleFrames_ = options_.settleFrames;
     stopped_ = false;
     std::map<Field, std::int32_t> start;
     for (const TCornerTarget& t : targets) {
@@ -425,52 +636,61 @@ TAlignResult TCameraAlignment::RunWith(std::vector<TCornerTarget> targets, bool 
             start[f] = mover_.Value(f);
     }
     TAlignResult result;
+    auto report = [&] {
+        result.corners.clear();
+        for (const TTrack& t : tracks_)
+            if (t.aligned) result.corners.push_back(t.result);
+    };
     auto fail = [&](const TFailure& failure) {
+        const std::string kept = KeepBest();
+        report();
         result.status = failure.status;
-        result.message = failure.message;
-        result.held = HeldValues::Current;
+        result.message = failure.message + " - " + kept;
+        result.held = HeldValues::Best;
         return result;
     };
     auto stop = [&] {
         PutBack(start);
+        report();
         result.status = AlignStatus::Stopped;
         result.message = "Stopped; the values from before the run are back";
         result.held = HeldValues::Start;
         return result;
     };
 
-    if (targets.empty()) return result;
+    if (targets.empty()) {
+        result.status = AlignStatus::CameraFailed;
+        result.message = "No corner to align: give a target for a corner first";
+        result.held = HeldValues::Start;
+        return result;
+    }
     if (auto failure = WaitForMarkers(targets)) return fail(*failure);
     for (const TCornerTarget& t : targets) {
-        if (auto failure = Probe(t.output, t.corner)) return fail(*failure);
+        auto failure = Probe(t.output, t.corner);
         if (stopped_) return stop();
+        if (failure) return fail(*failure);
     }
-    std::size_t first = 0;
+    std::vector<bool> moves(targets.size(), true);
     if (lineUp) {
-        // Tracks come in pairs, top-left then top-right, output by output.
-        const TPoint a = tracks_[0].at, b = tracks_[1].at;
-        const double length = Distance(a, b);
-        const TPoint along{(b.x - a.x) / length, (b.y - a.y) / length};
-        TPoint previous = b;
-        targets[0].target = a;
-        targets[1].target = b;
-        for (std::size_t i = 2; i + 1 < targets.size(); i += 2) {
-            const double edge = Distance(tracks_[i].at, tracks_[i + 1].at);
-            targets[i].target = previous;
-            targets[i + 1].target = {previous.x + along.x * edge, previous.y + along.y * edge};
-            previous = targets[i + 1].target;
-        }
-        first = 2;  // the reference stays where it is
+        if (auto failure = LineUpTargets(targets, moves)) return fail(*failure);
     }
     if (observer_) observer_->OnTargets(targets);
     // Probing showed nothing moved by itself; the tracks now hold where each corner is.
-    for (std::size_t i = first; i < targets.size(); ++i) {
-        TCornerResult corner;
-        auto failure = Align(tracks_[i], targets[i].target, corner);
+    // A corner that cannot reach its target is taken as near as its range lets it; the
+    // others are still aligned, and the run then ends saying which could not.
+    std::optional<TFailure> unreachable;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (!moves[i]) continue;
+        auto failure = Align(tracks_[i], targets[i].target);
         if (stopped_) return stop();
-        result.corners.push_back(corner);
+        if (failure && failure->status == AlignStatus::Unreachable) {
+            if (!unreachable) unreachable = failure;
+            continue;
+        }
         if (failure) return fail(*failure);
     }
+    if (unreachable) return fail(*unreachable);
+    report();
     const bool all = std::all_of(result.corners.begin(), result.corners.end(),
                                  [](const TCornerResult& c) { return c.converged; });
     if (!all) {
@@ -480,6 +700,14 @@ TAlignResult TCameraAlignment::RunWith(std::vector<TCornerTarget> targets, bool 
             "enough; bring it closer or steady it";
     }
     return result;
+}
+
+std::string TAlignResult::Outcome() const {
+    if (!message.empty()) return message;
+    if (status != AlignStatus::Done) return "The run ended";
+    return corners.size() == 1
+               ? "The corner is on its target"
+               : "Every corner is on its target (" + std::to_string(corners.size()) + " corners)";
 }
 
 }  // namespace trevok::align

@@ -2,7 +2,9 @@
 // The closed loop that moves picture corners onto targets seen by a camera. It knows
 // nothing of where projectors or camera stand: per corner it probes the 2 x 2 Jacobian
 // (camera pixels per box unit), steps with a damped Newton move, and updates the
-// Jacobian from what each step did (Broyden).
+// Jacobian from what each step did (Broyden) when the step moved the corner well beyond
+// the camera's noise. A measurement the last move does not explain is taken again, then
+// the corner probed again; no step is ever taken on it.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -21,11 +23,12 @@ struct TAlignOptions {
     double gain = 0.8;   // share of the computed step that is taken
     // Pictures dropped after a move: a camera's own latency plus the picture in flight.
     int settleFrames = 4;
-    int averageFrames = 3;      // pictures averaged into one measurement
+    int averageFrames = 5;      // pictures joined into one measurement
     int frameTimeoutMs = 2000;  // no new picture for this long: the camera failed
     int markerWaitMs = 5000;    // markers not all seen yet: waited for this long
     int maxSteps = 15;
     int maxStale = 3;              // steps in a row that did not improve
+    int maxReprobes = 3;           // a corner probed again this often still disagreeing: fail
     double moveThresholdPx = 0.5;  // a probe that moves a corner less moved nothing
     double bumpPx = 1.5;           // an unmoved corner that moves more: the camera moved
     // Milliseconds of a steady clock; tests give their own.
@@ -50,7 +53,8 @@ enum class AlignStatus {
     Stopped,       // the user stopped; the starting values are back
 };
 
-// Which values the box holds when the run ends.
+// Which values the box holds when the run ends. A run that fails leaves every corner on the
+// best values seen for it, or its start values where none was better.
 enum class HeldValues { Best, Start, Current };
 
 struct TStepReport {
@@ -76,7 +80,10 @@ struct TAlignResult {
     AlignStatus status = AlignStatus::Done;
     std::string message;  // what happened and what to do; empty when all is well
     HeldValues held = HeldValues::Best;
+    // The corners the run moved (not a line-up's reference), on the values they ended with.
     std::vector<TCornerResult> corners;
+    // How the run ended, in every case: the message, or what a run without one did.
+    std::string Outcome() const;
 };
 
 class IAlignObserver {
@@ -95,21 +102,34 @@ public:
     TCameraAlignment(IMarkerCamera& camera, ICornerMover& mover, TAlignOptions options = {});
 
     TAlignResult Run(const std::vector<TCornerTarget>& targets, IAlignObserver* observer = nullptr);
-    // Lines the outputs up in the order given: each output's top-left onto the previous one's
-    // top-right, its top-right on the line of the first output's top edge at the distance it
-    // has now. The first output is the reference and does not move.
+    // Lines the outputs up: each output's top-left onto the top-right of the output it starts
+    // beside (its left neighbour as the camera sees them), its top-right on the line of its
+    // row's top edge at the distance it has now. An output with no left neighbour (the first
+    // given, the first of a lower row) is its row's reference and does not move.
     TAlignResult RunLineUp(const std::vector<int>& outputs, IAlignObserver* observer = nullptr);
 
-    // The mean of several pictures: sightings of one corner within a few pixels of each
-    // other are one; a sighting seen in only some pictures is the mean of those.
+    // One measurement: pictures after the last move has shown, joined into one.
+    std::optional<TCameraFrame> MeasureNow();
+
+    // Several pictures joined: sightings of one corner within a few pixels of each other are
+    // one, placed on the median of each axis; a sighting seen in fewer than half the pictures
+    // is dropped (a glitch), one seen in some of them is joined from those.
     static TCameraFrame Average(const std::vector<TCameraFrame>& frames);
 
 private:
     struct TTrack {
-        int output;
-        Corner corner;
+        int output = 1;
+        Corner corner = Corner::TopLeft;
         TPoint at;
         std::array<double, 4> jacobian{};  // row-major: [dx/dX dx/dY; dy/dX dy/dY]
+        std::int32_t startX = 0, startY = 0;
+        // The best values seen (the start until a step did better) and what was left there.
+        std::int32_t bestX = 0, bestY = 0;
+        std::optional<TPoint> bestError;
+        TPoint bestAt;
+        TPoint target;
+        bool aligned = false;  // stepped on by this run (a result is reported)
+        TCornerResult result;
     };
     struct TFailure {
         AlignStatus status;
@@ -121,7 +141,16 @@ private:
     std::optional<TFailure> Measure(TCameraFrame& out);
     std::optional<TFailure> Probe(int output, Corner corner);
     std::optional<TFailure> ProbeAxis(TTrack& track, Field f, int column);
-    std::optional<TFailure> Align(TTrack& track, const TPoint& target, TCornerResult& result);
+    // Probes a corner again where it stands, for a Jacobian and place that explain its moves.
+    std::optional<TFailure> Reprobe(TTrack& track);
+    // Pictures until a move shows, learnt from a probe: that many count as stale after a move.
+    void LearnLatency(const TCameraFrame& before, Corner corner);
+    std::optional<TFailure> Align(TTrack& track, const TPoint& target);
+    // A line-up's targets from the probed corners; moves: which corners the run moves.
+    std::optional<TFailure> LineUpTargets(std::vector<TCornerTarget>& targets,
+                                          std::vector<bool>& moves) const;
+    // Every corner of the run onto its best values; what each now holds, for the message.
+    std::string KeepBest();
     // The still markers must not have moved together (the camera); updates the other tracks
     // to what was seen. movedFrom: where `moved` was in `before`.
     std::optional<TFailure> CheckStill(const TCameraFrame& before, const TCameraFrame& seen,
@@ -137,6 +166,9 @@ private:
     std::vector<TTrack> tracks_;
     TCameraFrame last_;
     bool stopped_ = false;
+    int settleFrames_ = 0;
+    std::vector<double> repeatsPx_;  // how far apart two measurements at one place came
+    double NoisePx() const;
 };
 
 // Solves J * d = e for d; nothing when J is (nearly) singular.

@@ -42,7 +42,7 @@ bool RefineByEdges(const cv::Mat& img, std::array<cv::Point2f, 4>& corners) {
         const int count = static_cast<int>(2 * reach / kStep) + 1;
         std::vector<float> profile(static_cast<std::size_t>(count));
         std::vector<cv::Point2f> edge;
-        for (float t = 0.15f * length; t <= 0.85f * length; t += 1.0f) {
+        for (float t = 0.15f * length; t <= 0.85f * length; t += 0.5f) {
             const cv::Point2f p = a + d * t;
             bool inside = true;
             for (int k = 0; k < count; ++k) {
@@ -70,7 +70,7 @@ bool RefineByEdges(const cv::Mat& img, std::array<cv::Point2f, 4>& corners) {
             }
             if (bestSlope > 0) edge.push_back(p + n * at);
         }
-        if (edge.size() < 6) return false;
+        if (edge.size() < 12) return false;
         cv::fitLine(edge, lines[static_cast<std::size_t>(i)], cv::DIST_HUBER, 0, 0.01, 0.01);
     }
     std::array<cv::Point2f, 4> refined;
@@ -100,9 +100,10 @@ std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
     if (picture.channels() == 4) cv::cvtColor(picture, grey, cv::COLOR_BGRA2GRAY);
     static const auto dictionary = cv::aruco::getPredefinedDictionary(cv::aruco::DICT_4X4_50);
     const auto params = cv::aruco::DetectorParameters::create();
-    params->cornerRefinementMethod = cv::aruco::CORNER_REFINE_SUBPIX;
-    params->cornerRefinementWinSize = 4;
-    params->cornerRefinementMinAccuracy = 0.01;
+    // The detector's own corners, as its contour ran: its sub-pixel search looks for the
+    // strongest corner in a window, and on a small or noisy marker that is now the marker's
+    // corner, now a bit cell's corner beside it, pictures apart. The sides are refined below.
+    params->cornerRefinementMethod = cv::aruco::CORNER_REFINE_NONE;
     std::vector<std::vector<cv::Point2f>> corners;
     std::vector<int> ids;
     cv::aruco::detectMarkers(grey, dictionary, corners, ids, params);
@@ -117,7 +118,10 @@ std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
         TFoundMarker m;
         m.id = ids[i];
         std::copy(corners[i].begin(), corners[i].end(), m.corners.begin());
-        RefineByEdges(fine, m.corners);
+        // Refined from the contour's corners, then once more from the refined ones, so that
+        // the sides are sampled along where they are; a marker whose sides cannot be found is
+        // not reported in this picture rather than reported from another estimate.
+        if (!RefineByEdges(fine, m.corners) || !RefineByEdges(fine, m.corners)) continue;
         const auto corner =
             ids[i] == kTopLeftMarker ? align::Corner::TopLeft : align::Corner::TopRight;
         const align::TPoint inMarker = TPatternLayout::CornerInMarker(corner, insetBySide_);

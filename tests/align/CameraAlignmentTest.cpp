@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <set>
 
 #include "align/CameraAlignment.h"
 
@@ -93,9 +94,42 @@ public:
             TPoint at = Where(pictures_[i], mover_.values);
             at.x += noise(rng_) * noise_ + (frames > bumpAfter ? 12 : 0);
             at.y += noise(rng_) * noise_;
+            if (static_cast<int>(i) == liar.picture && !Lie(pictures_[i], at)) continue;
             f.sightings.push_back({pictures_[i].corner, at});
         }
         return f;
+    }
+    // A camera that lies about one picture's corner: once the corner is near the values that
+    // put it on `target`, a few pictures show it far off (a misread marker); after that it may
+    // vanish for good (someone in front of it). Out of view further than `viewUnits` away.
+    struct Liar {
+        int picture = -1;
+        TPoint target;
+        double nearUnits = 1;
+        int pictures = 2;        // pictures that lie, one measurement
+        TPoint offPx{-25, -30};  // how far they put it
+        int hideAfter = -1;      // pictures after the lie began until it vanishes; -1: never
+        double viewUnits = 1e9;
+        int lied = 0;  // pictures that lied so far
+        int sinceLie = -1;
+    } liar;
+    double UnitsOff(const Picture& p) const {
+        const auto [x, y] = Solve(p, liar.target);
+        return std::max(std::abs(mover_.values.at(XField(p.output, p.corner)) - x),
+                        std::abs(mover_.values.at(YField(p.output, p.corner)) - y));
+    }
+    bool Lie(const Picture& p, TPoint& at) {
+        const double off = UnitsOff(p);
+        if (liar.sinceLie >= 0) ++liar.sinceLie;
+        if (liar.hideAfter >= 0 && liar.sinceLie > liar.hideAfter) return false;
+        if (off > liar.viewUnits) return false;
+        if (liar.lied < liar.pictures && (liar.lied > 0 || off <= liar.nearUnits)) {
+            if (liar.sinceLie < 0) liar.sinceLie = 0;
+            ++liar.lied;
+            at.x += liar.offPx.x;
+            at.y += liar.offPx.y;
+        }
+        return true;
     }
     bool StopRequested() override {
         return stopAfterMoves >= 0 && static_cast<int>(mover_.moves.size()) >= stopAfterMoves;
@@ -159,6 +193,7 @@ TEST_P(Converge, EveryCornerEndsOnItsTargetThroughMovesOnly) {
     TCameraAlignment loop(wall, mover, FastOptions(clock));
     const TAlignResult r = loop.Run(targets, &wall);
     ASSERT_EQ(r.status, AlignStatus::Done) << r.message;
+    EXPECT_EQ(r.Outcome(), "Every corner is on its target (4 corners)");
     ASSERT_EQ(r.corners.size(), 4u);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const Picture& p = pictures[i];
@@ -214,10 +249,19 @@ TEST_P(Failure, SaysWhatToDoAndSendsNothingMore) {
     const TAlignResult r = loop.Run(targets, &wall);
     EXPECT_EQ(r.status, c.status);
     EXPECT_THAT(r.message, HasSubstr(c.message));
-    EXPECT_EQ(r.held, HeldValues::Current);
+    EXPECT_EQ(r.held, HeldValues::Best);
     if (c.status == AlignStatus::CameraFailed) {
-        // Nothing went to the box after the picture that showed the fault.
-        EXPECT_EQ(mover.moves.size(), wall.movesAtLastPicture);
+        // After the picture that showed the fault, only values the run had already shown go
+        // to the box: each corner back on its best or its start.
+        std::set<std::pair<Field, std::int32_t>> shown;
+        for (const auto& [f, v] : FakeMover().values) shown.insert({f, v});
+        for (std::size_t i = 0; i < wall.movesAtLastPicture; ++i) shown.insert(mover.moves[i]);
+        for (std::size_t i = wall.movesAtLastPicture; i < mover.moves.size(); ++i)
+            EXPECT_TRUE(shown.count(mover.moves[i])) << FieldName(mover.moves[i].first);
+        for (const TCornerResult& got : r.corners) {
+            EXPECT_EQ(mover.values[XField(got.output, got.corner)], got.x);
+            EXPECT_EQ(mover.values[YField(got.output, got.corner)], got.y);
+        }
     } else {
         // Out of range: the loop ends with the corner held at the range's edge.
         EXPECT_EQ(mover.values[XField(2, Corner::TopRight)], 1920);
@@ -258,6 +302,89 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Failure, ::testing::ValuesIn(kFailures),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// The camera misreads the corner once it is on its target (a measurement 40, 45 px off): the
+// loop measures again, and never steps on the misreading; the marker would be out of view
+// where that step led.
+TEST(CameraAlignment, AMeasurementThatJumpsAtTheTargetIsNotSteppedOn) {
+    FakeMover mover;
+    const auto pictures = TwoOutputs(0);
+    FakeWall wall(mover, pictures, 0.05);
+    const TPoint target{930 - 0.45 * 40, 170 - 0.4 * 35};  // 40 units left, 35 down
+    wall.liar.picture = 3;
+    wall.liar.target = target;
+    wall.liar.offPx = {-40, -45};
+    wall.liar.viewUnits = 60;
+    std::int64_t clock = 0;
+    TCameraAlignment loop(wall, mover, FastOptions(clock));
+    const TAlignResult r = loop.Run({{2, Corner::TopRight, target}}, &wall);
+    ASSERT_EQ(r.status, AlignStatus::Done) << r.message;
+    EXPECT_GT(wall.liar.lied, 0);
+    const auto [x, y] = wall.Solve(pictures[3], target);
+    EXPECT_NEAR(mover.values[XField(2, Corner::TopRight)], x, 1);
+    EXPECT_NEAR(mover.values[YField(2, Corner::TopRight)], y, 1);
+    bool near = false;
+    for (const TStepReport& s : wall.steps) {
+        const double off = std::max(std::abs(s.x - x), std::abs(s.y - y));
+        if (near) {
+            EXPECT_LE(off, 3) << "step " << s.step << " to X " << s.x << ", Y " << s.y;
+        }
+        near = near || off <= 2;
+    }
+}
+
+// A good step, then a misreading and the marker gone for good: the run fails, the corner
+// ends on its best values, the message says so, and the report holds the run's corner only.
+TEST(CameraAlignment, AFailureAfterAGoodStepLeavesTheCornerOnItsBest) {
+    FakeMover mover;
+    const auto pictures = TwoOutputs(0);
+    FakeWall wall(mover, pictures, 0.05);
+    const TPoint target{930 - 0.45 * 40, 170 - 0.4 * 35};
+    wall.liar.picture = 3;
+    wall.liar.target = target;
+    wall.liar.hideAfter = 1;
+    std::int64_t clock = 0;
+    TCameraAlignment loop(wall, mover, FastOptions(clock));
+    const TAlignResult r = loop.Run({{2, Corner::TopRight, target}}, &wall);
+    EXPECT_EQ(r.status, AlignStatus::CameraFailed);
+    EXPECT_EQ(r.held, HeldValues::Best);
+    EXPECT_THAT(r.message, HasSubstr("output 2's top-right corner is not found any more"));
+    EXPECT_THAT(r.message, HasSubstr("output 2 top-right kept at its best: "));
+    const auto [x, y] = wall.Solve(pictures[3], target);
+    const std::int32_t gotX = mover.values[XField(2, Corner::TopRight)];
+    const std::int32_t gotY = mover.values[YField(2, Corner::TopRight)];
+    // The best step reported, which was no worse than the start.
+    const auto best = std::min_element(
+        wall.steps.begin(), wall.steps.end(), [](const TStepReport& a, const TStepReport& b) {
+            return std::max(std::abs(a.errorUnits.x), std::abs(a.errorUnits.y)) <
+                   std::max(std::abs(b.errorUnits.x), std::abs(b.errorUnits.y));
+        });
+    ASSERT_NE(best, wall.steps.end());
+    EXPECT_EQ(gotX, best->x);
+    EXPECT_EQ(gotY, best->y);
+    EXPECT_LE(std::max(std::abs(gotX - x), std::abs(gotY - y)), 2);
+    ASSERT_EQ(r.corners.size(), 1u);
+    EXPECT_EQ(r.corners[0].output, 2);
+    EXPECT_EQ(r.corners[0].corner, Corner::TopRight);
+    EXPECT_EQ(r.corners[0].x, gotX);
+    EXPECT_EQ(r.corners[0].y, gotY);
+    // The other corners were never touched.
+    const FakeMover untouched;
+    for (const auto& [f, v] : untouched.values)
+        if (f != XField(2, Corner::TopRight) && f != YField(2, Corner::TopRight)) {
+            EXPECT_EQ(mover.values[f], v) << FieldName(f);
+        }
+}
+
+TEST(CameraAlignment, ARunWithNoCornerSaysSoAndMovesNothing) {
+    FakeMover mover;
+    FakeWall wall(mover, TwoOutputs(0));
+    std::int64_t clock = 0;
+    const TAlignResult r = TCameraAlignment(wall, mover, FastOptions(clock)).Run({}, &wall);
+    EXPECT_EQ(r.status, AlignStatus::CameraFailed);
+    EXPECT_EQ(r.Outcome(), "No corner to align: give a target for a corner first");
+    EXPECT_TRUE(mover.moves.empty());
+}
 
 TEST(CameraAlignment, MarkersNotThereYetAreWaitedFor) {
     FakeMover mover;

@@ -131,4 +131,37 @@ TEST(EmulatedWall, SameOptionsSamePicturesAndTheCornersLandWhereSaid) {
     }
 }
 
+// Line the outputs up on the emulated wall as the box starts (full pictures, two rows): each
+// row lines up on itself, and what cannot be reached is said, the rest moved as near as it goes.
+TEST(EmulatedWall, LineUpOfTwoRowsKeepsEachRowAndSaysWhatItCannotReach) {
+    sim::EmulatedWall wall(camera::MakeTestPattern({1920, 1080}), {1920, 1080}, {});
+    WallMover mover;
+    for (auto& v : mover.values) v = {0, 0, 1920, 0};
+    sim::TEmulatedWallCamera source(wall, [&mover] { return mover.values; });
+    camera::TMarkerCamera cam(source);
+    struct Targets : IAlignObserver {
+        std::vector<TCornerTarget> seen;
+        void OnTargets(const std::vector<TCornerTarget>& t) override { seen = t; }
+    } observer;
+    const TAlignResult r = TCameraAlignment(cam, mover).RunLineUp({1, 2, 3, 4}, &observer);
+    ASSERT_EQ(observer.seen.size(), 8u);
+    // The lower row's targets stay on the lower row, beside its own pictures.
+    for (std::size_t i = 4; i < 8; ++i) {
+        const bool left = observer.seen[i].corner == Corner::TopLeft;
+        const auto& v = mover.values[i / 2];
+        const auto now = wall.CameraPoint(static_cast<int>(i / 2) + 1, left ? v.tlx : v.trx,
+                                          left ? v.tly : v.try_);
+        EXPECT_LT(std::hypot(observer.seen[i].target.x - now.x, observer.seen[i].target.y - now.y),
+                  60)
+            << i;
+    }
+    // Full pictures cannot go higher: the run says which corner, and what the box holds.
+    EXPECT_EQ(r.status, AlignStatus::Unreachable);
+    EXPECT_NE(r.message.find("cannot reach its target"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(" - "), std::string::npos) << r.message;
+    EXPECT_EQ(r.held, HeldValues::Best);
+    EXPECT_FALSE(r.corners.empty());
+    for (const TCornerResult& c : r.corners) EXPECT_NE(c.output % 2, 1) << "a reference moved";
+}
+
 }  // namespace

@@ -1,0 +1,143 @@
+// What the loop measures at fixed values: twenty measurements of every corner must agree to
+// within 0.3 camera pixels and sit where the geometry puts the corner, on the emulated wall
+// (several seeds, sizes, frame rates down to 2 a second) and on pictures drawn by the plain
+// renderer, which shares none of the emulated wall's code. A finder tuned on one wall's
+// pictures and jumping on another's fails here before it makes the loop step on a glitch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ClockedCamera.h"
+#include "EmulatedWall.h"
+#include "PlainWall.h"
+#include "align/CameraAlignment.h"
+#include "camera/MarkerCamera.h"
+#include "camera/TestPattern.h"
+
+using namespace trevok;
+using namespace trevok::align;
+
+namespace {
+
+using Values = testwall::TPlainValues;
+
+class StillMover : public ICornerMover {
+public:
+    std::int32_t Value(Field) const override { return 0; }
+    std::int32_t Minimum(Field) const override { return 0; }
+    std::int32_t Maximum(Field) const override { return 1920; }
+    void Move(Field, std::int32_t) override { ADD_FAILURE() << "nothing moves while measuring"; }
+};
+
+struct MetrologyCase {
+    const char* name;
+    bool plain;  // the plain renderer, else the emulated wall
+    std::uint64_t seed;
+    cv::Size camera;
+    double fps;
+    int outputs;
+    int samples = 2;     // plain renderer: samples per pixel and axis (1: bilinear only)
+    double light = 150;  // plain renderer: a projector's white over the room light
+};
+
+Values Start(int outputs) {
+    Values v{};
+    for (int o = 0; o < outputs; ++o)
+        v[static_cast<std::size_t>(o)] = {60 + 13 * o, 40 + 7 * o, 1850 - 11 * o, 50 - 5 * o};
+    return v;
+}
+
+class Metrology : public ::testing::TestWithParam<MetrologyCase> {};
+
+TEST_P(Metrology, TwentyMeasurementsAtFixedValuesAgreeAndSitOnTheCorners) {
+    const MetrologyCase& c = GetParam();
+    const cv::Mat pattern = camera::MakeTestPattern({1920, 1080});
+    const Values values = Start(c.outputs);
+    std::function<cv::Mat(const Values&)> render;
+    std::function<cv::Point2d(int, double, double)> where;
+    std::unique_ptr<sim::EmulatedWall> emulated;
+    std::unique_ptr<testwall::TPlainWall> plain;
+    if (c.plain) {
+        testwall::TPlainWallOptions o;
+        o.camera = c.camera;
+        o.seed = c.seed;
+        o.outputs = c.outputs;
+        o.samples = c.samples;
+        o.light = c.light;
+        plain = std::make_unique<testwall::TPlainWall>(pattern, cv::Size(1920, 1080), o);
+        render = [&](const Values& v) { return plain->Render(v); };
+        where = [&](int out, double x, double y) { return plain->CameraPoint(out, x, y); };
+    } else {
+        sim::TWallOptions o;
+        o.camera = c.camera;
+        o.seed = c.seed;
+        o.outputs = c.outputs;
+        emulated = std::make_unique<sim::EmulatedWall>(pattern, cv::Size(1920, 1080), o);
+        render = [&](const Values& v) {
+            sim::TWallValues w{};
+            for (std::size_t o = 0; o < 4; ++o) w[o] = {v[o][0], v[o][1], v[o][2], v[o][3]};
+            return emulated->Render(w);
+        };
+        where = [&](int out, double x, double y) { return emulated->CameraPoint(out, x, y); };
+    }
+    testwall::TClockedCamera<Values> source(
+        c.fps, 150, [&] { return values; }, render);
+    camera::TMarkerCamera markers(source);
+    StillMover mover;
+    TAlignOptions options;
+    options.settleFrames = 0;  // nothing moves
+    TCameraAlignment loop(markers, mover, options);
+
+    std::vector<TCameraFrame> measured;
+    for (int i = 0; i < 20; ++i) {
+        auto m = loop.MeasureNow();
+        ASSERT_TRUE(m) << "measurement " << i;
+        measured.push_back(*m);
+    }
+    for (int out = 1; out <= c.outputs; ++out) {
+        const auto& v = values[static_cast<std::size_t>(out - 1)];
+        for (Corner corner : {Corner::TopLeft, Corner::TopRight}) {
+            const bool left = corner == Corner::TopLeft;
+            const cv::Point2d truth = where(out, left ? v[0] : v[2], left ? v[1] : v[3]);
+            const std::string name = "output " + std::to_string(out) + " " + CornerName(corner);
+            std::vector<TPoint> seen;
+            for (const TCameraFrame& f : measured) {
+                for (const TSighting& s : f.sightings)
+                    if (s.corner == corner && std::hypot(s.at.x - truth.x, s.at.y - truth.y) < 6)
+                        seen.push_back(s.at);
+            }
+            ASSERT_EQ(seen.size(), measured.size()) << name << " not in every measurement";
+            double spread = 0;
+            TPoint mean;
+            for (const TPoint& a : seen) {
+                mean.x += a.x / static_cast<double>(seen.size());
+                mean.y += a.y / static_cast<double>(seen.size());
+                for (const TPoint& b : seen)
+                    spread = std::max(spread, std::hypot(a.x - b.x, a.y - b.y));
+            }
+            EXPECT_LT(spread, 0.3) << name;
+            // Where it sits: the plain renderer's aliased or small markers under a strong
+            // perspective are read a little off, steadily.
+            const double bias = c.plain ? 1.0 : 0.5;
+            EXPECT_NEAR(mean.x, truth.x, bias) << name;
+            EXPECT_NEAR(mean.y, truth.y, bias) << name;
+        }
+    }
+}
+
+// clang-format off
+const MetrologyCase kCases[] = {
+    {"emulated_four_outputs_30fps", false, 1, {1280, 720}, 30, 4},
+    {"emulated_two_outputs_2fps", false, 7, {960, 540}, 2, 2},
+    {"emulated_small_camera_5fps", false, 19, {800, 600}, 5, 2},
+    {"plain_two_outputs_3fps", true, 1, {1280, 720}, 3, 2},
+    {"plain_four_outputs_2fps", true, 5, {1280, 720}, 2, 4},
+    {"plain_point_sampled", true, 9, {1280, 720}, 12, 2, 1},
+    {"plain_dim_room_light", true, 13, {1280, 720}, 3, 2, 2, 70},
+};
+// clang-format on
+INSTANTIATE_TEST_SUITE_P(Walls, Metrology, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
