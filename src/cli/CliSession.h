@@ -18,7 +18,7 @@
 class QEventLoop;
 
 namespace trevok::camera {
-class IFrameSource;
+class IPictureSource;
 }
 
 namespace trevok::cli {
@@ -116,7 +116,7 @@ private:
 
     TFieldValues fileValues_{};
     std::vector<align::TCornerTarget> alignTargets_;
-    std::unique_ptr<camera::IFrameSource> camera_;
+    std::unique_ptr<camera::IPictureSource> camera_;
     std::map<int, TFieldValues> restoreValues_;
     std::optional<TBoxIdentity> identity_;
     std::optional<TOperationResult> result_;

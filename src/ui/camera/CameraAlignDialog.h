@@ -6,18 +6,13 @@
 
 #include "align/CameraAlignment.h"
 #include "align/TargetsFile.h"
-#include "camera/FrameSource.h"
-#include "camera/MarkerFinder.h"
+#include "camera/CameraModule.h"
 #include "ui/camera/CameraCaptions.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-
-namespace trevok::sim {
-class EmulatedWall;
-}
 
 namespace trevok::ui {
 
@@ -86,9 +81,7 @@ private:
     QLabel* status_ = nullptr;
     QTimer live_;
 
-    std::unique_ptr<sim::EmulatedWall> wall_;
-    std::unique_ptr<camera::IFrameSource> source_;
-    camera::TMarkerFinder finder_;
+    std::unique_ptr<camera::IPictureSource> source_;
     align::TAlignTargets targets_;
     std::unique_ptr<QWidget> pattern_;
     bool running_ = false;
