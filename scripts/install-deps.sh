@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the benchmarks need
 # (Xvfb and openbox: the window tests under a window manager, tests/ui/x11; file and
-# dpkg-dev: cpack -G DEB, which tests/dist runs).
+# dpkg-dev: cpack -G DEB, which tests/dist runs; dbus-daemon, at-spi2-core and
+# python3-pyatspi: the accessibility walk, tests/a11y).
 # Does nothing (and needs no network) when they are all present.
 set -euo pipefail
 
@@ -13,6 +14,7 @@ packages=(
   socat desktop-file-utils appstream man-db bash-completion file dpkg-dev
   libxcb1-dev xvfb openbox libfontconfig-dev
   libopencv-dev libopencv-contrib-dev
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 missing=()

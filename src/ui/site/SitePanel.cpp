@@ -5,7 +5,9 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QMenu>
+#include <QShortcut>
 #include <QThread>
 #include <QTime>
 #include <QVBoxLayout>
@@ -14,6 +16,7 @@
 #include "ui/classic/MainWindow.h"
 #include "ui/classic/MainWindowLayout.h"
 #include "ui/frame/MainFrame.h"
+#include "ui/frame/StatusAccessibility.h"
 
 namespace trevok::ui {
 
@@ -42,6 +45,8 @@ TSitePanel::TSitePanel(TMainFrame& frame)
     boxes_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     boxes_->setSelectionBehavior(QAbstractItemView::SelectRows);
     boxes_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the table for the buttons; the arrows move between its rows.
+    boxes_->setTabKeyNavigation(false);
     boxes_->verticalHeader()->hide();
     boxes_->horizontalHeader()->setStretchLastSection(true);
     connect(boxes_, &QTableWidget::cellDoubleClicked, this,
@@ -69,11 +74,15 @@ TSitePanel::TSitePanel(TMainFrame& frame)
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ExposeAsStatus(*message_);
     layout->addWidget(message_);
 
     wall_ = new TWallView(this);
     layout->addWidget(wall_, 1);
     resize(560, 520);
+    // Esc closes the panel as it closes a dialog (closeEvent keeps it while boxes run).
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     ApplyCaptions();
     UpdateButtons();
 }
