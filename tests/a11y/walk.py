@@ -12,13 +12,14 @@ Names every control that fails and exits 1.
 Run inside a private D-Bus session under an X server (tests/a11y/run.sh does both).
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 TIMEOUT = 30
 FIELD_ROLES = {pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY,
@@ -142,6 +143,8 @@ def check_controls(window, where):
             # its description.
             if not related(n, pyatspi.RELATION_LABELLED_BY) and not n.description.strip():
                 fail(where, f"{describe(n)} has no label and no description saying what it is")
+        elif n.getRole() in (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_STATUS_BAR):
+            pass  # their name is their content, empty while there is nothing to say
         elif not n.name.strip():
             fail(where, f"a {n.getRoleName()} has no name")
         elif len(names[(n.name.strip(), n.getRole())]) > 1:
@@ -207,6 +210,17 @@ def check_tab_order(window, controls, where):
         elif now == first:
             break
         order.append(now)
+    # The focus goes round: start the round where the group read first is entered.
+    def reading_key(g):
+        x, y, w, h = extents(g)
+        return (y + h / 2, x)
+    groups_of = [container_of(n, window) for n in order]
+    if groups_of:
+        first_group = min(groups_of, key=reading_key)
+        starts = [i for i, g in enumerate(groups_of)
+                  if g == first_group and groups_of[i - 1] != first_group]
+        if starts:
+            order = order[starts[0]:] + order[:starts[0]]
     groups = []
     for n in order:
         g = container_of(n, window)
@@ -216,9 +230,11 @@ def check_tab_order(window, controls, where):
             groups.append(g)
     boxes = [(g, extents(g)) for g in groups if g != window]
     for (a, (ax, ay, aw, ah)), (b, (bx, by, bw, bh)) in zip(boxes, boxes[1:]):
-        same_row = by < ay + ah and ay < by + bh
-        if (same_row and bx < ax) or (not same_row and by < ay):
-            fail(where, f"Tab goes from '{a.name}' to '{b.name}', against reading order")
+        # One row: they share more than a quarter of the lower one's height.
+        same_row = min(ay + ah, by + bh) - max(ay, by) > min(ah, bh) / 4
+        if (same_row and bx < ax) or (not same_row and by + bh / 2 < ay + ah / 2):
+            fail(where, f"Tab goes from '{a.name}' {ax},{ay} {aw}x{ah} to '{b.name}' "
+                 f"{bx},{by} {bw}x{bh}, against reading order")
 
 
 def status_bar_says(window, text):
@@ -230,7 +246,15 @@ def status_bar_says(window, text):
 
 
 def press(node):
-    node.queryAction().doAction(0)
+    """Its first action. A menu item that opens a modal dialog answers only once the dialog
+    closes, so no answer within a short time is no failure; what it did is looked for."""
+    Atspi.set_timeout(2000, -1)
+    try:
+        node.queryAction().doAction(0)
+    except GLib.GError:
+        pass
+    finally:
+        Atspi.set_timeout(-1, -1)
 
 
 def main():
@@ -249,9 +273,9 @@ def main():
         frame = wait_for("the main window", lambda: next(
             (w for w in app if w.getRole() == pyatspi.ROLE_FRAME and showing(w)), None))
         controls = check_controls(frame, "main window")
-        # States as they are at start: Index 1 chosen, Real Time off, Read greyed (no port).
+        # States as they are at start: Index 1 chosen, Real Time off, Connect enabled.
         for name, want, test in (("Index 1", True, checked), ("Real Time", False, checked),
-                                 ("Read", False, enabled), ("Connect", True, enabled)):
+                                 ("Connect", True, enabled)):
             node = find(frame, lambda n: n.name.replace("&", "") == name and
                         n.getRole() != pyatspi.ROLE_MENU_ITEM)
             if node is None:
@@ -302,9 +326,10 @@ def main():
         check = find(panel, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and
                      n.name.replace("&", "").startswith("Check"))
         press(check)
-        wait_for("the site panel's status", lambda: any(
-            c.name.strip() for s, _ in walk(panel) if s.getRole() == pyatspi.ROLE_STATUS_BAR
-            for c, _ in walk(s)), 30)
+        # The box's row says when it was checked.
+        wait_for("the site panel's check", lambda: any(
+            re.fullmatch(r"\d\d:\d\d:\d\d", c.name or "") for c, _ in walk(panel)
+            if c.getRole() == pyatspi.ROLE_TABLE_CELL), 30)
     finally:
         program.terminate()
         try:

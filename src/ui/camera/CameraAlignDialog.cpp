@@ -21,8 +21,8 @@
 #include "ui/classic/MainWindow.h"
 #include "ui/classic/MainWindowLayout.h"
 #include "ui/features/FeatureHost.h"
+#include "ui/frame/AccessibleRoles.h"
 #include "ui/frame/PortList.h"
-#include "ui/frame/StatusAccessibility.h"
 
 namespace trevok::ui {
 

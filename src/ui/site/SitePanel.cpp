@@ -15,8 +15,8 @@
 #include "cli/CliSession.h"
 #include "ui/classic/MainWindow.h"
 #include "ui/classic/MainWindowLayout.h"
+#include "ui/frame/AccessibleRoles.h"
 #include "ui/frame/MainFrame.h"
-#include "ui/frame/StatusAccessibility.h"
 
 namespace trevok::ui {
 
@@ -80,6 +80,7 @@ TSitePanel::TSitePanel(TMainFrame& frame)
     wall_ = new TWallView(this);
     layout->addWidget(wall_, 1);
     resize(560, 520);
+    ExposeAsWindow(*this);
     // Esc closes the panel as it closes a dialog (closeEvent keeps it while boxes run).
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
@@ -96,6 +97,8 @@ QString TSitePanel::Text(TSiteCaption id) const {
 void TSitePanel::ApplyCaptions() {
     captions_.Load(frame_.Form1().Language());
     setWindowTitle(Text(TSiteCaption::PanelTitle).arg(Q(site_.name)));
+    // The table of boxes, for a screen reader, by the site it lists.
+    boxes_->setAccessibleName(windowTitle());
     title_->setText(path_);
     check_->setText(Text(TSiteCaption::Check));
     push_->setText(Text(TSiteCaption::Push));

@@ -1,4 +1,4 @@
-#include "ui/frame/StatusAccessibility.h"
+#include "ui/frame/AccessibleRoles.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -8,6 +8,7 @@ namespace trevok::ui {
 namespace {
 
 constexpr const char* kStatusProperty = "trevokStatus";
+constexpr const char* kWindowProperty = "trevokWindow";
 
 class TStatusLabelAccessible final : public QAccessibleWidget {
 public:
@@ -19,7 +20,11 @@ public:
     }
 };
 
-QAccessibleInterface* StatusFactory(const QString& className, QObject* object) {
+QAccessibleInterface* RoleFactory(const QString& className, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) return nullptr;
+    if (widget->property(kWindowProperty).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Window);
     auto* label = qobject_cast<QLabel*>(object);
     if (!label || className != QLatin1String("QLabel") ||
         !label->property(kStatusProperty).toBool())
@@ -27,15 +32,24 @@ QAccessibleInterface* StatusFactory(const QString& className, QObject* object) {
     return new TStatusLabelAccessible(label);
 }
 
-}  // namespace
-
-void ExposeAsStatus(QLabel& label) {
+void InstallFactory() {
     static const bool installed = [] {
-        QAccessible::installFactory(&StatusFactory);
+        QAccessible::installFactory(&RoleFactory);
         return true;
     }();
     static_cast<void>(installed);
+}
+
+}  // namespace
+
+void ExposeAsStatus(QLabel& label) {
+    InstallFactory();
     label.setProperty(kStatusProperty, true);
+}
+
+void ExposeAsWindow(QWidget& window) {
+    InstallFactory();
+    window.setProperty(kWindowProperty, true);
 }
 
 }  // namespace trevok::ui
