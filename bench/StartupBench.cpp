@@ -1,7 +1,9 @@
-// Launch-to-visible time and peak memory of trevok-align against a bare Qt window of the
-// same size, launched alternately; then the CPU share of trevok-align while it idles.
-//   bench_startup [runs] [idle-seconds]
-// Runs offscreen unless DISPLAY is set and BENCH_PLATFORM=xcb.
+// Launch to the first frame, peak memory and shared libraries of trevok-align against a bare
+// Qt Widgets window of the same size, launched alternately under one X server; how long after
+// its first frame the port list is filled; then, if asked, its CPU share while it idles.
+//   bench_startup [runs (9)] [idle-seconds (0)]
+// Starts an Xvfb of its own unless BENCH_PLATFORM=offscreen.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -31,14 +33,16 @@ long long NowNs() {
 
 struct Launch {
     double visibleMs = -1;
+    double portsMs = -1;  // after the first frame
     long maxRssKb = 0;
+    int libraries = -1;
 };
 
 std::vector<char*> Environment(bool reportShown) {
     static std::vector<std::string> keep;
     keep.clear();
     const char* platform = std::getenv("BENCH_PLATFORM");
-    keep.push_back(std::string("QT_QPA_PLATFORM=") + (platform ? platform : "offscreen"));
+    keep.push_back(std::string("QT_QPA_PLATFORM=") + (platform ? platform : "xcb"));
     if (reportShown) keep.push_back("TREVOK_REPORT_SHOWN=1");
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) keep.push_back(*e);
@@ -48,7 +52,8 @@ std::vector<char*> Environment(bool reportShown) {
     return env;
 }
 
-// Starts program; with reportShown it prints "shown <monotonic ns>" on its first paint and quits.
+// Starts program; with reportShown it prints "shown <monotonic ns> libraries <n>" on its first
+// paint (trevok-align then "ports <ns>" once its port list is filled) and quits.
 Launch LaunchOnce(const std::string& program) {
     int out[2];
     if (pipe(out) != 0) return {};
@@ -76,8 +81,18 @@ Launch LaunchOnce(const std::string& program) {
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    const auto at = text.find("shown ");
-    if (at != std::string::npos) l.visibleMs = (std::stoll(text.substr(at + 6)) - start) / 1e6;
+    long long shown = 0, ports = 0;
+    int libraries = -1;
+    if (const auto at = text.find("shown ");
+        at != std::string::npos &&
+        std::sscanf(text.c_str() + at, "shown %lld libraries %d", &shown, &libraries) == 2) {
+        l.visibleMs = (shown - start) / 1e6;
+        l.libraries = libraries;
+    }
+    if (const auto at = text.find("ports ");
+        at != std::string::npos && std::sscanf(text.c_str() + at, "ports %lld", &ports) == 1 &&
+        shown > 0)
+        l.portsMs = (ports - shown) / 1e6;
     l.maxRssKb = usage.ru_maxrss;
     return l;
 }
@@ -118,33 +133,75 @@ double IdleCpuPercent(const std::string& program, int seconds) {
     return 100.0 * used / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
 }
 
+// An Xvfb of our own on a free display, which it names through -displayfd; stopped at exit.
+struct TXServer {
+    pid_t pid = 0;
+    bool Start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                              "1280x1024x24", "-nolisten",  "tcp",      nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int rc =
+            posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string display;
+        char c;
+        while (rc == 0 && read(fds[0], &c, 1) == 1 && c != '\n') display += c;
+        close(fds[0]);
+        if (rc != 0 || display.empty()) return false;
+        setenv("DISPLAY", (":" + display).c_str(), 1);
+        return true;
+    }
+    ~TXServer() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
-    const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 20;
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
+    const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 0;
     const std::string ours = TREVOK_ALIGN_PATH, bare = BARE_WINDOW_PATH;
+    const char* platform = std::getenv("BENCH_PLATFORM");
+    TXServer x;
+    if (!(platform && std::string(platform) == "offscreen") && !x.Start()) {
+        std::fprintf(stderr, "bench_startup: cannot start Xvfb\n");
+        return 1;
+    }
 
     LaunchOnce(ours);  // warm the page cache and write the first-start files
     LaunchOnce(bare);
-    std::vector<double> oursMs, bareMs, oursKb, bareKb;
+    std::vector<double> oursMs, bareMs, oursKb, bareKb, portsMs;
+    int libraries = 0, bareLibraries = 0;
     for (int i = 0; i < runs; ++i) {
         const Launch o = LaunchOnce(ours), b = LaunchOnce(bare);
-        if (o.visibleMs < 0 || b.visibleMs < 0) {
+        if (o.visibleMs < 0 || b.visibleMs < 0 || o.portsMs < 0) {
             std::fprintf(stderr, "bench_startup: a window did not report its first paint\n");
             return 1;
         }
         oursMs.push_back(o.visibleMs);
         bareMs.push_back(b.visibleMs);
+        portsMs.push_back(o.portsMs);
         oursKb.push_back(static_cast<double>(o.maxRssKb));
         bareKb.push_back(static_cast<double>(b.maxRssKb));
+        libraries = std::max(libraries, o.libraries);
+        bareLibraries = std::max(bareLibraries, b.libraries);
     }
-    const double om = Median(oursMs), bm = Median(bareMs);
-    const char* platform = std::getenv("BENCH_PLATFORM");
-    std::printf("startup: ours_ms=%.1f bare_ms=%.1f ratio=%.2f runs=%d platform=%s\n", om, bm,
-                om / bm, runs, platform ? platform : "offscreen");
-    std::printf("memory: ours_maxrss_kb=%.0f bare_maxrss_kb=%.0f\n", Median(oursKb),
-                Median(bareKb));
+    const double om = Median(oursMs), bm = Median(bareMs), ok = Median(oursKb), bk = Median(bareKb);
+    std::printf(
+        "startup: ratio=%.2f rss_ratio=%.2f ports_ms=%.1f libraries=%d ours_ms=%.1f "
+        "bare_ms=%.1f ours_rss_kb=%.0f bare_rss_kb=%.0f bare_libraries=%d runs=%d platform=%s\n",
+        om / bm, ok / bk, Median(portsMs), libraries, om, bm, ok, bk, bareLibraries, runs,
+        platform ? platform : "xcb");
     if (idleSeconds > 0)
         std::printf("idle: cpu_percent=%.3f seconds=%d\n", IdleCpuPercent(ours, idleSeconds),
                     idleSeconds);

@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build, the tests and the benchmarks need
 # (Xvfb, openbox and xdotool: the window tests under a window manager with real key presses
 # and clicks, tests/ui/x11; file and dpkg-dev: cpack -G DEB, which tests/dist runs; clang and
-# its runtime libraries: the libFuzzer targets of scripts/fuzz.sh).
+# its runtime libraries: the libFuzzer targets of scripts/fuzz.sh; dbus-daemon, at-spi2-core
+# and python3-pyatspi: the accessibility walk, tests/a11y).
 # Does nothing (and needs no network) when they are all present.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ packages=(
   libxcb1-dev xvfb openbox xdotool libfontconfig-dev
   libopencv-dev libopencv-contrib-dev
   clang libclang-rt-14-dev
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 missing=()

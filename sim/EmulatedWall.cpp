@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
-#include "BoxEmulator.h"
+#include "camera/PictureFiles.h"
 #include "setting/QuadGeometry.h"
 
 namespace trevok::sim {
@@ -73,9 +72,9 @@ EmulatedWall::EmulatedWall(cv::Mat source, cv::Size raster, TWallOptions options
     }
     camera_ = Homography(frame, seen);
 
-    lensX_.create(options_.camera, CV_32F);
-    lensY_.create(options_.camera, CV_32F);
-    shade_.create(options_.camera, CV_32F);
+    lensX_.create(CameraSize(), CV_32F);
+    lensY_.create(CameraSize(), CV_32F);
+    shade_.create(CameraSize(), CV_32F);
     const double cx = (cw - 1) / 2, cy = (ch - 1) / 2, r2max = cx * cx + cy * cy;
     for (int y = 0; y < options_.camera.height; ++y) {
         for (int x = 0; x < options_.camera.width; ++x) {
@@ -108,11 +107,11 @@ cv::Point2d EmulatedWall::CameraPoint(int output, double x, double y) const {
 }
 
 cv::Mat EmulatedWall::Render(const TWallValues& values) {
-    cv::Mat ideal(options_.camera, CV_32F, cv::Scalar(0));
+    cv::Mat ideal(CameraSize(), CV_32F, cv::Scalar(0));
     cv::Mat one;
     const std::array<cv::Point2f, 4> sourceCorners{
         Edge(0, 0), Edge(source_.cols, 0), Edge(source_.cols, source_.rows), Edge(0, source_.rows)};
-    const cv::Rect frame(cv::Point(0, 0), options_.camera);
+    const cv::Rect frame(cv::Point(0, 0), CameraSize());
     for (int o = 0; o < options_.outputs && o < 4; ++o) {
         const TOutputCorners& v = values[static_cast<std::size_t>(o)];
         const auto quad = QuadFromTopEdge({v.tlx, v.tly}, {v.trx, v.try_});
@@ -157,7 +156,7 @@ cv::Mat EmulatedWall::Render(const TWallValues& values) {
     seen += options_.ambient;
     seen = seen.mul(shade_);
     if (options_.noise > 0) {
-        cv::Mat noise(options_.camera, CV_32F);
+        cv::Mat noise(CameraSize(), CV_32F);
         cv::RNG rng(options_.seed * 1000003ULL + ++frame_);
         rng.fill(noise, cv::RNG::NORMAL, 0.0, options_.noise);
         seen += noise;
@@ -183,23 +182,11 @@ cv::Mat TEmulatedWallCamera::Latest() {
     return latest_;
 }
 
-TWallValues LiveValues(const BoxEmulator& box) {
-    TWallValues v;
-    for (int o = 0; o < 4; ++o) {
-        auto& c = v[static_cast<std::size_t>(o)];
-        c.tlx = box.Value(box.LiveIndex(), CornerSlot(o, 'X'));
-        c.tly = box.Value(box.LiveIndex(), CornerSlot(o, 'Y'));
-        c.trx = box.Value(box.LiveIndex(), CornerSlot(o, 'U'));
-        c.try_ = box.Value(box.LiveIndex(), CornerSlot(o, 'V'));
-    }
-    return v;
-}
-
 bool WritePictureByRename(const std::string& path, const cv::Mat& picture) {
     const bool pgm = path.size() > 4 && (path.compare(path.size() - 4, 4, ".pgm") == 0 ||
                                          path.compare(path.size() - 4, 4, ".PGM") == 0);
-    std::vector<uchar> bytes;
-    if (!cv::imencode(pgm ? ".pgm" : ".png", picture, bytes)) return false;
+    std::string bytes;
+    if (!camera::EncodeGreyPicture(picture, pgm ? "pgm" : "png", bytes)) return false;
     const std::string temp = path + ".part";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -12,27 +12,9 @@
 #include <string>
 
 #include "camera/FrameSource.h"
+#include "sim/WallValues.h"
 
 namespace trevok::sim {
-
-struct TWallOptions {
-    cv::Size camera{1280, 720};
-    std::uint64_t seed = 1;    // projector places, camera pose and noise
-    double blur = 0.7;         // Gaussian sigma in camera pixels; 0: none
-    double ambient = 25;       // grey levels of room light
-    double vignetting = 0.25;  // share of light lost in the picture's corners
-    double noise = 2;          // grey levels (standard deviation)
-    int latency = 0;           // pictures between a change and the picture showing it
-    double lens = -0.04;       // radial distortion (barrel below 0)
-    double light = 210;        // grey level of a projector's white
-    int outputs = 4;           // projectors on the wall
-};
-
-// One output's corner values as the box holds them.
-struct TOutputCorners {
-    std::int32_t tlx = 0, tly = 0, trx = 1920, try_ = 0;
-};
-using TWallValues = std::array<TOutputCorners, 4>;
 
 class EmulatedWall {
 public:
@@ -51,6 +33,7 @@ public:
 
 private:
     cv::Point2d Undistorted(cv::Point2d p) const;
+    cv::Size CameraSize() const { return {options_.camera.width, options_.camera.height}; }
 
     cv::Mat source_;
     cv::Size raster_;
@@ -76,10 +59,6 @@ private:
     std::function<TWallValues()> live_;
     cv::Mat latest_;
 };
-
-class BoxEmulator;
-// The corners the box's outputs show now: those of the index its last corner frame addressed.
-TWallValues LiveValues(const BoxEmulator& box);
 
 // Writes a picture to path (PNG, or PGM by the name's suffix) by rename, so a reader never
 // sees half of it. False when it cannot.

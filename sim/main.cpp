@@ -10,15 +10,13 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
-#include <opencv2/imgcodecs.hpp>
-
-#include "EmulatedWall.h"
 #include "PtyBoxServer.h"
-#include "camera/TestPattern.h"
+#include "camera/CameraModuleLoader.h"
 #include "device/OutputResolutions.h"
 #include "trevok_version.h"
 
@@ -177,7 +175,7 @@ int ParseOptions(int argc, char** argv, SimOptions& o) {
                 !ParseInt(value.substr(x + 1), h) || w < 160 || h < 90 || w > 8192 || h > 8192)
                 return Usage("--camera-size needs WIDTHxHEIGHT from 160x90 to 8192x8192, not '" +
                              std::string(value) + "'");
-            o.wall.camera = cv::Size(w, h);
+            o.wall.camera = {w, h};
             continue;
         }
         const auto* fraction =
@@ -224,15 +222,16 @@ void LogFrames(const trevok::sim::PtyBoxServer& server, const std::atomic<bool>&
 }
 
 // Renders the wall from the box's live values and writes it, fps times a second, until done.
-void RenderWall(trevok::sim::PtyBoxServer& server, trevok::sim::EmulatedWall& wall,
-                const SimOptions& o, const std::atomic<bool>& done) {
+void RenderWall(trevok::sim::PtyBoxServer& server, trevok::camera::ICameraModule& camera,
+                trevok::camera::IEmulatedWall& wall, const SimOptions& o,
+                const std::atomic<bool>& done) {
     using namespace trevok::sim;
     const auto period = std::chrono::microseconds(1000000 / o.fps);
     auto next = std::chrono::steady_clock::now();
     bool reported = false;
     while (!done) {
         const TWallValues values = server.WithBox([](BoxEmulator& box) { return LiveValues(box); });
-        if (!WritePictureByRename(o.cameraOut, wall.Next(values)) && !reported) {
+        if (!camera.WritePictureByRename(o.cameraOut, wall.Next(values)) && !reported) {
             std::cerr << "trevok-box-sim: cannot write " << o.cameraOut << "\n";
             reported = true;
         }
@@ -256,6 +255,32 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    // The wall before the port: a camera module that is missing fails the start, not later.
+    // The module (OpenCV) is loaded only for the wall.
+    trevok::camera::ICameraModule* camera = nullptr;
+    std::unique_ptr<trevok::camera::IEmulatedWall> wall;
+    if (!o.cameraOut.empty()) {
+        std::string failure;
+        try {
+            camera = &trevok::camera::CameraModule();
+            std::optional<trevok::camera::TGreyPicture> source;
+            if (o.sourceImage.empty())
+                source = camera->TestPattern({1920, 1080});
+            else if (!(source = camera->ReadPicture(o.sourceImage)))
+                failure = "cannot read the picture " + o.sourceImage;
+            if (source) {
+                const auto raster = trevok::ResolutionForNumber(o.outputMode);
+                wall = camera->MakeWall(*source, {raster.width, raster.height}, o.wall);
+            }
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        if (!failure.empty()) {
+            std::cerr << "trevok-box-sim: " << failure << "\n";
+            return 1;
+        }
+    }
+
     PtyBoxServer server(BoxEmulator(o.outputMode, o.model), o.faults);
     try {
         server.Start(o.link);
@@ -270,27 +295,8 @@ int main(int argc, char** argv) {
     std::atomic<bool> done{false};
     std::thread logger;
     if (o.verbose) logger = std::thread([&] { LogFrames(server, done); });
-    std::unique_ptr<EmulatedWall> wall;
     std::thread renderer;
-    if (!o.cameraOut.empty()) {
-        cv::Mat source;
-        if (o.sourceImage.empty()) {
-            source = trevok::camera::MakeTestPattern(cv::Size(1920, 1080));
-        } else {
-            source = cv::imread(o.sourceImage, cv::IMREAD_GRAYSCALE);
-            if (source.empty()) {
-                std::cerr << "trevok-box-sim: cannot read the picture " << o.sourceImage << "\n";
-                done = true;
-                if (logger.joinable()) logger.join();
-                server.Stop();
-                return 1;
-            }
-        }
-        const auto raster = trevok::ResolutionForNumber(o.outputMode);
-        wall =
-            std::make_unique<EmulatedWall>(source, cv::Size(raster.width, raster.height), o.wall);
-        renderer = std::thread([&] { RenderWall(server, *wall, o, done); });
-    }
+    if (wall) renderer = std::thread([&] { RenderWall(server, *camera, *wall, o, done); });
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -1,9 +1,9 @@
 #include "camera/FileCamera.h"
 
 #include <chrono>
-#include <opencv2/imgcodecs.hpp>
 #include <thread>
 
+#include "camera/PictureFiles.h"
 #include "files/RegularFile.h"
 
 namespace trevok::camera {
@@ -29,8 +29,7 @@ std::optional<cv::Mat> TFileCamera::ReadIfNew() {
     // Replaced while we read: take the next version instead.
     if (Version() != before) return std::nullopt;
     seen_ = before;
-    const cv::Mat raw(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data());
-    cv::Mat picture = cv::imdecode(raw, cv::IMREAD_GRAYSCALE);
+    cv::Mat picture = DecodeGreyPicture(bytes);
     if (picture.empty()) return std::nullopt;
     latest_ = picture;
     return picture;

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "camera/FileCamera.h"
-#include "camera/V4l2Camera.h"
-
 namespace trevok::camera {
 
 namespace {
@@ -37,14 +34,6 @@ std::optional<align::TCameraFrame> TMarkerCamera::NextFrame(int timeoutMs) {
         if (observer_) observer_(*picture, found);
         return TMarkerFinder::Sightings(found);
     }
-}
-
-std::unique_ptr<IFrameSource> OpenFrameSource(const std::string& name) {
-    if (name.rfind("file:", 0) == 0 && name.size() > 5)
-        return std::make_unique<TFileCamera>(name.substr(5));
-    if (name.rfind("/dev/video", 0) == 0) return std::make_unique<TV4l2Camera>(name);
-    throw std::invalid_argument("unknown camera \"" + name +
-                                "\": give file:PATH or a /dev/videoN device");
 }
 
 }  // namespace trevok::camera

@@ -1,10 +1,9 @@
 #include "cli/CameraAlign.h"
 
 #include <cmath>
-#include <opencv2/imgcodecs.hpp>
 #include <vector>
 
-#include "camera/TestPattern.h"
+#include "camera/CameraModuleLoader.h"
 #include "cli/CliSession.h"
 #include "cli/ValueReport.h"
 #include "files/AtomicFile.h"
@@ -36,23 +35,28 @@ const char* StatusWord(align::AlignStatus s) {
 }  // namespace
 
 int WritePattern(const CliOptions& o, std::FILE* out, std::FILE* err) {
-    cv::Mat pattern;
+    camera::ICameraModule* module = nullptr;
     try {
-        pattern = camera::MakeTestPattern(cv::Size(o.patternWidth, o.patternHeight));
+        module = &camera::CameraModule();
+    } catch (const camera::TCameraModuleError& e) {
+        return ReportFailure(kExitCamera, e.what(), o.json, out, err);
+    }
+    camera::TGreyPicture pattern;
+    try {
+        pattern = module->TestPattern({o.patternWidth, o.patternHeight});
     } catch (const std::exception& e) {
         return ReportFailure(kExitUsage, e.what(), o.json, out, err);
     }
-    // The suffix picks the format; one imdecode can read back what was written.
+    // The suffix picks the format.
     std::string ext = o.file.substr(std::min(o.file.rfind('.'), o.file.size()));
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext != ".png" && ext != ".pgm" && ext != ".bmp")
         return ReportFailure(kExitUsage, "pattern writes .png, .pgm or .bmp files, not " + o.file,
                              o.json, out, err);
-    std::vector<uchar> bytes;
-    if (!cv::imencode(ext, pattern, bytes))
+    std::string bytes;
+    if (!module->EncodePicture(pattern, ext.substr(1), bytes))
         return ReportFailure(kExitFile, "cannot encode the pattern as " + ext, o.json, out, err);
-    if (const std::error_code ec = WriteFileAtomically(
-            o.file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+    if (const std::error_code ec = WriteFileAtomically(o.file, bytes))
         return ReportFailure(kExitFile, "Cannot create file " + o.file + ": " + ec.message(),
                              o.json, out, err);
     const std::string size = std::to_string(o.patternWidth) + "x" + std::to_string(o.patternHeight);

@@ -11,9 +11,7 @@
 #include "align/AlignOperation.h"
 #include "align/PumpedCamera.h"
 #include "align/TargetsFile.h"
-#include "camera/FrameSource.h"
-#include "camera/MarkerCamera.h"
-#include "camera/TestPattern.h"
+#include "camera/CameraModuleLoader.h"
 #include "cli/CameraAlign.h"
 #include "device/FrameDescription.h"
 #include "device/LineLoss.h"
@@ -463,7 +461,7 @@ int TCliSession::PrepareAlign() {
     // What the file holds is the file's fault, as for every other refusal of it.
     if (alignTargets_.empty()) return Fail(kExitFile, options_.targets + " lists no target");
     try {
-        camera_ = camera::OpenFrameSource(options_.camera);
+        camera_ = camera::CameraModule().OpenSource(options_.camera);
     } catch (const std::invalid_argument& e) {
         return Fail(kExitUsage, e.what());
     } catch (const std::exception& e) {
@@ -491,12 +489,11 @@ int TCliSession::Align() {
             if (realTime.RealTimeConditionHolds()) realTime.RealTimeSend(f);
         });
     }
-    const camera::TPatternLayout layout =
-        camera::PatternLayout(cv::Size(options_.patternWidth, options_.patternHeight));
-    camera::TMarkerCamera markers(
-        *camera_, camera::TMarkerFinder(static_cast<double>(layout.inset) / layout.side));
+    // The module is loaded: PrepareAlign opened the camera through it.
+    const std::unique_ptr<align::IMarkerCamera> markers = camera::CameraModule().MarkerCamera(
+        *camera_, camera::TPictureSize{options_.patternWidth, options_.patternHeight}, {});
     // The box's replies are taken while the camera is waited for.
-    align::TPumpedCamera served(markers, [] { QCoreApplication::processEvents(); });
+    align::TPumpedCamera served(*markers, [] { QCoreApplication::processEvents(); });
     struct Printer : align::IAlignObserver {
         TCliSession& session;
         explicit Printer(TCliSession& s) : session(s) {}

@@ -18,7 +18,7 @@
 class QEventLoop;
 
 namespace trevok::camera {
-class IFrameSource;
+class IPictureSource;
 }
 
 namespace trevok::cli {
@@ -119,7 +119,7 @@ private:
 
     TFieldValues fileValues_{};
     std::vector<align::TCornerTarget> alignTargets_;
-    std::unique_ptr<camera::IFrameSource> camera_;
+    std::unique_ptr<camera::IPictureSource> camera_;
     std::map<int, TFieldValues> restoreValues_;
     // The indices the command overwrites (write, reset, restore), and whether a box operation
     // may have touched them yet: a failure says what became of each.

@@ -24,9 +24,16 @@
 
 namespace {
 
-void ReportFirstPaintIfAsked(QWidget& window) {
-    if (std::getenv("TREVOK_REPORT_SHOWN"))
-        window.installEventFilter(new trevok::ui::FirstPaintReporter(&window));
+// For bench/StartupBench: the first paint, then the port list filled, then quit.
+void ReportFirstPaintIfAsked(trevok::ui::TMainFrame& frame) {
+    using trevok::ui::FirstPaintReporter;
+    if (!std::getenv("TREVOK_REPORT_SHOWN")) return;
+    frame.installEventFilter(new FirstPaintReporter(&frame, false));
+    frame.Form1().PortList().SetFilledFromSystem([] {
+        std::printf("ports %lld\n", FirstPaintReporter::NowNs());
+        std::fflush(stdout);
+        QTimer::singleShot(0, qApp, &QApplication::quit);
+    });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
 
 #include "EmulatedWall.h"
@@ -55,6 +56,47 @@ TEST(CameraAlignEndToEnd, PatternIsWrittenAtItsSizeAndBadArgumentsAreRefused) {
         EXPECT_EQ(r.exitCode, 1) << args.back() << ": " << r.err;
     }
     EXPECT_FALSE(Exists(dir.Path("q.png")));
+}
+
+// The camera module set aside for one scope: what the programs started meanwhile load.
+struct TCameraModuleAt {
+    explicit TCameraModuleAt(const std::string& path) {
+        setenv("TREVOK_CAMERA_MODULE", path.c_str(), 1);
+    }
+    ~TCameraModuleAt() { unsetenv("TREVOK_CAMERA_MODULE"); }
+};
+
+TEST(CameraAlignEndToEnd, AMissingOrBrokenCameraModuleIsSaidWhereTheCameraIsAskedFor) {
+    TempDir dir;
+    WriteFile(dir.Path("broken.so"), "no module at all\n");
+    WriteFile(dir.Path("targets.json"),
+              "{\"width\": 1280, \"height\": 720, \"outputs\": {\"1\": {\"top-left\": [100, 100], "
+              "\"top-right\": [900, 100]}}}\n");
+    SimProcess box;
+    ASSERT_FALSE(box.Port().empty());
+    const std::pair<std::string, std::string> kModules[] = {
+        {dir.Path("none.so"), "the camera module " + dir.Path("none.so") + " is missing"},
+        {dir.Path("broken.so"), "the camera module cannot be loaded"}};
+    for (const auto& [module, says] : kModules) {
+        const TCameraModuleAt at(module);
+        const std::string want = "camera support is not available: " + says;
+        const RunResult pattern = Cli({"pattern", dir.Path("p.png")});
+        EXPECT_EQ(pattern.exitCode, 6) << pattern.err;
+        EXPECT_NE(pattern.err.find(want), std::string::npos) << pattern.err;
+        EXPECT_FALSE(Exists(dir.Path("p.png")));
+        const RunResult align =
+            Cli({"--port", box.Port(), "align", "--index", "1", "--camera",
+                 "file:" + dir.Path("wall.png"), "--targets", dir.Path("targets.json")});
+        EXPECT_EQ(align.exitCode, 6) << align.err;
+        EXPECT_NE(align.err.find(want), std::string::npos) << align.err;
+        const RunResult wall =
+            testing::Run(TREVOK_SIM_PATH, {"--camera-out", dir.Path("wall.png")});
+        EXPECT_EQ(wall.exitCode, 1);
+        EXPECT_NE(wall.err.find(want), std::string::npos) << wall.err;
+        // Everything else works without it.
+        const RunResult read = Cli({"--port", box.Port(), "read", "--index", "1"});
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+    }
 }
 
 class AlignAgainstSim : public ::testing::Test {

@@ -50,5 +50,11 @@ plain=$(find "$out/root/usr/share/man" -type f ! -name '*.gz')
 for program in trevok-align trevok-cli trevok-box-sim; do
     [ -x "$out/root/usr/bin/$program" ] || fail "no /usr/bin/$program"
 done
+# The camera module, where the installed programs look for it (beside them, in their lib).
+module=$(cd "$out/root" && find usr -name trevok-camera.so)
+[ -n "$(cd "$out/root" && find usr -path "*/trevok-align/trevok-camera-v4l2.so")" ] ||
+    fail "the V4L2 camera module is not beside the camera module"
+[[ $module =~ ^usr/lib(/[^/]+)?/trevok-align/trevok-camera.so$ ]] ||
+    fail "the camera module is not in usr/lib/trevok-align: '$module'"
 
 [ "$failures" -eq 0 ] && echo "package checks passed" || exit 1

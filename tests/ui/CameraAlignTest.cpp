@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTest>
@@ -45,6 +46,38 @@ TEST(CameraAlign, WithNoPortOpenItSaysSoAndTouchesNothing) {
     // Nothing to open either: the camera's name is said, not thrown.
     EXPECT_FALSE(d.OpenCamera("/dev/video-none"));
     EXPECT_TRUE(d.Status().startsWith("The camera cannot be opened:")) << d.Status().toStdString();
+}
+
+// ctest runs this once more with TREVOK_CAMERA_MODULE naming no file (tests/ui/CMakeLists.txt):
+// the module is loaded once per process, so that run cannot share a process with the others.
+TEST(CameraModuleMissing, TheDialogSaysSoWhereTheCameraIsAskedForAndTheWindowWorks) {
+    const char* module = std::getenv("TREVOK_CAMERA_MODULE");
+    if (!module || QFileInfo::exists(module))
+        GTEST_SKIP() << "runs with TREVOK_CAMERA_MODULE naming no file";
+    QTemporaryDir dir;
+    TMainFrame frame(dir.path().toStdString() + "/");
+    TForm1& form = frame.Form1();
+    const TMainControls& c = form.Controls();
+    c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
+    c.CNTBTN->click();
+    ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
+    TCameraAlignDialog& d = frame.CameraAlign().Dialog();
+    const QString missing = "camera support is not available: the camera module " +
+                            QString::fromLocal8Bit(module) + " is missing";
+    EXPECT_FALSE(d.OpenCamera("Emulated wall"));
+    EXPECT_EQ(d.Status(), "The camera cannot be opened: " + missing);
+    d.ShowPattern(true);
+    EXPECT_EQ(d.PatternWindow(), nullptr);
+    EXPECT_EQ(d.Status(), missing);
+    d.SetLineUp(true);
+    EXPECT_EQ(d.Align().status, align::AlignStatus::CameraFailed);
+    EXPECT_EQ(d.Status(), "The camera cannot be opened: " + missing);
+    EXPECT_TRUE(c.RealTimeMode->isEnabled());
+    // The rest of the window works: a Read.
+    c.ReadBtn->click();
+    EXPECT_TRUE(
+        WaitUntil([&] { return !form.Runner().Running() && c.StatusPanel->isHidden(); }, 20000));
+    EXPECT_TRUE(c.ReadBtn->isEnabled());
 }
 
 class CameraAlignOnSimulator : public ::testing::Test {

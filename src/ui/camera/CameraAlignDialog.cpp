@@ -16,16 +16,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EmulatedWall.h"
 #include "align/AlignOperation.h"
 #include "align/PumpedCamera.h"
-#include "camera/MarkerCamera.h"
-#include "camera/TestPattern.h"
+#include "camera/CameraModuleLoader.h"
 #include "sim/PtyBoxServer.h"
 #include "ui/camera/CameraView.h"
 #include "ui/classic/MainWindow.h"
 #include "ui/classic/MainWindowLayout.h"
 #include "ui/features/FeatureHost.h"
+#include "ui/frame/AccessibleRoles.h"
 #include "ui/frame/PortList.h"
 
 namespace trevok::ui {
@@ -33,9 +32,9 @@ namespace trevok::ui {
 namespace {
 
 QImage PatternImage(QSize size) {
-    const cv::Mat p = camera::MakeTestPattern(cv::Size(size.width(), size.height()));
-    return QImage(p.data, p.cols, p.rows, static_cast<int>(p.step), QImage::Format_Grayscale8)
-        .copy();
+    const camera::TGreyPicture p =
+        camera::CameraModule().TestPattern({size.width(), size.height()});
+    return QImage(p.pixels.data(), p.width, p.height, p.width, QImage::Format_Grayscale8).copy();
 }
 
 }  // namespace
@@ -126,9 +125,13 @@ void TCameraAlignDialog::Build() {
     buttons->addWidget(alignButton_);
     buttons->addWidget(stopButton_);
     layout->addLayout(buttons);
+    cameraLabel_->setBuddy(cameraBox_);
+    screenLabel_->setBuddy(screenBox_);
+    targetLabel_->setBuddy(targetBox_);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("CameraStatus"));
     status_->setWordWrap(true);
+    ExposeAsStatus(*status_);
     layout->addWidget(status_);
     outcome_ = new QLabel(this);
     outcome_->setObjectName(QStringLiteral("CameraOutcome"));
@@ -165,6 +168,10 @@ void TCameraAlignDialog::ApplyCaptions() {
                    captions_.Text(i % 2 ? TCameraCaption::TopRight : TCameraCaption::TopLeft)));
     lineUp_->setText(captions_.Text(TCameraCaption::LineUp));
     outputsLabel_->setText(captions_.Text(TCameraCaption::Outputs));
+    // "1" alone says nothing to a screen reader.
+    for (std::size_t o = 0; o < outputs_.size(); ++o)
+        outputs_[o]->setAccessibleName(outputsLabel_->text() + QLatin1Char(' ') +
+                                       outputs_[o]->text());
     loadButton_->setText(captions_.Text(TCameraCaption::LoadTargets));
     saveButton_->setText(captions_.Text(TCameraCaption::SaveTargets));
     alignButton_->setText(captions_.Text(TCameraCaption::Align));
@@ -185,20 +192,20 @@ void TCameraAlignDialog::SayOutcome(const QString& text) {
 bool TCameraAlignDialog::OpenCamera(const QString& name) {
     live_.stop();
     source_.reset();
-    wall_.reset();
     try {
+        // The camera module is loaded here, on first use.
+        camera::ICameraModule& module = camera::CameraModule();
         if (name == captions_.Text(TCameraCaption::EmulatedWall)) {
             sim::PtyBoxServer* box = form_.PortList().Simulator();
             if (!box) throw std::runtime_error("the simulator is not running");
             const TAlignSetting& s = form_.Setting();
-            wall_ =
-                std::make_unique<sim::EmulatedWall>(camera::MakeTestPattern({1920, 1080}),
-                                                    cv::Size(s.MaxX, s.MaxY), sim::TWallOptions());
-            source_ = std::make_unique<sim::TEmulatedWallCamera>(*wall_, [box] {
-                return box->WithBox([](const sim::BoxEmulator& b) { return sim::LiveValues(b); });
-            });
+            source_ = module.WallCamera(
+                module.MakeWall(module.TestPattern({1920, 1080}), {s.MaxX, s.MaxY}, {}), [box] {
+                    return box->WithBox(
+                        [](const sim::BoxEmulator& b) { return sim::LiveValues(b); });
+                });
         } else {
-            source_ = camera::OpenFrameSource(name.toStdString());
+            source_ = module.OpenSource(name.toStdString());
         }
     } catch (const std::exception& e) {
         status_->setText(
@@ -216,16 +223,15 @@ bool TCameraAlignDialog::OpenCamera(const QString& name) {
 void TCameraAlignDialog::Refresh() {
     if (!source_ || running_) return;
     auto picture = source_->NextPicture(0);
-    const cv::Mat shown = picture ? *picture : source_->Latest();
-    if (shown.empty()) return;
-    const auto found = finder_.Find(shown);
+    const camera::TGreyPicture shown = picture ? std::move(*picture) : source_->Latest();
+    if (shown.Empty()) return;
+    // A source is open, so the module is loaded.
+    const auto found = camera::CameraModule().FindMarkers(shown, std::nullopt);
     view_->ShowPicture(shown, found);
-    const auto frame = camera::TMarkerFinder::Sightings(found);
     int tl = 0;
-    for (const auto& s : frame.sightings) tl += s.corner == align::Corner::TopLeft ? 1 : 0;
-    status_->setText(captions_.Text(TCameraCaption::Markers)
-                         .arg(tl)
-                         .arg(static_cast<int>(frame.sightings.size()) - tl));
+    for (const auto& m : found) tl += m.sighting.corner == align::Corner::TopLeft ? 1 : 0;
+    status_->setText(
+        captions_.Text(TCameraCaption::Markers).arg(tl).arg(static_cast<int>(found.size()) - tl));
 }
 
 void TCameraAlignDialog::SetTarget(int output, align::Corner corner, align::TPoint at) {
@@ -309,13 +315,23 @@ void TCameraAlignDialog::ShowPattern(bool on) {
             std::clamp(screenBox_->currentIndex(), 0, static_cast<int>(screens.size()) - 1);
         QScreen* screen = screens.isEmpty() ? nullptr : screens.at(i);
         const QSize size = screen ? screen->geometry().size() : QSize(1920, 1080);
-        auto* label = new QLabel;
-        label->setObjectName(QStringLiteral("PatternWindow"));
-        label->setWindowFlag(Qt::FramelessWindowHint);
-        label->setPixmap(QPixmap::fromImage(PatternImage(size.expandedTo(QSize(160, 90)))));
-        if (screen) label->setGeometry(screen->geometry());
-        pattern_.reset(label);
-        label->showFullScreen();
+        QImage picture;
+        try {
+            picture = PatternImage(size.expandedTo(QSize(160, 90)));
+        } catch (const std::exception& e) {
+            // No camera module: said where the pattern was asked for; the button stays up.
+            status_->setText(QString::fromStdString(e.what()));
+            on = false;
+        }
+        if (on) {
+            auto* label = new QLabel;
+            label->setObjectName(QStringLiteral("PatternWindow"));
+            label->setWindowFlag(Qt::FramelessWindowHint);
+            label->setPixmap(QPixmap::fromImage(picture));
+            if (screen) label->setGeometry(screen->geometry());
+            pattern_.reset(label);
+            label->showFullScreen();
+        }
     }
     QSignalBlocker block(patternButton_);
     patternButton_->setChecked(on);
@@ -386,12 +402,12 @@ align::TAlignResult TCameraAlignDialog::Align() {
     }
     c.RealTimeMode->setChecked(true);
 
-    camera::TMarkerCamera markers(*source_, finder_);
-    markers.SetPictureObserver(
-        [this](const cv::Mat& p, const std::vector<camera::TFoundMarker>& f) {
+    const std::unique_ptr<align::IMarkerCamera> markers = camera::CameraModule().MarkerCamera(
+        *source_, std::nullopt,
+        [this](const camera::TGreyPicture& p, const std::vector<camera::TSeenMarker>& f) {
             view_->ShowPicture(p, f);
         });
-    align::TPumpedCamera pumped(markers, [] { QCoreApplication::processEvents(); });
+    align::TPumpedCamera pumped(*markers, [] { QCoreApplication::processEvents(); });
     struct Observer : align::IAlignObserver {
         TCameraAlignDialog& d;
         explicit Observer(TCameraAlignDialog& dialog) : d(dialog) {}

@@ -6,8 +6,7 @@
 
 #include "align/CameraAlignment.h"
 #include "align/TargetsFile.h"
-#include "camera/FrameSource.h"
-#include "camera/MarkerFinder.h"
+#include "camera/CameraModule.h"
 #include "i18n/OutcomeCaptions.h"
 #include "ui/camera/CameraCaptions.h"
 
@@ -15,10 +14,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-
-namespace trevok::sim {
-class EmulatedWall;
-}
 
 namespace trevok::ui {
 
@@ -97,10 +92,8 @@ private:
     TOutcomeCaptions outcomes_;
     QTimer live_;
 
-    std::unique_ptr<sim::EmulatedWall> wall_;
-    std::unique_ptr<camera::IFrameSource> source_;
+    std::unique_ptr<camera::IPictureSource> source_;
     QString cameraName_;  // of the source open
-    camera::TMarkerFinder finder_;
     align::TAlignTargets targets_;
     std::unique_ptr<QWidget> pattern_;
     bool running_ = false;

@@ -16,11 +16,12 @@ TCameraView::TCameraView(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::CrossCursor);
 }
 
-void TCameraView::ShowPicture(const cv::Mat& grey, const std::vector<camera::TFoundMarker>& found) {
-    if (grey.empty() || grey.type() != CV_8UC1) return;
-    picture_ = QImage(grey.data, grey.cols, grey.rows, static_cast<int>(grey.step),
-                      QImage::Format_Grayscale8)
-                   .copy();
+void TCameraView::ShowPicture(const camera::TGreyPicture& grey,
+                              const std::vector<camera::TSeenMarker>& found) {
+    if (grey.Empty()) return;
+    picture_ =
+        QImage(grey.pixels.data(), grey.width, grey.height, grey.width, QImage::Format_Grayscale8)
+            .copy();
     found_ = found;
     update();
 }

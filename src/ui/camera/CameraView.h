@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "align/TargetsFile.h"
-#include "camera/MarkerFinder.h"
+#include "camera/CameraModule.h"
 
 namespace trevok::ui {
 
@@ -17,7 +17,8 @@ class TCameraView : public QWidget {
 public:
     explicit TCameraView(QWidget* parent = nullptr);
 
-    void ShowPicture(const cv::Mat& grey, const std::vector<camera::TFoundMarker>& found);
+    void ShowPicture(const camera::TGreyPicture& grey,
+                     const std::vector<camera::TSeenMarker>& found);
     void SetTargets(const align::TAlignTargets& targets);
     void SetClicked(std::function<void(align::TPoint)> clicked) { clicked_ = std::move(clicked); }
     const QImage& Picture() const { return picture_; }
@@ -37,7 +38,7 @@ private:
     QPointF ToWidget(align::TPoint p) const;
 
     QImage picture_;
-    std::vector<camera::TFoundMarker> found_;
+    std::vector<camera::TSeenMarker> found_;
     align::TAlignTargets targets_;
     std::optional<QPointF> pointer_;
     double zoom_ = 1;  // 1: the picture fits

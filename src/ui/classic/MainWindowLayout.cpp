@@ -314,8 +314,12 @@ void NameControls(const TMainControls& c, const std::function<QString(Field)>& f
     };
     for (QAbstractButton* b : c.shiftModes) inGroup(b);
     for (QAbstractButton* b : c.profileButtons) inGroup(b);
+    // On Linux a combo box tells its current item as its name; what it is comes from a label
+    // tied to it, which these two have none of (the classic layout), or from its description.
     c.ComComboBox1->setAccessibleName(portList);
+    c.ComComboBox1->setAccessibleDescription(portList);
     c.UIComboBox->setAccessibleName(languageList);
+    c.UIComboBox->setAccessibleDescription(languageList);
     c.ProgressBar1->setAccessibleName(c.Msglabel->text());
 }
 

@@ -79,11 +79,12 @@ void TPortList::FillFromSystem(const std::vector<TPortInfo>& ports) {
     const int current = box_->currentIndex();
     if (current >= 0 && PathAt(current) == preselected_) {
         Fill(ports);
-        return;
+    } else {
+        Rebuild(ports, current >= 0 ? PathAt(current) : QString());
+        if (box_->currentIndex() < 0) box_->setCurrentIndex(SimulatorIndex());
+        ShowToolTip();
     }
-    Rebuild(ports, current >= 0 ? PathAt(current) : QString());
-    if (box_->currentIndex() < 0) box_->setCurrentIndex(SimulatorIndex());
-    ShowToolTip();
+    if (filled_) filled_();
 }
 
 // Entries put in by hand (tests, older callers) carry their path as their text only.

@@ -43,6 +43,8 @@ public:
     // The system's answer to a listing started with the window: the preselection rules apply
     // again unless the selection was changed meanwhile, which then stays.
     void FillFromSystem(const std::vector<TPortInfo>& ports);
+    // Told after every FillFromSystem (the start-up benchmark waits for the first).
+    void SetFilledFromSystem(std::function<void()> filled) { filled_ = std::move(filled); }
     // The serial ports the system reports.
     static std::vector<TPortInfo> SystemPorts();
     static QString EntryText(const TPortInfo& port);
@@ -100,6 +102,7 @@ private:
     std::function<std::vector<TPortInfo>()> enumerate_;
     std::function<bool()> portIsOpen_;
     std::function<QString()> askPath_;
+    std::function<void()> filled_;
     QStringList given_;
     QString remembered_;
     QString otherCaption_ = QStringLiteral("Other port...");

@@ -6,8 +6,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QThread>
 #include <QTime>
 #include <QVBoxLayout>
@@ -16,6 +18,7 @@
 #include "cli/CliSession.h"
 #include "ui/classic/MainWindow.h"
 #include "ui/classic/MainWindowLayout.h"
+#include "ui/frame/AccessibleRoles.h"
 #include "ui/frame/FrameFeatureHost.h"
 #include "ui/frame/MainFrame.h"
 
@@ -46,6 +49,8 @@ TSitePanel::TSitePanel(TMainFrame& frame)
     boxes_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     boxes_->setSelectionBehavior(QAbstractItemView::SelectRows);
     boxes_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the table for the buttons; the arrows move between its rows.
+    boxes_->setTabKeyNavigation(false);
     boxes_->verticalHeader()->hide();
     // State and Progress share what is left; the state is what the user looks for.
     boxes_->horizontalHeader()->setStretchLastSection(false);
@@ -76,11 +81,16 @@ TSitePanel::TSitePanel(TMainFrame& frame)
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ExposeAsStatus(*message_);
     layout->addWidget(message_);
 
     wall_ = new TWallView(this);
     layout->addWidget(wall_, 1);
     resize(560, 520);
+    ExposeAsWindow(*this);
+    // Esc closes the panel as it closes a dialog (closeEvent keeps it while boxes run).
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     ApplyCaptions();
     UpdateButtons();
     // The refusal to run beside the window's connection holds only while that is open.
@@ -106,6 +116,8 @@ void TSitePanel::ApplyCaptions() {
     outcomes_.Load(frame_.Form1().Language());
     wall_->SetMarkTexts(Text(TOutcomeCaption::WallDiffers), Text(TOutcomeCaption::WallSilent));
     setWindowTitle(Text(TSiteCaption::PanelTitle).arg(Q(site_.name)));
+    // The table of boxes, for a screen reader, by the site it lists.
+    boxes_->setAccessibleName(windowTitle());
     title_->setText(path_);
     check_->setText(Text(TSiteCaption::Check));
     push_->setText(Text(TSiteCaption::Push));

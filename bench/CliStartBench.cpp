@@ -1,0 +1,123 @@
+// How fast trevok-cli starts as scripts call it, box after box: `--version` and `show FILE`,
+// each run many times. Prints the median wall time, the median peak memory and the shared
+// libraries the dynamic loader brought in (those loaded later by dlopen included).
+//   bench_cli_start [runs (31)]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TimedRun.h"
+#include "files/SettingFile.h"
+#include "setting/AlignSetting.h"
+
+namespace {
+
+struct TRun {
+    double ms = -1;
+    double cpuMs = 0;  // user and system time: what a busy machine does not inflate
+    long rssKb = 0;
+};
+
+// args[0] run to its end with its output and, with trace, the loader's report on a file.
+TRun RunOnce(std::vector<std::string> args, const std::string& loaderLog = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    if (!loaderLog.empty()) {
+        env.emplace_back("LD_DEBUG=files");
+        env.emplace_back("LD_DEBUG_OUTPUT=" + loaderLog);
+    }
+    std::vector<char*> envp, argv;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    TRun r;
+    if (rc != 0) return r;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) r.ms = ms;
+    r.rssKb = usage.ru_maxrss;
+    r.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return r;
+}
+
+// Every object the loader mapped: one "generating link map" line each.
+int Libraries(std::vector<std::string> args, const std::filesystem::path& dir) {
+    const std::string prefix = (dir / "ld").string();
+    RunOnce(std::move(args), prefix);
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind("ld.", 0) != 0) continue;
+        std::FILE* f = std::fopen(entry.path().c_str(), "r");
+        char line[4096];
+        while (f && std::fgets(line, sizeof line, f))
+            if (std::string(line).find("generating link map") != std::string::npos) ++count;
+        if (f) std::fclose(f);
+        std::filesystem::remove(entry.path());
+    }
+    return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 31;
+    const std::string cli = TREVOK_CLI_PATH;
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("bench_cli_start." + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "show.qlx").string();
+    trevok::SaveSettingFile(file, trevok::TAlignSetting());
+
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"version", {cli, "--version"}}, {"show", {cli, "show", file}}};
+    struct TResult {
+        double ms = -1, cpuMs = 0, kb = 0;
+        int libraries = 0;
+    };
+    std::vector<TResult> results;
+    for (const auto& [name, args] : cases) {
+        RunOnce(args);  // warm the page cache
+        std::vector<double> ms, cpu, kb;
+        for (int i = 0; i < runs; ++i) {
+            const TRun r = RunOnce(args);
+            if (r.ms < 0) {
+                std::fprintf(stderr, "bench_cli_start: trevok-cli %s failed\n", name);
+                std::filesystem::remove_all(dir);
+                return 1;
+            }
+            ms.push_back(r.ms);
+            cpu.push_back(r.cpuMs);
+            kb.push_back(static_cast<double>(r.rssKb));
+        }
+        results.push_back({trevok::bench::Median(ms), trevok::bench::Median(cpu),
+                           trevok::bench::Median(kb), Libraries(args, dir)});
+    }
+    std::printf(
+        "cli-start: version_ms=%.1f rss_kb=%.0f libraries=%d show_ms=%.1f show_rss_kb=%.0f "
+        "show_libraries=%d version_cpu_ms=%.1f show_cpu_ms=%.1f runs=%d\n",
+        results[0].ms, results[0].kb, results[0].libraries, results[1].ms, results[1].kb,
+        results[1].libraries, results[0].cpuMs, results[1].cpuMs, runs);
+    std::filesystem::remove_all(dir);
+    return 0;
+}

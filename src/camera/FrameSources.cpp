@@ -1,0 +1,15 @@
+#include "camera/FileCamera.h"
+#include "camera/MarkerCamera.h"
+#include "camera/V4l2Open.h"
+
+namespace trevok::camera {
+
+std::unique_ptr<IFrameSource> OpenFrameSource(const std::string& name) {
+    if (name.rfind("file:", 0) == 0 && name.size() > 5)
+        return std::make_unique<TFileCamera>(name.substr(5));
+    if (name.rfind("/dev/video", 0) == 0) return OpenV4l2Camera(name);
+    throw std::invalid_argument("unknown camera \"" + name +
+                                "\": give file:PATH or a /dev/videoN device");
+}
+
+}  // namespace trevok::camera
