@@ -70,7 +70,7 @@ TEST_P(Metrology, TwentyMeasurementsAtFixedValuesAgreeAndSitOnTheCorners) {
         where = [&](int out, double x, double y) { return plain->CameraPoint(out, x, y); };
     } else {
         sim::TWallOptions o;
-        o.camera = c.camera;
+        o.camera = {c.camera.width, c.camera.height};
         o.seed = c.seed;
         o.outputs = c.outputs;
         emulated = std::make_unique<sim::EmulatedWall>(pattern, cv::Size(1920, 1080), o);

@@ -390,6 +390,9 @@ TEST(MainFrame, ALostLineIsOnTheStatusLineBeforeItsErrorBoxIsClosed) {
     EXPECT_TRUE(statusWhileBoxShown.startsWith("The line to " + pty +
                                                " was lost (the device went away or hung up)"))
         << statusWhileBoxShown.toStdString();
+    // Said once, not once in the caption and again as the reason.
+    EXPECT_EQ(statusWhileBoxShown.count(QStringLiteral("went away or hung up")), 1)
+        << statusWhileBoxShown.toStdString();
     EXPECT_FALSE(rig.frame->Form1().Link().IsOpen());
 }
 

@@ -13,6 +13,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include "device/LineLoss.h"
 #include "device/TraceComPort.h"
 #include "files/AtomicFile.h"
 #include "i18n/ProfileFile.h"
@@ -431,7 +432,15 @@ void TMainFrame::ShowIdentified(const QString& port, const TBoxIdentity& identit
 
 void TMainFrame::ShowLineLost(const QString& port, const QString& why) {
     noAnswer_.stop();
-    ShowStatus([this, port, why] { return Text(TExtraCaption::LineLost).arg(port, why); });
+    ShowStatus([this, port, why] {
+        QString text = Text(TExtraCaption::LineLost).arg(port, why);
+        // The caption says already that the device went away; the same words once more after
+        // it would only repeat them.
+        const QString repeated = QStringLiteral(": ") + QString::fromStdString(LostLineText());
+        if (why == QString::fromStdString(LostLineText()) && text.endsWith(repeated))
+            text.chop(repeated.size());
+        return text;
+    });
 }
 
 void TMainFrame::ShowLanguageFiles() {
