@@ -33,7 +33,7 @@ std::string Ms(int ms) { return std::to_string(ms) + " ms"; }
 }  // namespace
 
 int ReportFailure(int code, const std::string& message, bool json, std::FILE* out, std::FILE* err) {
-    std::fprintf(err, "trevok-cli: %s\n", TerminalText(message).c_str());
+    std::fprintf(err, "trevok-cli: %s\n", TerminalLine(message).c_str());
     std::fflush(err);
     if (json) {
         std::fputs(ErrorJson(message, code).c_str(), out);
@@ -105,7 +105,7 @@ int TCliSession::FailAccounted(int code, const std::string& message,
                                          : AccountWrites(planned_, {}, std::nullopt);
     const std::string text = message + "; " + AccountText(account);
     view_.ClearBar();
-    std::fprintf(err_, "trevok-cli: %s\n", TerminalText(text).c_str());
+    std::fprintf(err_, "trevok-cli: %s\n", TerminalLine(text).c_str());
     std::fflush(err_);
     if (options_.json)
         Print("{\"error\": " + JsonString(text) + ", \"exitStatus\": " + std::to_string(code) +
@@ -226,7 +226,7 @@ int TCliSession::FailOperation(const TOperationResult& r) {
     const auto [code, message] = DescribeFailure(
         r, options_.port, DescribeCommand(port_.LastSent()), planned_.empty() ? nullptr : &account);
     view_.ClearBar();
-    std::fprintf(err_, "trevok-cli: %s\n", TerminalText(message).c_str());
+    std::fprintf(err_, "trevok-cli: %s\n", TerminalLine(message).c_str());
     std::fflush(err_);
     if (options_.json)
         Print("{\"error\": " + JsonString(message) + ", \"exitStatus\": " + std::to_string(code) +

@@ -102,9 +102,8 @@ void AppendEscaped(std::string& out, const std::string& s, std::size_t at, std::
     }
 }
 
-}  // namespace
-
-std::string TerminalText(const std::string& s) {
+// oneLine: line breaks are escaped too.
+std::string Escaped(const std::string& s, bool oneLine) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t at = 0; at < s.size();) {
@@ -115,7 +114,8 @@ std::string TerminalText(const std::string& s) {
             at += 1;
             continue;
         }
-        const bool control = (cp < 0x20 && cp != '\n' && cp != '\t') || (cp >= 0x7F && cp <= 0x9F);
+        const bool control =
+            (cp < 0x20 && (oneLine || cp != '\n') && cp != '\t') || (cp >= 0x7F && cp <= 0x9F);
         if (control)
             AppendEscaped(out, s, at, n);
         else
@@ -124,6 +124,10 @@ std::string TerminalText(const std::string& s) {
     }
     return out;
 }
+}  // namespace
+
+std::string TerminalText(const std::string& s) { return Escaped(s, false); }
+std::string TerminalLine(const std::string& s) { return Escaped(s, true); }
 
 std::string ErrorJson(const std::string& message, int exitStatus) {
     return "{\"error\": " + JsonString(message) +

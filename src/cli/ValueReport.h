@@ -39,5 +39,8 @@ namespace trevok::cli {
 // bytes that are not UTF-8 shown as \xNN, so a port or file name cannot move the cursor, clear
 // the screen or break the encoding of what follows.
 [[nodiscard]] std::string TerminalText(const std::string& s);
+// The same for a message that must stay one line: line breaks in it are shown as \x0a too, so
+// a file name holding one cannot split the message.
+[[nodiscard]] std::string TerminalLine(const std::string& s);
 
 }  // namespace trevok::cli

@@ -41,7 +41,7 @@ int Show(const CliOptions& o) {
 int RunOnPort(CliOptions o, std::FILE* out, std::FILE* err, bool drawProgress) {
     // An error that a slot caught is one clear line, not a box.
     const TSlotGuard guard([err](const std::string& m) {
-        std::fprintf(err, "trevok-cli: %s\n", TerminalText(m).c_str());
+        std::fprintf(err, "trevok-cli: %s\n", TerminalLine(m).c_str());
         std::fflush(err);
     });
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -584,6 +585,16 @@ TEST(CliEndToEnd, JsonIsValidForAnyInputAndErrorsAreJsonToo) {
     r = Cli({"show", dir.Path("missing.qlx")});
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_TRUE(r.out.empty()) << r.out;
+
+    // A line break in a file name does not split the message.
+    const std::string broken = dir.Path("hall\nwest.qlx");
+    WriteFile(broken, "KVDQLX");
+    for (const std::string& name : {broken, dir.Path("gone\nmissing.qlx")}) {
+        r = Cli({"show", name});
+        EXPECT_EQ(r.exitCode, 4);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("\\x0A"), std::string::npos) << r.err;
+    }
 }
 
 // A name that is valid UTF-8 without control characters (but line breaks).

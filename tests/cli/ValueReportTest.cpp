@@ -93,6 +93,9 @@ TEST(ValueReport, TerminalTextEscapesWhatCouldActOnTheTerminal) {
         {"\xc0\xaf \xed\xa0\x80", "\\xC0\\xAF \\xED\\xA0\\x80"},  // overlong, a surrogate
     };
     for (const auto& c : cases) EXPECT_EQ(TerminalText(c.in), c.out) << c.in;
+    // A message stays one line, whatever the names in it hold.
+    EXPECT_EQ(TerminalLine("Cannot open file a\nb\tc\x1b.qlx"),
+              "Cannot open file a\\x0Ab\tc\\x1B.qlx");
 }
 
 TEST(ConsoleProgress, BarStaysInsideItsRange) {
