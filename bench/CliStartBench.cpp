@@ -2,13 +2,8 @@
 // each run many times. Prints the median wall time, the median peak memory and the shared
 // libraries the dynamic loader brought in (those loaded later by dlopen included).
 //   bench_cli_start [runs (31)]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,42 +18,19 @@ namespace {
 
 struct TRun {
     double ms = -1;
-    double cpuMs = 0;  // user and system time: what a busy machine does not inflate
+    double cpuMs = 0;
     long rssKb = 0;
 };
 
 // args[0] run to its end with its output and, with trace, the loader's report on a file.
 TRun RunOnce(std::vector<std::string> args, const std::string& loaderLog = {}) {
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
     if (!loaderLog.empty()) {
         env.emplace_back("LD_DEBUG=files");
         env.emplace_back("LD_DEBUG_OUTPUT=" + loaderLog);
     }
-    std::vector<char*> envp, argv;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    TRun r;
-    if (rc != 0) return r;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) r.ms = ms;
-    r.rssKb = usage.ru_maxrss;
-    r.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    return r;
+    const trevok::bench::TSpawnResult s = trevok::bench::SpawnTimed(std::move(args), env);
+    return {s.exitStatus == 0 ? s.ms : -1, s.cpuMs, s.rssKb};
 }
 
 // Every object the loader mapped: one "generating link map" line each.
