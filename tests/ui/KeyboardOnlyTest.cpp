@@ -127,39 +127,39 @@ TEST(KeyboardOnly, ConnectReadWriteCameraAndSiteWithoutTheMouse) {
         20000));
 
     // The camera dialog: open the emulated wall, tick Line Up, Align, and Esc stops the run;
-    // a second Esc closes the dialog. It is modal, so this runs inside it.
-    TCameraAlignDialog& dialog = frame.CameraAlign().Dialog();
-    bool cameraDone = false;
-    QTimer::singleShot(0, &frame, [&] {
-        if (!WaitUntil([&] { return dialog.isVisible() && dialog.isActiveWindow(); })) return;
-        auto* open = dialog.findChild<QAbstractButton*>("OpenCamera");
-        auto* lineUp = dialog.findChild<QAbstractButton*>("LineUp");
-        auto* align = dialog.findChild<QAbstractButton*>("AlignButton");
-        if (!TabTo(open)) return;
-        QTest::keyClick(open, Qt::Key_Space);
-        if (!WaitUntil([&] { return !dialog.View().Picture().isNull(); })) return;
-        if (!TabTo(lineUp)) return;
-        QTest::keyClick(lineUp, Qt::Key_Space);
-        if (!lineUp->isChecked() || !TabTo(align)) return;
-        // Esc as soon as the run is under way (the run keeps the event loop going).
-        QTimer stopper;
-        QObject::connect(&stopper, &QTimer::timeout, [&] {
-            if (!dialog.Running()) return;
-            stopper.stop();
-            QTest::keyClick(&dialog, Qt::Key_Escape);
-        });
-        stopper.start(5);
-        QTest::keyClick(align, Qt::Key_Space);  // returns when the run has ended
-        const bool stopped =
-            dialog.Status().endsWith("The box holds the values from before the run.");
-        EXPECT_TRUE(stopped) << dialog.Status().toStdString();
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        cameraDone = stopped && !dialog.isVisible();
-    });
+    // a second Esc closes the dialog. It does not hold the window, so the keys go on beside it.
     ChooseMenuItem(frame, frame.BoxMenu(), "Align With Camera...");
-    ASSERT_TRUE(cameraDone);
-    EXPECT_FALSE(dialog.isVisible());
+    TCameraAlignDialog& dialog = frame.CameraAlign().Dialog();
+    ASSERT_TRUE(WaitUntil([&] { return dialog.isVisible(); }));
+    QApplication::setActiveWindow(&dialog);  // no window manager offscreen
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* open = dialog.findChild<QAbstractButton*>("OpenCamera");
+    auto* lineUp = dialog.findChild<QAbstractButton*>("LineUp");
+    auto* align = dialog.findChild<QAbstractButton*>("AlignButton");
+    ASSERT_TRUE(TabTo(open));
+    QTest::keyClick(open, Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.View().Picture().isNull(); }));
+    ASSERT_TRUE(TabTo(lineUp));
+    QTest::keyClick(lineUp, Qt::Key_Space);
+    ASSERT_TRUE(lineUp->isChecked());
+    ASSERT_TRUE(TabTo(align));
+    // Esc as soon as the run is under way (the run keeps the event loop going).
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (!dialog.Running()) return;
+        stopper.stop();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    stopper.start(5);
+    QTest::keyClick(align, Qt::Key_Space);  // returns when the run has ended
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+    EXPECT_TRUE(dialog.Status().endsWith("The box holds the values from before the run."))
+        << dialog.Status().toStdString();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
     EXPECT_TRUE(c.ReadBtn->isEnabled());
+    QApplication::setActiveWindow(&frame);  // no window manager offscreen
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
 
     // The site panel: its file typed into the file dialog, Check run, the panel closed.
     TOneBoxSite site;
