@@ -138,6 +138,7 @@ void TCameraAlignDialog::Build() {
     outcome_->setWordWrap(true);
     outcome_->setTextFormat(Qt::PlainText);
     outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ExposeAsStatus(*outcome_);  // how a run ended is announced, as the status is
     layout->addWidget(outcome_);
 
     connect(openButton_, &QPushButton::clicked, this,
