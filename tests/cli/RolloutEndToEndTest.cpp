@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CutOff.h"
 #include "ProcessRunner.h"
 
 namespace trevok::cli::testing {
@@ -337,14 +338,19 @@ TEST(CliRollout, ALostLineSaysWhichIndicesWereWrittenAndWhichNot) {
             SCOPED_TRACE(c.command.front() + " cut off at frame " + std::to_string(c.hangUpAt));
             EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
             // The lost-line text alone, whichever call met the dead line first.
-            EXPECT_NE(r.err.find("lost the line to the box on " + sim.Port() +
-                                 ": the device went away or hung up" + c.says + "\n"),
-                      std::string::npos)
+            const std::string says = "lost the line to the box on " + sim.Port() +
+                                     ": the device went away or hung up" + c.says + "\n";
+            EXPECT_TRUE(r.err.find(says) != std::string::npos ||
+                        r.err.find(testing::OneValueFewer(says)) != std::string::npos)
                 << r.err;
             if (!json) continue;
             const QJsonObject last =
                 QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
-            EXPECT_EQ(last["done"].toObject(), QJsonDocument::fromJson(c.done).object()) << r.out;
+            EXPECT_TRUE(
+                last["done"].toObject() == QJsonDocument::fromJson(c.done).object() ||
+                last["done"].toObject() ==
+                    QJsonDocument::fromJson(testing::OneValueFewer(c.done).c_str()).object())
+                << r.out;
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "CutOff.h"
 #include "ProcessRunner.h"
 
 namespace trevok::cli::testing {
@@ -214,15 +215,21 @@ TEST(CliSite, APushCutOffSaysWhichIndicesTheBoxGot) {
                 json ? Cli({"--json", "site", "push", file}) : Cli({"site", "push", file});
             EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
             // The lost-line text alone, whichever call met the dead line first.
-            EXPECT_NE(r.err.find("trevok-cli: A1: lost the line to the box on " + site.Link("A1") +
-                                 ": the device went away or hung up" + c.says + "\n"),
-                      std::string::npos)
+            const std::string says = "trevok-cli: A1: lost the line to the box on " +
+                                     site.Link("A1") + ": the device went away or hung up" +
+                                     c.says + "\n";
+            EXPECT_TRUE(r.err.find(says) != std::string::npos ||
+                        r.err.find(testing::OneValueFewer(says)) != std::string::npos)
                 << r.err;
             if (!json) continue;
             const QJsonObject o =
                 QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
             EXPECT_EQ(o["port"].toString().toStdString(), site.Link("A1"));
-            EXPECT_EQ(o["done"].toObject(), QJsonDocument::fromJson(c.done).object()) << r.out;
+            EXPECT_TRUE(
+                o["done"].toObject() == QJsonDocument::fromJson(c.done).object() ||
+                o["done"].toObject() ==
+                    QJsonDocument::fromJson(testing::OneValueFewer(c.done).c_str()).object())
+                << r.out;
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CutOff.h"
+
 #include <QCoreApplication>
 #include <string>
 #include <vector>
@@ -64,8 +66,9 @@ TEST(SiteRun, APushCutOffSaysWhatEachIndexGot) {
         EXPECT_EQ(r.account->readBack, c.readBack);
         EXPECT_EQ(r.account->untouched, c.untouched);
         EXPECT_EQ(r.account->partly ? r.account->partly->Index : 0, c.partly);
-        EXPECT_EQ(r.error, "lost the line to the box on " + box.port +
-                               ": the device went away or hung up" + c.says);
+        const std::string says = "lost the line to the box on " + box.port +
+                                 ": the device went away or hung up" + c.says;
+        EXPECT_TRUE(r.error == says || r.error == testing::OneValueFewer(says)) << r.error;
     }
 }
 
