@@ -37,6 +37,8 @@ TEST(TargetsFile, TheIssuesExampleReadsAndRoundTripsThroughDisk) {
 }
 
 TEST(TargetsFile, WhatIsWrongIsSaidWithLineAndColumnOnOneLine) {
+    // A NUL inside the name: the literal's own length, not strlen's.
+    constexpr char kNulInName[] = "\"camera\": \"a\0b\", \"outputs\": {}}";
     const std::string head = R"({"width": 1280, "height": 720, )";
     struct Case {
         std::string text;
@@ -58,7 +60,7 @@ TEST(TargetsFile, WhatIsWrongIsSaidWithLineAndColumnOnOneLine) {
         {head + R"("camera": "\uZZZZ", "outputs": {}})", "1:45", "four hex digits"},
         {head + R"("camera": "\q", "outputs": {}})", "1:44", "unknown escape"},
         {head + "\"camera\": \"a\tb\", \"outputs\": {}}", "1:44", "control character"},
-        {head + std::string("\"camera\": \"a\0b\", \"outputs\": {}}", 47), "1:44", "control character"},
+        {head + std::string(kNulInName, sizeof kNulInName - 1), "1:44", "control character"},
         {head + "\"camera\": \"a\xC3(\", \"outputs\": {}}", "1:44", "not UTF-8"},
         {head + R"("camera": "a\u0000b", "outputs": {}})", "1:42", "\"camera\" holds a control character"},
         {head + R"("outputs": {"1": {"top-left": [007, 1]}}})", "1:64", "',' or ']'"},
