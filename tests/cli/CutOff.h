@@ -1,31 +1,37 @@
 #pragma once
 // A box that hangs up on a frame of a write: whether that frame counts as written depends on
 // whether its write returned before the line went, so a report may name one value fewer.
-#include <regex>
+#include <cctype>
 #include <string>
 
 namespace trevok::cli::testing {
 
-// text with every "N of M values written" and "valuesWritten": N one lower.
-inline std::string OneValueFewer(const std::string& text) {
-    std::string out;
-    const std::regex number(R"(("valuesWritten": ?)(\d+))");
-    std::smatch m;
-    std::string rest = text;
-    while (std::regex_search(rest, m, number)) {
-        out += m.prefix().str() + m[1].str() + std::to_string(std::stoi(m[2].str()) - 1);
-        rest = m.suffix().str();
+// text with the number before every " of N values written" and after every "valuesWritten":
+// one lower.
+inline std::string OneValueFewer(std::string text) {
+    const auto lowerNumberEndingAt = [&text](std::size_t end) {
+        std::size_t begin = end;
+        while (begin > 0 && std::isdigit(static_cast<unsigned char>(text[begin - 1]))) --begin;
+        if (begin == end) return;
+        const std::string lower = std::to_string(std::stoi(text.substr(begin, end - begin)) - 1);
+        text.replace(begin, end - begin, lower);
+    };
+    for (std::size_t at = text.find(" of "); at != std::string::npos; at = text.find(" of ", at)) {
+        const std::size_t after = text.find(" values written", at + 4);
+        const bool counts =
+            after != std::string::npos && text.find_first_not_of("0123456789", at + 4) == after;
+        const std::size_t before = text.size();
+        if (counts) lowerNumberEndingAt(at);
+        at += 4 - (before - text.size());
     }
-    out += rest;
-    rest = out;
-    out.clear();
-    const std::regex written(R"((\d+) of (\d+) values written)");
-    while (std::regex_search(rest, m, written)) {
-        out += m.prefix().str() + std::to_string(std::stoi(m[1].str()) - 1) + " of " + m[2].str() +
-               " values written";
-        rest = m.suffix().str();
+    const std::string key = "\"valuesWritten\":";
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        std::size_t begin = text.find_first_not_of(' ', at + key.size());
+        std::size_t end = text.find_first_not_of("0123456789", begin);
+        if (end == std::string::npos) end = text.size();
+        if (end > begin) lowerNumberEndingAt(end);
     }
-    return out + rest;
+    return text;
 }
 
 }  // namespace trevok::cli::testing
