@@ -31,7 +31,7 @@ double TimeOne(LinkRig& rig, bool write) {
     });
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     const auto start = Clock::now();
-    write ? rig.link.WriteBtnClick() : rig.link.ReadBtnClick();
+    write ? rig.link.Write() : rig.link.Read();
     loop.exec();
     rig.link.SetOutcomeHandler({});
     if (!done) return -1;

@@ -126,7 +126,7 @@ void TCliSession::Wake() {
 
 void TCliSession::OnBytesArrived() {
     try {
-        link_.ComPort1RxChar();
+        link_.OnBytes();
     } catch (const std::exception& e) {
         if (!failure_) failure_ = e.what();
         Wake();
@@ -141,7 +141,7 @@ void TCliSession::OnLineLost(const std::string& platformText) {
 
 void TCliSession::OnReplyTimeout() {
     try {
-        link_.Timer1Timer();
+        link_.OnReplyTimeout();
     } catch (const std::exception& e) {
         if (!failure_) failure_ = e.what();
         Wake();
@@ -178,7 +178,7 @@ int TCliSession::ReadFileValues(const std::string& path, TFieldValues& values, s
 
 int TCliSession::Connect() {
     try {
-        link_.CNTBTNClick();
+        link_.Open();
     } catch (const std::exception& e) {
         return Fail(kExitPort, "cannot open port " + options_.port + ": " + e.what());
     }
@@ -340,8 +340,8 @@ int TCliSession::Verify() {
 int TCliSession::Profile() {
     const bool load = options_.command == Command::ProfileLoad;
     try {
-        link_.ProfileIndexClick(options_.profile - 1);
-        load ? link_.TntButton5Click() : link_.TntButton6Click();
+        link_.SelectProfileIndex(options_.profile - 1);
+        load ? link_.LoadProfile() : link_.SaveProfile();
     } catch (const std::exception& e) {
         return Fail(kExitPort, std::string("cannot send the profile command: ") + e.what());
     }
@@ -434,7 +434,7 @@ int TCliSession::Run() {
     const int rc = (this->*command->run)();
     if (link_.IsOpen()) {
         try {
-            link_.CNTBTNClick();
+            link_.Close();
         } catch (const std::exception&) {
             // Closing is best effort; the command's result stands.
         }

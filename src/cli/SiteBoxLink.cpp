@@ -53,13 +53,13 @@ struct TSiteBoxLink::TImpl {
             identity = id;
             Wake();
         });
-        serial.SetReceivedHandler([this] { link.ComPort1RxChar(); });
+        serial.SetReceivedHandler([this] { link.OnBytes(); });
         serial.SetLostHandler([this](const std::string& text) {
             if (!failure) failure = text.empty() ? LostLineText() : text;
             link.PortLost(text);
             Wake();
         });
-        timer.SetTimeoutHandler([this] { link.Timer1Timer(); });
+        timer.SetTimeoutHandler([this] { link.OnReplyTimeout(); });
     }
 
     ~TImpl() {
@@ -119,7 +119,7 @@ TBoxIdentity TSiteBoxLink::Open(const std::string& port) {
     m.portName = port;
     m.view = TConsoleView(port, false, stderr);
     try {
-        m.link.CNTBTNClick();
+        m.link.Open();
     } catch (const std::exception& e) {
         throw SiteBoxError(kExitPort, "cannot open port " + port + ": " + e.what());
     }
@@ -152,7 +152,7 @@ TOperationResult TSiteBoxLink::Run(std::unique_ptr<TBoxOperation> op) {
 }
 
 void TSiteBoxLink::Close() {
-    if (impl_->link.IsOpen()) impl_->link.CNTBTNClick();
+    if (impl_->link.IsOpen()) impl_->link.Close();
 }
 
 }  // namespace trevok::cli

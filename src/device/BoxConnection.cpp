@@ -4,7 +4,7 @@
 
 namespace trevok {
 
-void TBoxConnection::CNTBTNClick() {
+void TBoxConnection::Toggle() {
     if (port_.IsOpen())
         Close();
     else

@@ -28,14 +28,15 @@ public:
           identification_(identification),
           connection_(connection) {}
 
-    // Open: throws PortError with the platform's text and changes nothing. Close otherwise.
-    void CNTBTNClick();
+    // Open when closed, close when open (the connect button).
+    void Toggle();
+    // Throws PortError with the platform's text and changes nothing.
+    void Open();
+    void Close();
     // The line went away under an open port: close as the button does and say so once.
     void PortLost(const std::string& platformText);
 
 private:
-    void Open();
-    void Close();
 
     TTransferSequencer& sequencer_;
     IComPort& port_;

@@ -50,20 +50,23 @@ public:
     void SetFrameReceivedDispatcher(std::function<void()> dispatch) {
         sequencer_.SetFrameReceivedDispatcher(std::move(dispatch));
     }
-    void ComPort1RxChar() { sequencer_.ComPort1RxChar(); }
+    void OnBytes() { sequencer_.OnBytes(); }
     void RunSequenceStep() { sequencer_.RunSequenceStep(); }
-    void ReadBtnClick() { sequencer_.ReadBtnClick(); }
+    void Read() { sequencer_.Read(); }
     void StartCheckedRead() { sequencer_.StartCheckedRead(); }
-    void WriteBtnClick() { sequencer_.WriteBtnClick(); }
-    void ResetBtnClick() { sequencer_.ResetBtnClick(); }
-    void TntButton5Click() { sequencer_.TntButton5Click(); }  // profile load
-    void TntButton6Click() { sequencer_.TntButton6Click(); }  // profile save
-    void Timer1Timer() { sequencer_.Timer1Timer(); }          // reply time-out
+    void Write() { sequencer_.Write(); }
+    void Reset() { sequencer_.Reset(); }
+    void LoadProfile() { sequencer_.LoadProfile(); }        // profile load
+    void SaveProfile() { sequencer_.SaveProfile(); }        // profile save
+    void OnReplyTimeout() { sequencer_.OnReplyTimeout(); }  // reply time-out
     // The memory index by the radio button's tag (0 to 9): the setting's index letter and the
     // frame templates, in one call.
-    void TntRadioButton1Click(int tag) { sequencer_.TntRadioButton1Click(tag); }
-    void ProfileIndexClick(int tag) { sequencer_.ProfileIndexClick(tag); }
-    void CNTBTNClick() { connection_.CNTBTNClick(); }
+    void SelectIndex(int tag) { sequencer_.SelectIndex(tag); }
+    void SelectProfileIndex(int tag) { sequencer_.SelectProfileIndex(tag); }
+    // Open throws PortError with the platform's text and changes nothing.
+    void Open() { connection_.Open(); }
+    void Close() { connection_.Close(); }
+    void Toggle() { connection_.Toggle(); }
     void ApplyOutputMode(std::int32_t number) { identification_.ApplyOutputMode(number); }
     void ApplyModel(std::int32_t number) { identification_.ApplyModel(number); }
     // Real-time sends: the box's answers to them must run no step.

@@ -40,7 +40,7 @@ public:
 // How long a read, write or reset waits for each reply of the box.
 inline constexpr int kReplyTimeoutMs = 2000;
 
-// Timer1, the reply time-out of kReplyTimeoutMs; fires TTransferSequencer::Timer1Timer.
+// Timer1, the reply time-out of kReplyTimeoutMs; fires TTransferSequencer::OnReplyTimeout.
 class IReplyTimer {
 public:
     virtual ~IReplyTimer() = default;

@@ -43,7 +43,7 @@ void TTransferSequencer::SendFrame(const TCommandFrame& frame) {
     pause_.SleepMs(kFramePauseMs);
 }
 
-void TTransferSequencer::ComPort1RxChar() {
+void TTransferSequencer::OnBytes() {
     const std::size_t waiting = port_.BytesWaiting();
     if (waiting < kFrameSize) return;  // the rest of the reply is still on its way
     // Everything waiting is consumed at once, up to the buffer's size; only the first reply counts.
@@ -231,7 +231,7 @@ void TTransferSequencer::Start(TOperation op, const std::function<void()>& body)
     Deliver(superseded);
 }
 
-void TTransferSequencer::ReadBtnClick() { StartRead(false); }
+void TTransferSequencer::Read() { StartRead(false); }
 
 void TTransferSequencer::StartCheckedRead() { StartRead(true); }
 
@@ -250,7 +250,7 @@ void TTransferSequencer::StartRead(bool checked) {
     });
 }
 
-void TTransferSequencer::WriteBtnClick() {
+void TTransferSequencer::Write() {
     if (!port_.IsOpen() || IdentificationPending()) return;
     Start(TOperation::Write, [this] {
         step_ = kFirstWriteStep;
@@ -263,7 +263,7 @@ void TTransferSequencer::WriteBtnClick() {
     });
 }
 
-void TTransferSequencer::ResetBtnClick() {
+void TTransferSequencer::Reset() {
     // Refused whole: values reset here but never sent would show what the box does not hold.
     if (port_.IsOpen() && IdentificationPending()) return;
     setting_.ResetValues();
@@ -279,21 +279,21 @@ void TTransferSequencer::ResetBtnClick() {
     });
 }
 
-void TTransferSequencer::TntButton5Click() {
+void TTransferSequencer::LoadProfile() {
     if (!port_.IsOpen() || IdentificationPending()) return;
     port_.ClearBuffers();
     step_ = kIdleStep;
     port_.Write(link_.Frames.Profile('L'));
 }
 
-void TTransferSequencer::TntButton6Click() {
+void TTransferSequencer::SaveProfile() {
     if (!port_.IsOpen() || IdentificationPending()) return;
     port_.ClearBuffers();
     step_ = kIdleStep;
     port_.Write(link_.Frames.Profile('X'));
 }
 
-void TTransferSequencer::Timer1Timer() {
+void TTransferSequencer::OnReplyTimeout() {
     // Only a running time-out reports; the reply timer repeats until stopped, so it reads
     // active when it fires.
     if (!timer_.IsActive()) return;
@@ -309,13 +309,13 @@ void TTransferSequencer::Timer1Timer() {
     Deliver(timedOut);
 }
 
-void TTransferSequencer::TntRadioButton1Click(int tag) {
+void TTransferSequencer::SelectIndex(int tag) {
     if (tag < 0 || tag >= kMemoryIndexCount) return;
     setting_.SelectIndexByTag(tag);
     link_.Frames.SelectIndex(setting_.IndexLetter);
 }
 
-void TTransferSequencer::ProfileIndexClick(int tag) {
+void TTransferSequencer::SelectProfileIndex(int tag) {
     if (tag < 0 || tag > 4) return;
     setting_.SelectProfileByTag(tag);
     link_.Frames.SelectProfile(setting_.ProfileSlot);

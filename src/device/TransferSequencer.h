@@ -46,20 +46,20 @@ public:
     // and its answers for values.
     bool IdentificationPending() const { return identity_.has_value(); }
 
-    void ComPort1RxChar();
+    void OnBytes();
     void RunSequenceStep();
-    void ReadBtnClick();
+    void Read();
     // The same read, but a reply that does not answer its request (not 12 bytes, other
     // command letters, no digits where the value goes) is noted and asked again once; a second
     // such reply ends the read as BadReply. For the box operations beyond the classic Read.
     void StartCheckedRead();
-    void WriteBtnClick();
-    void ResetBtnClick();
-    void TntButton5Click();  // profile load
-    void TntButton6Click();  // profile save
-    void Timer1Timer();
-    void TntRadioButton1Click(int tag);
-    void ProfileIndexClick(int tag);
+    void Write();
+    void Reset();
+    void LoadProfile();  // profile load
+    void SaveProfile();  // profile save
+    void OnReplyTimeout();
+    void SelectIndex(int tag);
+    void SelectProfileIndex(int tag);
 
     // Replies from now on run no step (real-time sends).
     void EnterIdleStep() { step_ = kIdleStep; }

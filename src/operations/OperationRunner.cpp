@@ -43,7 +43,7 @@ void TOperationRunner::AddOutcomeListener(OutcomeListener listener) {
 bool TOperationRunner::SingleOutput() const { return link_.State().SingleOutputModel; }
 
 void TOperationRunner::StartTransfer(int index, void (TDeviceLink::*start)()) {
-    link_.TntRadioButton1Click(index - 1);
+    link_.SelectIndex(index - 1);
     awaiting_ = true;
     const std::size_t queuedBefore = queued_.size();
     try {
@@ -55,8 +55,8 @@ void TOperationRunner::StartTransfer(int index, void (TDeviceLink::*start)()) {
     // or the operation would wait for good.
     if (!link_.OperationRunning() && queued_.size() == queuedBefore) {
         TOperationOutcome o;
-        o.Operation = start == &TDeviceLink::WriteBtnClick   ? TOperation::Write
-                      : start == &TDeviceLink::ResetBtnClick ? TOperation::Reset
+        o.Operation = start == &TDeviceLink::Write   ? TOperation::Write
+                      : start == &TDeviceLink::Reset ? TOperation::Reset
                                                              : TOperation::Read;
         o.Kind = TOutcomeKind::LineFailed;
         o.Index = index;
@@ -67,14 +67,14 @@ void TOperationRunner::StartTransfer(int index, void (TDeviceLink::*start)()) {
     }
 }
 
-void TOperationRunner::StartRead(int index) { StartTransfer(index, &TDeviceLink::ReadBtnClick); }
+void TOperationRunner::StartRead(int index) { StartTransfer(index, &TDeviceLink::Read); }
 void TOperationRunner::StartCheckedRead(int index) {
     StartTransfer(index, &TDeviceLink::StartCheckedRead);
 }
-void TOperationRunner::StartWrite(int index) { StartTransfer(index, &TDeviceLink::WriteBtnClick); }
-void TOperationRunner::StartReset(int index) { StartTransfer(index, &TDeviceLink::ResetBtnClick); }
+void TOperationRunner::StartWrite(int index) { StartTransfer(index, &TDeviceLink::Write); }
+void TOperationRunner::StartReset(int index) { StartTransfer(index, &TDeviceLink::Reset); }
 
-void TOperationRunner::SelectIndex(int index) { link_.TntRadioButton1Click(index - 1); }
+void TOperationRunner::SelectIndex(int index) { link_.SelectIndex(index - 1); }
 
 void TOperationRunner::Progress(const TOperationProgress& progress) {
     if (progress_) progress_(progress);
@@ -128,7 +128,7 @@ void TOperationRunner::Complete() {
     done_ = nullptr;
     progress_ = nullptr;
     // The caller's selection, as before (the frames' templates only; nothing is sent).
-    link_.TntRadioButton1Click(indexBefore_ - 'A');
+    link_.SelectIndex(indexBefore_ - 'A');
     if (done) done(result);
 }
 

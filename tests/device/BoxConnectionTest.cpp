@@ -27,7 +27,7 @@ std::vector<std::pair<std::string, bool>> MultiOutputCalls(bool enabled) {
 TEST(BoxConnection, ConnectIdentifiesResolutionAndModelThenCloseGivesOutputsBack) {
     DeviceLinkRig r;
     r.connection.selected = "/dev/ttyUSB1";
-    r.link.CNTBTNClick();
+    r.link.Toggle();
     EXPECT_EQ(r.log, (EventLog{"open /dev/ttyUSB1", "clear", "S00OPMR000"}));
     EXPECT_EQ(r.connection.buttonShows, (std::vector<std::string>{"Close"}));
     EXPECT_EQ(r.Step(), 300);
@@ -60,7 +60,7 @@ TEST(BoxConnection, ConnectIdentifiesResolutionAndModelThenCloseGivesOutputsBack
     // Close: outputs back, maxima kept, step untouched.
     r.controls.calls.clear();
     r.log.clear();
-    r.link.CNTBTNClick();
+    r.link.Toggle();
     EXPECT_EQ(r.log, (EventLog{"close"}));
     EXPECT_FALSE(r.port.open);
     EXPECT_EQ(r.connection.buttonShows.back(), "Connect");
@@ -71,7 +71,7 @@ TEST(BoxConnection, ConnectIdentifiesResolutionAndModelThenCloseGivesOutputsBack
     EXPECT_EQ(r.Step(), 301);
 
     // Every open repeats the identification.
-    r.link.CNTBTNClick();
+    r.link.Toggle();
     EXPECT_EQ(r.Step(), 300);
     EXPECT_EQ(FrameText(r.port.written.back()), "S00OPMR000");
 }
@@ -96,7 +96,7 @@ TEST(BoxConnection, OutputModeNumbersPickTheirResolution) {
 
 TEST(BoxConnection, RealTimeSendDuringOutputModeStepDoesNotStopTheModelQuery) {
     DeviceLinkRig r;
-    r.link.CNTBTNClick();
+    r.link.Toggle();
     // A lowered maximum runs the top-right handler, which in real-time mode sets the idle
     // step and sends a frame; the box answers it while the step still runs.
     r.setting.SetHandler(Field::TRX2, [&] {
@@ -123,7 +123,7 @@ TEST(BoxConnection, OpenFailureChangesNothing) {
     r.port.failOpenWith = "No such file or directory";
     r.connection.selected = "";
     try {
-        r.link.CNTBTNClick();
+        r.link.Toggle();
         FAIL() << "the open error must reach the caller";
     } catch (const PortError& e) {
         EXPECT_STREQ(e.what(), "No such file or directory");
@@ -137,25 +137,25 @@ TEST(BoxConnection, OpenFailureChangesNothing) {
 
 TEST(BoxConnection, ClosingDuringAReadHidesThePanelAndTheTimeOutStillReports) {
     DeviceLinkRig r;
-    r.link.CNTBTNClick();
+    r.link.Toggle();
     // A read waits for the identification.
     r.Answer("S00OPMR002");
     r.Answer("S00MDNR100");
-    r.link.ReadBtnClick();
-    r.link.CNTBTNClick();
+    r.link.Read();
+    r.link.Toggle();
     EXPECT_FALSE(r.view.panelVisible);
     EXPECT_TRUE(r.timer.active);
     EXPECT_EQ(r.Step(), 0);
-    r.link.Timer1Timer();
+    r.link.OnReplyTimeout();
     EXPECT_EQ(r.view.timeoutMessages, 1);
 }
 
 TEST(BoxConnection, LostLineClosesLikeTheButtonAndReportsOnce) {
     DeviceLinkRig r;
-    r.link.CNTBTNClick();
+    r.link.Toggle();
     r.Answer("S00OPMR002");
     r.Answer("S00MDNR105");
-    r.link.ReadBtnClick();
+    r.link.Read();
     r.controls.calls.clear();
 
     r.link.PortLost("Input/output error");
@@ -169,7 +169,7 @@ TEST(BoxConnection, LostLineClosesLikeTheButtonAndReportsOnce) {
     EXPECT_NE(r.connection.errors[0].find("Input/output error"), std::string::npos);
     // The loss ended the read: unlike after the Close button, no time-out follows.
     EXPECT_FALSE(r.timer.active);
-    r.link.Timer1Timer();
+    r.link.OnReplyTimeout();
     EXPECT_EQ(r.view.timeoutMessages, 0);
 
     // A report for a port that was never open says nothing.

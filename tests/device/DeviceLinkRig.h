@@ -99,7 +99,7 @@ struct DeviceLinkRig {
     // The box answers with one 12-byte frame and the port reports it.
     void Answer(const std::string& ten) {
         port.Receive(Reply(ten));
-        link.ComPort1RxChar();
+        link.OnBytes();
     }
     // Answers with the same frame until the link sends nothing more.
     void AnswerUntilQuiet(const std::string& ten = "S00MMB+000") {

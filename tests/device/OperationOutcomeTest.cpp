@@ -50,8 +50,8 @@ void Watch(DeviceLinkRig& r, std::vector<Seen>& seen) {
 TEST(OperationOutcome, ReadEndsDoneOnceWithTheValuesReadAndTheIndex) {
     DeviceLinkRig r;
     r.port.open = true;
-    r.link.TntRadioButton1Click(2);
-    r.link.ReadBtnClick();
+    r.link.SelectIndex(2);
+    r.link.Read();
     AnswerWholeRead(r);
     ASSERT_EQ(r.reports.outcomes.size(), 1u);
     const TOperationOutcome& o = r.reports.outcomes[0];
@@ -67,8 +67,8 @@ TEST(OperationOutcome, ReadEndsDoneOnceWithTheValuesReadAndTheIndex) {
 }
 
 TEST(OperationOutcome, WriteAndResetEndDoneAfterThePanelIsHidden) {
-    for (auto [start, op] : {std::pair{&TDeviceLink::WriteBtnClick, TOperation::Write},
-                             std::pair{&TDeviceLink::ResetBtnClick, TOperation::Reset}}) {
+    for (auto [start, op] : {std::pair{&TDeviceLink::Write, TOperation::Write},
+                             std::pair{&TDeviceLink::Reset, TOperation::Reset}}) {
         DeviceLinkRig r;
         std::vector<Seen> seen;
         Watch(r, seen);
@@ -89,10 +89,10 @@ TEST(OperationOutcome, TimeOutIsReportedOnceAfterTheMessageWhateverLateRepliesDo
     std::vector<Seen> seen;
     Watch(r, seen);
     r.port.open = true;
-    r.link.WriteBtnClick();
+    r.link.Write();
     r.Answer("S00MMB+001");
     r.view.whileMessageShown = [&r] { r.AnswerUntilQuiet(); };
-    r.link.Timer1Timer();
+    r.link.OnReplyTimeout();
     EXPECT_EQ(r.Step(), 130);  // the late replies ran the whole write
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].outcome.Operation, TOperation::Write);
@@ -103,10 +103,10 @@ TEST(OperationOutcome, TimeOutIsReportedOnceAfterTheMessageWhateverLateRepliesDo
     // A read times out; its late replies come after the message and finish it quietly.
     DeviceLinkRig late;
     late.port.open = true;
-    late.link.ReadBtnClick();
+    late.link.Read();
     late.Answer(ReadReply(0, 640));
-    late.link.Timer1Timer();
-    late.link.Timer1Timer();  // stopped: reports nothing
+    late.link.OnReplyTimeout();
+    late.link.OnReplyTimeout();  // stopped: reports nothing
     ASSERT_EQ(late.reports.outcomes.size(), 1u);
     EXPECT_EQ(late.reports.outcomes[0].Kind, TOutcomeKind::TimedOut);
     EXPECT_EQ(late.reports.outcomes[0].Values[0], 640);  // what was read until then
@@ -122,14 +122,14 @@ TEST(OperationOutcome, LineFailuresEndTheOperationOnceWithTheLinesText) {
         DeviceLinkRig r;
         std::vector<Seen> seen;
         Watch(r, seen);
-        r.link.CNTBTNClick();
+        r.link.Toggle();
         r.Answer("S00OPMR002");
         r.Answer("S00MDNR100");
-        r.link.ReadBtnClick();
+        r.link.Read();
         r.Answer(ReadReply(0, 500));
         r.link.PortLost("Input/output error");
         r.link.PortLost("Input/output error");
-        r.link.Timer1Timer();
+        r.link.OnReplyTimeout();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].outcome.Kind, TOutcomeKind::LineFailed);
         EXPECT_EQ(seen[0].outcome.Message, "Input/output error");
@@ -142,10 +142,10 @@ TEST(OperationOutcome, LineFailuresEndTheOperationOnceWithTheLinesText) {
     {
         DeviceLinkRig r;
         r.port.open = true;
-        r.link.ReadBtnClick();
+        r.link.Read();
         r.port.failWritesWith = "Broken pipe";
         EXPECT_THROW(r.Answer(ReadReply(0, 1)), PortError);
-        r.link.Timer1Timer();
+        r.link.OnReplyTimeout();
         ASSERT_EQ(r.reports.outcomes.size(), 1u);
         EXPECT_EQ(r.reports.outcomes[0].Kind, TOutcomeKind::LineFailed);
         EXPECT_EQ(r.reports.outcomes[0].Message, "Broken pipe");
@@ -154,7 +154,7 @@ TEST(OperationOutcome, LineFailuresEndTheOperationOnceWithTheLinesText) {
     {
         DeviceLinkRig r;
         r.port.open = true;
-        r.link.ReadBtnClick();
+        r.link.Read();
         AnswerWholeRead(r);
         r.link.PortLost("gone");
         EXPECT_EQ(r.reports.outcomes.size(), 1u);
@@ -165,9 +165,9 @@ TEST(OperationOutcome, LineFailuresEndTheOperationOnceWithTheLinesText) {
 TEST(OperationOutcome, ANewOperationSupersedesTheRunningOne) {
     DeviceLinkRig r;
     r.port.open = true;
-    r.link.WriteBtnClick();
+    r.link.Write();
     r.Answer("S00MMB+001");
-    r.link.ReadBtnClick();
+    r.link.Read();
     ASSERT_EQ(r.reports.outcomes.size(), 1u);
     EXPECT_EQ(r.reports.outcomes[0].Operation, TOperation::Write);
     EXPECT_EQ(r.reports.outcomes[0].Kind, TOutcomeKind::Superseded);
@@ -177,10 +177,10 @@ TEST(OperationOutcome, ANewOperationSupersedesTheRunningOne) {
     EXPECT_EQ(r.reports.outcomes[1].Kind, TOutcomeKind::Done);
 
     // A reset whose hold frame cannot be written ends the read it cut into and itself.
-    r.link.ReadBtnClick();
+    r.link.Read();
     r.port.failWritesWith = "Input/output error";
-    EXPECT_THROW(r.link.ResetBtnClick(), PortError);
-    r.link.Timer1Timer();
+    EXPECT_THROW(r.link.Reset(), PortError);
+    r.link.OnReplyTimeout();
     ASSERT_EQ(r.reports.outcomes.size(), 4u);
     EXPECT_EQ(r.reports.outcomes[2].Operation, TOperation::Read);
     EXPECT_EQ(r.reports.outcomes[2].Kind, TOutcomeKind::Superseded);
@@ -189,9 +189,9 @@ TEST(OperationOutcome, ANewOperationSupersedesTheRunningOne) {
 
     // On a closed port nothing starts and nothing is cut into.
     DeviceLinkRig closed;
-    closed.link.ReadBtnClick();
-    closed.link.ResetBtnClick();
-    closed.link.Timer1Timer();
+    closed.link.Read();
+    closed.link.Reset();
+    closed.link.OnReplyTimeout();
     EXPECT_TRUE(closed.reports.outcomes.empty());
 }
 
@@ -205,11 +205,11 @@ TEST(OperationOutcome, TheHandlerMayStartTheNextOperation) {
         if (o.Kind != TOutcomeKind::Done) return;
         doneIndices.push_back(o.Index);
         if (o.Index < 2) {
-            r.link.TntRadioButton1Click(o.Index);
-            r.link.ReadBtnClick();
+            r.link.SelectIndex(o.Index);
+            r.link.Read();
         }
     });
-    r.link.ReadBtnClick();
+    r.link.Read();
     AnswerWholeRead(r);
     // The second read is under way: its panel and time-out were not undone by the first's end.
     EXPECT_TRUE(r.view.panelVisible);
@@ -221,7 +221,7 @@ TEST(OperationOutcome, TheHandlerMayStartTheNextOperation) {
 
 TEST(BoxIdentity, EachAnswerIsReportedOncePerConnect) {
     DeviceLinkRig r;
-    r.link.CNTBTNClick();
+    r.link.Toggle();
     EXPECT_TRUE(r.reports.identities.empty());
     r.Answer("S00OPMR001");
     ASSERT_EQ(r.reports.identities.size(), 1u);
@@ -245,8 +245,8 @@ TEST(BoxIdentity, EachAnswerIsReportedOncePerConnect) {
     EXPECT_TRUE(r.reports.outcomes.empty());
 
     // The next connect identifies again.
-    r.link.CNTBTNClick();
-    r.link.CNTBTNClick();
+    r.link.Toggle();
+    r.link.Toggle();
     r.Answer("S00OPMR004");
     r.Answer("S00MDNR100");
     ASSERT_EQ(r.reports.identities.size(), 4u);
@@ -260,16 +260,16 @@ TEST(BoxIdentity, EachAnswerIsReportedOncePerConnect) {
 TEST(BoxIdentity, BoxCommandsWaitUntilTheIdentificationHasEnded) {
     DeviceLinkRig r;
     const TFieldValues before = SnapshotValues(r.setting);
-    r.link.CNTBTNClick();
+    r.link.Toggle();
     ASSERT_EQ(r.port.written.size(), 1u);  // the output-mode query
     EXPECT_TRUE(r.link.IdentificationPending());
     const auto tryAll = [&] {
-        r.link.ReadBtnClick();
+        r.link.Read();
         r.link.StartCheckedRead();
-        r.link.WriteBtnClick();
-        r.link.ResetBtnClick();
-        r.link.TntButton5Click();
-        r.link.TntButton6Click();
+        r.link.Write();
+        r.link.Reset();
+        r.link.LoadProfile();
+        r.link.SaveProfile();
     };
     tryAll();
     EXPECT_EQ(r.port.written.size(), 1u);
@@ -284,16 +284,16 @@ TEST(BoxIdentity, BoxCommandsWaitUntilTheIdentificationHasEnded) {
     EXPECT_TRUE(r.reports.identities[1].Complete());
 
     EXPECT_FALSE(r.link.IdentificationPending());
-    r.link.ReadBtnClick();
+    r.link.Read();
     AnswerWholeRead(r);
     ASSERT_EQ(r.reports.outcomes.size(), 1u);
     EXPECT_EQ(r.reports.outcomes[0].Kind, TOutcomeKind::Done);
     EXPECT_EQ(r.reports.outcomes[0].Values, Samples());
 
     // Close ends the wait for a box that never answers.
-    r.link.CNTBTNClick();
-    r.link.CNTBTNClick();
+    r.link.Toggle();
+    r.link.Toggle();
     EXPECT_TRUE(r.link.IdentificationPending());
-    r.link.CNTBTNClick();
+    r.link.Toggle();
     EXPECT_FALSE(r.link.IdentificationPending());
 }

@@ -90,7 +90,7 @@ TEST(PortName, ConnectRefusesANameWithAControlByteBeforeThePortSeesIt) {
         "1",
         13);
     try {
-        r.link.CNTBTNClick();
+        r.link.Toggle();
         ADD_FAILURE() << "connected";
     } catch (const PortError& e) {
         EXPECT_NE(std::string(e.what()).find("control character (0x00)"), std::string::npos);

@@ -53,7 +53,7 @@ TEST(RealTimeSender, WarpAndLoopFramesWithTenMillisecondPauses) {
                           {'A', Field::WRV, 25, "S00VRA+025"}};
     for (const Case& c : cases) {
         r.log.clear();
-        r.link.TntRadioButton1Click(c.index - 'A');
+        r.link.SelectIndex(c.index - 'A');
         r.setting.SetValue(c.f, c.v);
         r.sender.RealTimeSend(c.f);
         EXPECT_EQ(r.log, (EventLog{c.wire, "pause 10"}));

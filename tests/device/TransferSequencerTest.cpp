@@ -28,7 +28,7 @@ std::string ReadReply(int step, int value) {
 TEST(TransferSequencer, FullReadStoresEveryValueAndEndsQuietly) {
     DeviceLinkRig r;
     r.port.open = true;
-    r.link.ReadBtnClick();
+    r.link.Read();
     EXPECT_TRUE(r.view.panelVisible);
     EXPECT_TRUE(r.timer.active);
     EXPECT_EQ(r.view.progressMin, 0);
@@ -74,7 +74,7 @@ TEST(TransferSequencer, FullReadStoresEveryValueAndEndsQuietly) {
 TEST(TransferSequencer, FullWriteThenReadShowsStaleTemplateContent) {
     DeviceLinkRig r;
     r.port.open = true;
-    r.link.TntRadioButton1Click(9);  // memory index J
+    r.link.SelectIndex(9);  // memory index J
     for (int i = 0; i < 16; ++i) r.setting.SetValue(FieldAt(i), CornerValue(i));
     r.setting.SetValue(Field::WRH, 25);
     r.setting.SetValue(Field::WRV, 200);
@@ -83,7 +83,7 @@ TEST(TransferSequencer, FullWriteThenReadShowsStaleTemplateContent) {
     r.setting.SetValue(Field::LR, 5);
     r.setting.SetValue(Field::LT, 600);
 
-    r.link.WriteBtnClick();
+    r.link.Write();
     EXPECT_EQ(r.view.progressMin, 100);
     EXPECT_EQ(r.view.progressMax, 128);
     r.AnswerUntilQuiet();
@@ -110,7 +110,7 @@ TEST(TransferSequencer, FullWriteThenReadShowsStaleTemplateContent) {
 
     // The next read sends R000 in its corner reads and the last warp digits written (WPV 093).
     r.port.written.clear();
-    r.link.ReadBtnClick();
+    r.link.Read();
     r.AnswerUntilQuiet("S00XAA0000");
     ASSERT_EQ(r.port.written.size(), 22u);
     EXPECT_EQ(FrameText(r.port.written[0]), "S00XJAR000");
@@ -123,7 +123,7 @@ TEST(TransferSequencer, RealTimeChangesShareTheTemplatesWithTheSequences) {
     DeviceLinkRig r;
     r.port.open = true;
     TRealTimeSender sender(r.setting, r.link, r.port, r.pause, r.view, [] { return true; });
-    r.link.TntRadioButton1Click(2);  // index C
+    r.link.SelectIndex(2);  // index C
     r.setting.SetValue(Field::WRH, 150);
     sender.RealTimeSend(Field::WRH);
     r.setting.SetValue(Field::TLX2, 640);
@@ -132,7 +132,7 @@ TEST(TransferSequencer, RealTimeChangesShareTheTemplatesWithTheSequences) {
 
     // The read starts its corner reads from R000 but keeps the warp digits sent in real time.
     r.port.written.clear();
-    r.link.ReadBtnClick();
+    r.link.Read();
     r.AnswerUntilQuiet("S00XAA0000");
     ASSERT_EQ(r.port.written.size(), 22u);
     EXPECT_EQ(FrameText(r.port.written[4]), "S00XCBR000");
@@ -143,7 +143,7 @@ TEST(TransferSequencer, RealTimeChangesShareTheTemplatesWithTheSequences) {
     r.setting.SetValue(Field::LR, 4);
     sender.RealTimeSend(Field::LR);
     r.port.written.clear();
-    r.link.WriteBtnClick();
+    r.link.Write();
     r.AnswerUntilQuiet();
     ASSERT_EQ(r.port.written.size(), 24u);
     EXPECT_EQ(FrameText(r.port.written[17]), "S00HRC+025");  // the read stored 0, clamped to 25
@@ -153,7 +153,7 @@ TEST(TransferSequencer, RealTimeChangesShareTheTemplatesWithTheSequences) {
 TEST(TransferSequencer, WriteTakesEachValueWhenItsStepRuns) {
     DeviceLinkRig r;
     r.port.open = true;
-    r.link.WriteBtnClick();
+    r.link.Write();
     r.Answer("S00MMB+001");                // step 100 sends TLX1
     r.setting.SetValue(Field::TLX1, 500);  // too late for this write
     r.setting.SetValue(Field::WPH, 12);    // its step has not come yet
@@ -169,7 +169,7 @@ TEST(TransferSequencer, ResetSetsDefaultsAndWritesThem) {
     r.setting.SetValue(Field::LT, 44);
 
     // Closed port: the values are reset and nothing is sent.
-    r.link.ResetBtnClick();
+    r.link.Reset();
     EXPECT_EQ(r.setting.GetValue(Field::TLX3), 0);
     EXPECT_EQ(r.setting.GetValue(Field::TRX2), 1920);
     EXPECT_EQ(r.setting.GetValue(Field::LT), 0);
@@ -178,7 +178,7 @@ TEST(TransferSequencer, ResetSetsDefaultsAndWritesThem) {
 
     r.port.open = true;
     r.setting.SetValue(Field::WPV, 99);
-    r.link.ResetBtnClick();
+    r.link.Reset();
     EXPECT_EQ(r.view.progressMax, 127);
     EXPECT_EQ(r.view.progressMin, 100);
     EXPECT_TRUE(r.view.panelVisible);
@@ -207,7 +207,7 @@ TEST(TransferSequencer, SingleOutputModelCoversOutputOneOnly) {
     r.link.ApplyModel(kSingleOutputModelNumber);
     ASSERT_TRUE(r.link.State().SingleOutputModel);
 
-    r.link.ReadBtnClick();
+    r.link.Read();
     r.AnswerUntilQuiet("S00XAA0010");
     std::vector<std::string> frames;
     for (const auto& f : r.port.written) frames.push_back(FrameText(f));
@@ -221,7 +221,7 @@ TEST(TransferSequencer, SingleOutputModelCoversOutputOneOnly) {
 
     r.port.written.clear();
     r.view.positions.clear();
-    r.link.WriteBtnClick();
+    r.link.Write();
     r.AnswerUntilQuiet();
     frames.clear();
     for (const auto& f : r.port.written) frames.push_back(FrameText(f));
@@ -236,13 +236,13 @@ TEST(TransferSequencer, SingleOutputModelCoversOutputOneOnly) {
 TEST(TransferSequencer, TimeOutReportsOnceAndALateReplyCarriesOn) {
     DeviceLinkRig r;
     r.port.open = true;
-    r.link.ReadBtnClick();
-    r.link.Timer1Timer();
+    r.link.Read();
+    r.link.OnReplyTimeout();
     EXPECT_EQ(r.view.timeoutMessages, 1);
     EXPECT_FALSE(r.view.panelVisible);
     EXPECT_FALSE(r.timer.active);
     EXPECT_EQ(r.Step(), 0);
-    r.link.Timer1Timer();  // a stopped timer reports nothing more
+    r.link.OnReplyTimeout();  // a stopped timer reports nothing more
     EXPECT_EQ(r.view.timeoutMessages, 1);
 
     // The late reply runs step 0; the read goes on without panel and without time-out.
@@ -259,26 +259,26 @@ TEST(TransferSequencer, TimeOutReportsOnceAndALateReplyCarriesOn) {
 TEST(TransferSequencer, LateReplyWhileTheMessageIsUpStartsNoNewTimeOut) {
     DeviceLinkRig r;
     r.port.open = true;
-    r.link.WriteBtnClick();
+    r.link.Write();
     r.view.whileMessageShown = [&r] {
         r.Answer("S00MMB+001");
         r.Answer("S00XAA0000");
     };
-    r.link.Timer1Timer();
+    r.link.OnReplyTimeout();
     EXPECT_EQ(r.Step(), 102);
     EXPECT_FALSE(r.timer.active);
     EXPECT_FALSE(r.view.panelVisible);
     r.view.whileMessageShown = nullptr;
-    r.link.Timer1Timer();
+    r.link.OnReplyTimeout();
     EXPECT_EQ(r.view.timeoutMessages, 1);
 }
 
 TEST(TransferSequencer, WritePressedDuringAReadTakesOverTheLine) {
     DeviceLinkRig r;
     r.port.open = true;
-    r.link.ReadBtnClick();
+    r.link.Read();
     r.port.Receive("S00XA");  // part of the read's reply is already waiting
-    r.link.WriteBtnClick();
+    r.link.Write();
     EXPECT_EQ(r.port.BytesWaiting(), 0u);
     EXPECT_EQ(r.Step(), 100);
     // The read's reply, arriving now, is taken as the answer to the hold frame.
@@ -300,13 +300,13 @@ TEST(TransferSequencer, ReceiveTriggerTakesWhatIsWaitingUpToTheBuffer) {
          {Case{11, false, 11}, Case{12, true, 0}, Case{24, true, 0}, Case{600, true, 88}}) {
         DeviceLinkRig r;
         r.port.open = true;
-        r.link.ReadBtnClick();
+        r.link.Read();
         std::string bytes;
         for (int i = 0; bytes.size() < c.bytes; ++i) bytes += Reply("S00XAA" + Digits4(640 + i));
         bytes.resize(c.bytes);
         r.port.Receive(bytes);
         const int starts = r.timer.starts;
-        r.link.ComPort1RxChar();
+        r.link.OnBytes();
         EXPECT_EQ(r.port.BytesWaiting(), c.left) << c.bytes;
         EXPECT_EQ(r.Step(), c.runs ? 1 : 0) << c.bytes;
         EXPECT_EQ(r.timer.starts, c.runs ? starts + 1 : starts) << c.bytes;
@@ -318,9 +318,9 @@ TEST(TransferSequencer, ReceiveTriggerTakesWhatIsWaitingUpToTheBuffer) {
 TEST(TransferSequencer, ShortReplyWaitsForTheRestAndShiftsTheValue) {
     DeviceLinkRig r;
     r.port.open = true;
-    r.link.ReadBtnClick();
+    r.link.Read();
     r.port.Receive("0\r\n");  // the tail of some earlier frame
-    r.link.ComPort1RxChar();
+    r.link.OnBytes();
     EXPECT_EQ(r.Step(), 0);
     r.Answer("S00XAA0777");  // 15 bytes now wait; the value positions hold "XAA0"
     EXPECT_EQ(r.Step(), 1);
@@ -335,7 +335,7 @@ TEST(TransferSequencer, FrameReceivedGoesThroughTheDispatcher) {
         ++dispatched;
         r.link.RunSequenceStep();
     });
-    r.link.ReadBtnClick();
+    r.link.Read();
     r.Answer("S00XAA0042");
     EXPECT_EQ(dispatched, 1);
     EXPECT_EQ(r.setting.GetValue(Field::TLX1), 42);
@@ -344,12 +344,12 @@ TEST(TransferSequencer, FrameReceivedGoesThroughTheDispatcher) {
 TEST(TransferSequencer, FailedWriteEndsTheOperationAndKeepsTheValue) {
     DeviceLinkRig r;
     r.port.open = true;
-    r.link.ReadBtnClick();
+    r.link.Read();
     r.Answer("S00XAA0100");
     r.port.failWritesWith = "Input/output error";
     r.port.Receive(Reply("S00YAA0200"));
     try {
-        r.link.ComPort1RxChar();
+        r.link.OnBytes();
         FAIL() << "the port error must reach the caller";
     } catch (const PortError& e) {
         EXPECT_STREQ(e.what(), "Input/output error");
@@ -359,11 +359,11 @@ TEST(TransferSequencer, FailedWriteEndsTheOperationAndKeepsTheValue) {
     // The failure has been reported; no time-out message follows it.
     EXPECT_FALSE(r.view.panelVisible);
     EXPECT_FALSE(r.timer.active);
-    r.link.Timer1Timer();
+    r.link.OnReplyTimeout();
     EXPECT_EQ(r.view.timeoutMessages, 0);
 
     // The same when the starter's own frame cannot be written.
-    EXPECT_THROW(r.link.WriteBtnClick(), PortError);
+    EXPECT_THROW(r.link.Write(), PortError);
     EXPECT_FALSE(r.view.panelVisible);
     EXPECT_FALSE(r.timer.active);
 }
@@ -378,15 +378,15 @@ TEST(TransferSequencer, StartersSetPanelProgressAndTimerInTheirOwnOrder) {
     };
     const Case cases[] = {
         {"read",
-         &TDeviceLink::ReadBtnClick,
+         &TDeviceLink::Read,
          {"clear", "min 0", "position 0", "max 19", "panel show", "timer start",
           "write S00XAAR000"}},
         {"write",
-         &TDeviceLink::WriteBtnClick,
+         &TDeviceLink::Write,
          {"clear", "panel show", "timer start", "write S00MMB+001", "position 100", "max 128",
           "min 100"}},
         {"reset",
-         &TDeviceLink::ResetBtnClick,
+         &TDeviceLink::Reset,
          {"clear", "write S00MMB+001", "position 100", "max 127", "min 100", "timer start",
           "panel show"}},
     };
@@ -401,13 +401,13 @@ TEST(TransferSequencer, StartersSetPanelProgressAndTimerInTheirOwnOrder) {
 TEST(TransferSequencer, ResetWhoseHoldFrameFailsEndsTheRunningRead) {
     DeviceLinkRig r;
     r.port.open = true;
-    r.link.ReadBtnClick();
+    r.link.Read();
     r.port.failWritesWith = "Input/output error";
-    EXPECT_THROW(r.link.ResetBtnClick(), PortError);
+    EXPECT_THROW(r.link.Reset(), PortError);
     // The error has been shown; the read it cut off must not time out on top of it.
     EXPECT_FALSE(r.view.panelVisible);
     EXPECT_FALSE(r.timer.active);
-    r.link.Timer1Timer();
+    r.link.OnReplyTimeout();
     EXPECT_EQ(r.view.timeoutMessages, 0);
 }
 
@@ -420,12 +420,12 @@ TEST(TransferSequencer, ProfileCommandsSendOneFrameOutsideAnySequence) {
     for (const Case c :
          {Case{2, true, "S00PFL+002"}, Case{4, false, "S00PFX+004"}, Case{0, true, "S00PFL+000"}}) {
         DeviceLinkRig r;
-        r.link.ProfileIndexClick(c.tag);
-        c.load ? r.link.TntButton5Click() : r.link.TntButton6Click();
+        r.link.SelectProfileIndex(c.tag);
+        c.load ? r.link.LoadProfile() : r.link.SaveProfile();
         EXPECT_TRUE(r.log.empty()) << "closed port sends nothing";
 
         r.port.open = true;
-        c.load ? r.link.TntButton5Click() : r.link.TntButton6Click();
+        c.load ? r.link.LoadProfile() : r.link.SaveProfile();
         EXPECT_EQ(r.log, (EventLog{"clear", c.wire}));
         EXPECT_EQ(r.Step(), 200);
         EXPECT_FALSE(r.view.panelVisible);
@@ -442,8 +442,8 @@ TEST(TransferSequencer, ProfileCommandsSendOneFrameOutsideAnySequence) {
 
 TEST(TransferSequencer, ReadWriteAndProfileNeedAnOpenPort) {
     DeviceLinkRig r;
-    r.link.ReadBtnClick();
-    r.link.WriteBtnClick();
+    r.link.Read();
+    r.link.Write();
     EXPECT_TRUE(r.log.empty());
     EXPECT_FALSE(r.view.panelVisible);
     EXPECT_FALSE(r.timer.active);

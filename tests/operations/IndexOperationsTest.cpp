@@ -46,11 +46,11 @@ TEST(IndexOperations, SendTheFramesAndPausesOfTheClassicButtons) {
     };
     const Case cases[] = {
         {"read", [](const TFieldValues&) { return std::make_unique<TReadIndex>(4); },
-         &TDeviceLink::ReadBtnClick},
+         &TDeviceLink::Read},
         {"write", [](const TFieldValues& v) { return std::make_unique<TWriteIndex>(4, v); },
-         &TDeviceLink::WriteBtnClick},
+         &TDeviceLink::Write},
         {"reset", [](const TFieldValues&) { return std::make_unique<TResetIndex>(4); },
-         &TDeviceLink::ResetBtnClick},
+         &TDeviceLink::Reset},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,7 +59,7 @@ TEST(IndexOperations, SendTheFramesAndPausesOfTheClassicButtons) {
             PutIntoBox(r->box, 4, SampleValues(2));
             PutBackValues(r->setting, SampleValues(5));
         }
-        byButton.link.TntRadioButton1Click(3);
+        byButton.link.SelectIndex(3);
         (byButton.link.*c.classic)();
         byButton.Pump();
 
@@ -271,7 +271,7 @@ TEST(IndexOperations, VerifyAsksAgainOnceForAReplyThatDoesNotAnswerTheRead) {
     r.port.alterReply = [](int n, TCommandFrame& reply) {
         if (n == 3) reply[3] = 'Q';
     };
-    r.link.ReadBtnClick();
+    r.link.Read();
     r.Pump();
     EXPECT_EQ(r.port.written.size(), 22u);
 }

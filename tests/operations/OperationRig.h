@@ -82,13 +82,13 @@ struct OperationRig {
             const TCommandFrame reply = port.replies.front();
             port.replies.pop_front();
             port.Receive(std::string(reply.begin(), reply.end()));
-            link.ComPort1RxChar();
+            link.OnBytes();
         }
     }
     // Pumps, then lets the reply time-out run out once.
     void PumpThenTimeOut() {
         Pump();
-        link.Timer1Timer();
+        link.OnReplyTimeout();
     }
     // Frames written since the log was last cleared, in order.
     std::vector<std::string> Frames() const {

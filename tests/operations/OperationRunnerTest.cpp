@@ -22,7 +22,7 @@ TEST(OperationRunner, RefusesAtOnceAndLeavesNothingPending) {
 
         r.port.open = true;
         PutIntoBox(r.box, 1, SampleValues(2));
-        r.link.ReadBtnClick();
+        r.link.Read();
         r.Pump();
         for (const std::string& f : r.Frames()) EXPECT_EQ(f.find("S00MMB"), std::string::npos) << f;
         EXPECT_TRUE(r.results.empty());
@@ -35,12 +35,12 @@ TEST(OperationRunner, RefusesAtOnceAndLeavesNothingPending) {
     {
         OperationRig r;
         r.port.silentAfter = 0;
-        r.link.ReadBtnClick();
+        r.link.Read();
         EXPECT_EQ(r.Start(std::make_unique<TReadIndex>(1)), TRefusal::Busy);
-        r.link.Timer1Timer();
+        r.link.OnReplyTimeout();
         ASSERT_FALSE(r.Start(std::make_unique<TReadIndex>(2)));
         EXPECT_EQ(r.Start(std::make_unique<TReadIndex>(3)), TRefusal::Busy);
-        r.link.Timer1Timer();
+        r.link.OnReplyTimeout();
         ASSERT_EQ(r.results.size(), 1u);
         EXPECT_EQ(r.Result().Kind, TResultKind::TimedOut);
         EXPECT_EQ(r.Result().Index, 2);
@@ -48,7 +48,7 @@ TEST(OperationRunner, RefusesAtOnceAndLeavesNothingPending) {
     // Connected, but the box has not said what it is yet: its answers are no operation's.
     {
         OperationRig r(false);
-        r.link.CNTBTNClick();
+        r.link.Toggle();
         const TFieldValues before = SnapshotValues(r.setting);
         EXPECT_EQ(r.Start(std::make_unique<TReadIndex>(1)), TRefusal::Identifying);
         EXPECT_EQ(r.Start(std::make_unique<TWriteIndex>(1, SampleValues(1))),
@@ -70,12 +70,12 @@ TEST(OperationRunner, RefusesAtOnceAndLeavesNothingPending) {
 
 TEST(OperationRunner, AClassicButtonCuttingInEndsTheOperationOnce) {
     OperationRig r;
-    r.link.TntRadioButton1Click(6);  // the window's index 7
+    r.link.SelectIndex(6);  // the window's index 7
     r.port.silentAfter = 6;
     ASSERT_FALSE(r.Start(std::make_unique<TWriteIndex>(2, SampleValues(1))));
     r.Pump();
     r.port.silentAfter.reset();
-    r.link.ReadBtnClick();  // the user's Read
+    r.link.Read();  // the user's Read
     r.Pump();
 
     ASSERT_EQ(r.results.size(), 1u);

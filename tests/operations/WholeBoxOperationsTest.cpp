@@ -35,7 +35,7 @@ TFieldValues FileValues(const std::string& path) {
 
 // The window: index 5 selected, TV1 shifted.
 TFieldValues PrepareWindow(OperationRig& r) {
-    r.link.TntRadioButton1Click(4);
+    r.link.SelectIndex(4);
     r.setting.SetValue(Field::TLX1, 500);
     r.setting.SetValue(Field::TRX1, 1000);
     r.editors.ShiftModeClick(1, true);

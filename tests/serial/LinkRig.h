@@ -103,21 +103,21 @@ public:
         server.Start();
         connection.portName = server.SlavePath();
         reports.Attach(link);
-        port.SetReceivedHandler([this] { link.ComPort1RxChar(); });
+        port.SetReceivedHandler([this] { link.OnBytes(); });
         port.SetLostHandler([this](const std::string& text) { link.PortLost(text); });
-        timer.SetTimeoutHandler([this] { link.Timer1Timer(); });
+        timer.SetTimeoutHandler([this] { link.OnReplyTimeout(); });
     }
 
     // Opens the port and waits for both identification replies to be applied.
     bool Connect() {
         const int before = controls.calls;
-        link.CNTBTNClick();
+        link.Toggle();
         return RunUntil([&] { return controls.calls >= before + 27; }, std::chrono::seconds(10));
     }
 
-    bool RunRead() { return RunToOutcome(&TDeviceLink::ReadBtnClick); }
+    bool RunRead() { return RunToOutcome(&TDeviceLink::Read); }
     bool RunWrite(bool reset = false) {
-        return RunToOutcome(reset ? &TDeviceLink::ResetBtnClick : &TDeviceLink::WriteBtnClick);
+        return RunToOutcome(reset ? &TDeviceLink::Reset : &TDeviceLink::Write);
     }
     // Starts an operation and waits for its outcome; true when it is done.
     bool RunToOutcome(void (TDeviceLink::*start)()) {

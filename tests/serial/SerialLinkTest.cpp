@@ -84,7 +84,7 @@ TEST(SerialLink, FullReadWriteAndResetByteForByte) {
     ASSERT_TRUE(rig.Connect());
     EXPECT_EQ(rig.FramesFrom(0), (std::vector<std::string>{"S00OPMR000", "S00MDNR001"}));
     Preload(rig.server, 1);
-    rig.link.TntRadioButton1Click(1);
+    rig.link.SelectIndex(1);
 
     std::size_t mark = rig.server.FrameCount();
     std::size_t writesMark = rig.timedPort.writes.size();
@@ -182,15 +182,15 @@ TEST(SerialLink, ProfileSaveAndLoadReachTheBox) {
     LinkRig rig;
     ASSERT_TRUE(rig.Connect());
     Preload(rig.server, 0);
-    rig.link.ProfileIndexClick(2);
+    rig.link.SelectProfileIndex(2);
     const std::size_t mark = rig.server.FrameCount();
-    rig.link.TntButton6Click();
+    rig.link.SaveProfile();
     ASSERT_TRUE(rig.server.WaitForFrames(mark + 1, 2s));
     rig.server.WithBox([](sim::BoxEmulator& box) {
         box.SetValue(0, 0, 1);
         return 0;
     });
-    rig.link.TntButton5Click();
+    rig.link.LoadProfile();
     ASSERT_TRUE(rig.server.WaitForFrames(mark + 2, 2s));
     RunFor(100ms);  // the replies are taken in and ignored
 
@@ -203,7 +203,7 @@ TEST(SerialLink, ProfileSaveAndLoadReachTheBox) {
 TEST(SerialLink, NoReplyTimesOutOnceAndKeepsTheStep) {
     LinkRig rig(sim::BoxEmulator(), {.SilentAfter = 2});
     ASSERT_TRUE(rig.Connect());
-    rig.link.WriteBtnClick();
+    rig.link.Write();
     ASSERT_TRUE(RunUntil([&] { return rig.view.timeoutMessages > 0; }, 4s));
     EXPECT_FALSE(rig.view.panelVisible);
     EXPECT_EQ(rig.link.Step(), 100);
@@ -217,7 +217,7 @@ TEST(SerialLink, LateReplyAfterTheTimeOutCarriesOnToTheEnd) {
     LinkRig rig(sim::BoxEmulator(), {.OnlyFrame = 3, .DelayMs = 2600});
     ASSERT_TRUE(rig.Connect());
     Preload(rig.server, 0);
-    rig.link.ReadBtnClick();
+    rig.link.Read();
     ASSERT_TRUE(RunUntil([&] { return rig.view.timeoutMessages > 0; }, 4s));
     EXPECT_EQ(rig.link.Step(), 0);
     ASSERT_TRUE(RunUntil([&] { return rig.link.Step() == 21; }, 5s));
@@ -239,7 +239,7 @@ TEST(SerialLink, RepliesJustInsideTheTimeOutAreTaken) {
     Preload(rig.server, 0);
     rig.server.SetFaults({.DelayMs = 1920});  // every reply of the read
     const std::size_t mark = rig.server.FrameCount();
-    rig.link.ReadBtnClick();
+    rig.link.Read();
     ASSERT_TRUE(RunUntil([&] { return !rig.view.panelVisible; }, 40s));
     EXPECT_EQ(rig.view.timeoutMessages, 0);
     EXPECT_EQ(rig.link.Step(), 21);
@@ -251,7 +251,7 @@ TEST(SerialLink, AReplyJustPastTheTimeOutIsReported) {
     LinkRig rig(sim::BoxEmulator(),
                 {.OnlyFrame = 3, .DelayMs = 2080, .PhaseFrame = 2, .PhaseMs = 325});
     ASSERT_TRUE(rig.Connect());
-    rig.link.ReadBtnClick();
+    rig.link.Read();
     ASSERT_TRUE(RunUntil([&] { return !rig.view.panelVisible; }, 5s));
     EXPECT_EQ(rig.view.timeoutMessages, 1);
     EXPECT_EQ(rig.link.Step(), 0);  // reported before the reply came
@@ -271,7 +271,7 @@ TEST(SerialLink, SixHundredBytesAtOnceRead512AndLeaveTheRestWaiting) {
     LinkRig rig(sim::BoxEmulator(), {.SilentAfter = 3, .OnlyFrame = 3, .ExtraBytes = 588});
     ASSERT_TRUE(rig.Connect());
     Preload(rig.server, 0);
-    rig.link.ReadBtnClick();
+    rig.link.Read();
     ASSERT_TRUE(RunUntil([&] { return rig.server.FrameCount() >= 4; }, 10s));
     RunFor(200ms);
     EXPECT_EQ(rig.link.Step(), 1);
@@ -284,7 +284,7 @@ TEST(SerialLink, ElevenBytesRunNothing) {
     LinkRig rig(sim::BoxEmulator(), {.OnlyFrame = 3, .TruncateTo = 11});
     ASSERT_TRUE(rig.Connect());
     Preload(rig.server, 0);
-    rig.link.ReadBtnClick();
+    rig.link.Read();
     RunFor(500ms);
     EXPECT_EQ(rig.link.Step(), 0);
     EXPECT_EQ(rig.port.BytesWaiting(), 11u);
@@ -296,7 +296,7 @@ TEST(SerialLink, ElevenBytesRunNothing) {
 TEST(SerialLink, HangUpDuringAReadClosesThePortAndSaysSoOnce) {
     LinkRig rig(sim::BoxEmulator(), {.HangUpAfter = 8});
     ASSERT_TRUE(rig.Connect());
-    rig.link.ReadBtnClick();
+    rig.link.Read();
     ASSERT_TRUE(RunUntil([&] { return !rig.link.IsOpen(); }, 10s));
     // A flood of errors, or the reply time-out of the read the loss ended, would show up here.
     RunFor(2500ms);

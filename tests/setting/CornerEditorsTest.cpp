@@ -31,7 +31,7 @@ TEST_F(CornerEditors, BarMoveUpdatesEditBarAndDiagramAndSendsNothingOffline) {
 }
 
 TEST_F(CornerEditors, RealTimeSendsOneCornerFrameAfterTheRedraw) {
-    link.TntRadioButton1Click(2);  // index C
+    link.SelectIndex(2);  // index C
     TStepFixture::PlaceAt(link, 17);
     GoRealTime();
     setting.SetValue(Field::TRX2, 1000);

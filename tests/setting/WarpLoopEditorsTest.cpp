@@ -28,7 +28,7 @@ TEST_F(WarpLoopEditors, EachChangeSendsItsFrameWithTenMsPause) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
         setting.SetValue(c.f, c.value == 100 ? 99 : 100);  // so the value below is a change
-        link.TntRadioButton1Click(c.index - 'A');
+        link.SelectIndex(c.index - 'A');
         GoRealTime();
         setting.SetValue(c.f, c.value);
         EXPECT_EQ(log, (EventLog{c.frame, "pause 10"}));

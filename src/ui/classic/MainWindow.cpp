@@ -108,7 +108,7 @@ TForm1::TForm1(const std::string& languageDirectory)
     port_ = std::make_unique<TQtComPort>(slotGuard_);
     pause_ = std::make_unique<TSleepPause>();
     timer_ = std::make_unique<TQtReplyTimer>(slotGuard_);
-    timer_->SetTimeoutHandler([this] { link_->Timer1Timer(); });
+    timer_->SetTimeoutHandler([this] { link_->OnReplyTimeout(); });
     // Every frame passes the traffic tap; it formats nothing while no one listens.
     trace_ = std::make_unique<TTraceComPort>(*port_, TTraceComPort::Sink());
     link_ = std::make_unique<TDeviceLink>(setting_, *trace_, *pause_, *timer_, sequencerView_,
@@ -127,7 +127,7 @@ TForm1::TForm1(const std::string& languageDirectory)
         QEvent frameReceived(WM_FRAME_RECEIVED);
         QCoreApplication::sendEvent(this, &frameReceived);
     });
-    port_->SetReceivedHandler([this] { link_->ComPort1RxChar(); });
+    port_->SetReceivedHandler([this] { link_->OnBytes(); });
     link_->SetIdentityHandler([this](const TBoxIdentity& id) {
         if (!id.Complete()) return;
         // Remembered once a box answered on it: a port that opens but where no box ever
@@ -323,13 +323,13 @@ void TForm1::WireControls() {
     for (int tag = 0; tag < kMemoryIndexCount; ++tag) {
         connect(c_.indexButtons[static_cast<std::size_t>(tag)], &QRadioButton::toggled, this,
                 [this, tag](bool checked) {
-                    if (checked) slotGuard_.GuardSlot([&] { link_->TntRadioButton1Click(tag); });
+                    if (checked) slotGuard_.GuardSlot([&] { link_->SelectIndex(tag); });
                 });
     }
     for (int tag = 0; tag < 5; ++tag) {
         connect(c_.profileButtons[static_cast<std::size_t>(tag)], &QRadioButton::toggled, this,
                 [this, tag](bool checked) {
-                    if (checked) slotGuard_.GuardSlot([&] { link_->ProfileIndexClick(tag); });
+                    if (checked) slotGuard_.GuardSlot([&] { link_->SelectProfileIndex(tag); });
                 });
     }
 
@@ -359,7 +359,7 @@ void TForm1::WireControls() {
     connect(c_.ReadBtn, &QAbstractButton::clicked, this, [this, refusedWhileIdentifying] {
         if (refusedWhileIdentifying(c_.ReadBtn)) return;
         if (link_->IsOpen()) history_.BeginOperation(Text(TExtraCaption::StepRead));
-        slotGuard_.GuardSlot([&] { link_->ReadBtnClick(); });
+        slotGuard_.GuardSlot([&] { link_->Read(); });
     });
     // Write and Reset ask the write gates first while a line is open (a safety copy may have to
     // be read); without a line the buttons do what they always do.
@@ -376,12 +376,12 @@ void TForm1::WireControls() {
                     });
                 });
     };
-    overwriteClick(c_.WriteBtn, TOverwrite::Write, [this] { link_->WriteBtnClick(); });
+    overwriteClick(c_.WriteBtn, TOverwrite::Write, [this] { link_->Write(); });
     overwriteClick(c_.ResetBtn, TOverwrite::Reset, [this] {
         // Without a line the reset values are put in place at once, and nothing ends later.
         if (link_->IsOpen()) {
             history_.BeginOperation(Text(TExtraCaption::StepReset));
-            link_->ResetBtnClick();
+            link_->Reset();
             return;
         }
         history_.Begin(Text(TExtraCaption::StepReset));
@@ -389,10 +389,10 @@ void TForm1::WireControls() {
             TUndoHistory& history;
             ~EndStep() { history.End(); }
         } endStep{history_};
-        link_->ResetBtnClick();
+        link_->Reset();
     });
-    linkClick(c_.TntButton5, &TDeviceLink::TntButton5Click);
-    linkClick(c_.TntButton6, &TDeviceLink::TntButton6Click);
+    linkClick(c_.TntButton5, &TDeviceLink::LoadProfile);
+    linkClick(c_.TntButton6, &TDeviceLink::SaveProfile);
     click(c_.CNTBTN, &TForm1::CNTBTNClick);
     click(c_.TntButton1, &TForm1::TntButton1Click);
     click(c_.TntButton2, &TForm1::TntButton2Click);
@@ -604,7 +604,7 @@ void TForm1::CNTBTNClick() {
     } stopUnlessOpen{*this};
     const bool wasOpen = link_->IsOpen();
     try {
-        link_->CNTBTNClick();
+        link_->Toggle();
     } catch (const PortError& e) {
         if (wasOpen) throw;
         // The platform's text alone does not say which port it is about.
