@@ -37,7 +37,6 @@ public:
     void PortLost(const std::string& platformText);
 
 private:
-
     TTransferSequencer& sequencer_;
     IComPort& port_;
     ISequencerView& view_;

@@ -57,7 +57,7 @@ void TOperationRunner::StartTransfer(int index, void (TDeviceLink::*start)()) {
         TOperationOutcome o;
         o.Operation = start == &TDeviceLink::Write   ? TOperation::Write
                       : start == &TDeviceLink::Reset ? TOperation::Reset
-                                                             : TOperation::Read;
+                                                     : TOperation::Read;
         o.Kind = TOutcomeKind::LineFailed;
         o.Index = index;
         o.Message = "the port is not open";
