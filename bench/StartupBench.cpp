@@ -1,6 +1,8 @@
 // Launch to the first frame, peak memory and shared libraries of trevok-align against a bare
 // Qt Widgets window of the same size, launched alternately under one X server; how long after
 // its first frame the port list is filled; then, if asked, its CPU share while it idles.
+// Time and memory are taken in each program once its first frame is painted. The bare window
+// shows a line in the program's font; the same window without text is measured beside it.
 //   bench_startup [runs (9)] [idle-seconds (0)]
 // Starts an Xvfb of its own unless BENCH_PLATFORM=offscreen.
 #include <fcntl.h>
@@ -52,9 +54,10 @@ std::vector<char*> Environment(bool reportShown) {
     return env;
 }
 
-// Starts program; with reportShown it prints "shown <monotonic ns> libraries <n>" on its first
-// paint (trevok-align then "ports <ns>" once its port list is filled) and quits.
-Launch LaunchOnce(const std::string& program) {
+// Starts program; with reportShown it prints "shown <monotonic ns> libraries <n> rss_kb <kB>"
+// once its first frame is painted (trevok-align then "ports <ns>" once its port list is
+// filled) and quits.
+Launch LaunchOnce(const std::string& program, const char* argument = nullptr) {
     int out[2];
     if (pipe(out) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -62,7 +65,7 @@ Launch LaunchOnce(const std::string& program) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     auto env = Environment(true);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
     const long long start = NowNs();
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
@@ -83,9 +86,11 @@ Launch LaunchOnce(const std::string& program) {
     wait4(pid, &status, 0, &usage);
     long long shown = 0, ports = 0;
     int libraries = -1;
+    long rssKb = -1;
     if (const auto at = text.find("shown ");
         at != std::string::npos &&
-        std::sscanf(text.c_str() + at, "shown %lld libraries %d", &shown, &libraries) == 2) {
+        std::sscanf(text.c_str() + at, "shown %lld libraries %d rss_kb %ld", &shown, &libraries,
+                    &rssKb) >= 2) {
         l.visibleMs = (shown - start) / 1e6;
         l.libraries = libraries;
     }
@@ -93,7 +98,8 @@ Launch LaunchOnce(const std::string& program) {
         at != std::string::npos && std::sscanf(text.c_str() + at, "ports %lld", &ports) == 1 &&
         shown > 0)
         l.portsMs = (ports - shown) / 1e6;
-    l.maxRssKb = usage.ru_maxrss;
+    // The peak at the first frame; the whole run's only where the program could not say.
+    l.maxRssKb = rssKb > 0 ? rssKb : usage.ru_maxrss;
     return l;
 }
 
@@ -180,11 +186,12 @@ int main(int argc, char** argv) {
 
     LaunchOnce(ours);  // warm the page cache and write the first-start files
     LaunchOnce(bare);
-    std::vector<double> oursMs, bareMs, oursKb, bareKb, portsMs;
+    LaunchOnce(bare, "--no-text");
+    std::vector<double> oursMs, bareMs, oursKb, bareKb, portsMs, plainMs, plainKb;
     int libraries = 0, bareLibraries = 0;
     for (int i = 0; i < runs; ++i) {
-        const Launch o = LaunchOnce(ours), b = LaunchOnce(bare);
-        if (o.visibleMs < 0 || b.visibleMs < 0 || o.portsMs < 0) {
+        const Launch o = LaunchOnce(ours), b = LaunchOnce(bare), p = LaunchOnce(bare, "--no-text");
+        if (o.visibleMs < 0 || b.visibleMs < 0 || p.visibleMs < 0 || o.portsMs < 0) {
             std::fprintf(stderr, "bench_startup: a window did not report its first paint\n");
             return 1;
         }
@@ -193,15 +200,19 @@ int main(int argc, char** argv) {
         portsMs.push_back(o.portsMs);
         oursKb.push_back(static_cast<double>(o.maxRssKb));
         bareKb.push_back(static_cast<double>(b.maxRssKb));
+        plainMs.push_back(p.visibleMs);
+        plainKb.push_back(static_cast<double>(p.maxRssKb));
         libraries = std::max(libraries, o.libraries);
         bareLibraries = std::max(bareLibraries, b.libraries);
     }
     const double om = Median(oursMs), bm = Median(bareMs), ok = Median(oursKb), bk = Median(bareKb);
+    const double pm = Median(plainMs), pk = Median(plainKb);
     std::printf(
         "startup: ratio=%.2f rss_ratio=%.2f ports_ms=%.1f libraries=%d ours_ms=%.1f "
-        "bare_ms=%.1f ours_rss_kb=%.0f bare_rss_kb=%.0f bare_libraries=%d runs=%d platform=%s\n",
-        om / bm, ok / bk, Median(portsMs), libraries, om, bm, ok, bk, bareLibraries, runs,
-        platform ? platform : "xcb");
+        "bare_ms=%.1f ours_rss_kb=%.0f bare_rss_kb=%.0f bare_libraries=%d no_text_ratio=%.2f "
+        "no_text_rss_ratio=%.2f no_text_ms=%.1f no_text_rss_kb=%.0f runs=%d platform=%s\n",
+        om / bm, ok / bk, Median(portsMs), libraries, om, bm, ok, bk, bareLibraries, om / pm,
+        ok / pk, pm, pk, runs, platform ? platform : "xcb");
     if (idleSeconds > 0)
         std::printf("idle: cpu_percent=%.3f seconds=%d\n", IdleCpuPercent(ours, idleSeconds),
                     idleSeconds);

@@ -1,7 +1,9 @@
 #pragma once
-// For bench/StartupBench: prints the monotonic time of a window's first paint and how many
-// shared libraries the process holds then ("shown <ns> libraries <n>"), and quits the
-// application unless told to wait (trevok-align waits for its port list, "ports <ns>").
+// For bench/StartupBench: once a window's first frame is painted and flushed, prints the
+// monotonic time, how many shared libraries the process holds and its peak resident memory
+// so far ("shown <ns> libraries <n> rss_kb <kB>"), and quits the application unless told to
+// wait (trevok-align waits for its port list, "ports <ns>"). Read at that moment in both
+// programs, not at their exit, which comes later for the program that waits.
 // The program installs it only when TREVOK_REPORT_SHOWN is set; the benchmark's bare
 // yardstick window installs it always, so both report alike.
 #include <time.h>
@@ -39,13 +41,26 @@ public:
         return static_cast<int>(files.size());
     }
 
+    // The peak resident memory so far (VmHWM), in kB; -1 where it cannot be read.
+    static long PeakResidentKb() {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        return -1;
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !reported_) {
             reported_ = true;
-            const long long at = NowNs();
-            std::printf("shown %lld libraries %d\n", at, LoadedLibraries());
-            std::fflush(stdout);
-            if (quitAfterPaint_) QTimer::singleShot(0, qApp, &QApplication::quit);
+            // The window's own paint comes before its children's and the flush: the frame is
+            // complete when the event loop next gets round to posted work.
+            QTimer::singleShot(0, this, [this] {
+                const long long at = NowNs();
+                std::printf("shown %lld libraries %d rss_kb %ld\n", at, LoadedLibraries(),
+                            PeakResidentKb());
+                std::fflush(stdout);
+                if (quitAfterPaint_) QApplication::quit();
+            });
         }
         return QObject::eventFilter(watched, event);
     }
