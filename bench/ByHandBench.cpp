@@ -11,17 +11,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "WindowDriving.h"
 #include "sim/PtyBoxServer.h"
 #include "ui/classic/MainWindow.h"
 #include "ui/diagram/DiagramWindow.h"
+#include "ui/tools/WindowDriving.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using trevok::Field;
-using trevok::bench::SendMouse;
-using trevok::bench::Settle;
+using trevok::tools::SendMouse;
+using trevok::tools::Settle;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 

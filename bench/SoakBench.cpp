@@ -18,18 +18,18 @@
 #include <functional>
 #include <string_view>
 
-#include "WindowDriving.h"
 #include "sim/PtyBoxServer.h"
 #include "ui/classic/MainWindow.h"
 #include "ui/frame/MainFrame.h"
+#include "ui/tools/WindowDriving.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using trevok::Field;
-using trevok::bench::RunUntil;
-using trevok::bench::SendMouse;
-using trevok::bench::Settle;
+using trevok::tools::RunUntil;
+using trevok::tools::SendMouse;
+using trevok::tools::Settle;
 
 long ResidentKiB() {
     std::ifstream statm("/proc/self/statm");

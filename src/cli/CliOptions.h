@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+namespace trevok::site {
+enum class SiteAction;
+}  // namespace trevok::site
+
 namespace trevok::cli {
 
 enum class Command {
@@ -21,7 +25,7 @@ enum class Command {
     Site,
 };
 
-enum class SiteAction;
+using site::SiteAction;
 
 struct CliOptions {
     bool help = false;

@@ -1,6 +1,6 @@
 #include "cli/FleetRun.h"
 
-#include <QThread>
+#include <QString>
 #include <QtGlobal>
 #include <algorithm>
 #include <atomic>
@@ -13,6 +13,8 @@
 
 #include "cli/CliSession.h"
 #include "cli/ValueReport.h"
+#include "site/BoxThreads.h"
+#include "site/qt/QtSiteSeams.h"
 
 namespace trevok::cli {
 
@@ -119,13 +121,10 @@ struct TMessageRoute {
 struct TBox {
     std::string port;
     std::string name;  // what its lines are prefixed with
-    std::unique_ptr<QThread> thread;
-    std::atomic<bool> ran{false};
     std::atomic<int> status{kExitPort};
 };
 
 void RunBox(TBox& box, TMergedOutput& merged, bool json, const TBoxRun& run) {
-    box.ran = true;
     std::FILE* out = OpenBoxStream(merged, box.port, box.name, false);
     std::FILE* err = OpenBoxStream(merged, box.port, box.name, true);
     int status = kExitPort;
@@ -195,17 +194,15 @@ int RunFleet(const std::vector<std::string>& ports, bool json, std::FILE* out, s
         boxes.back()->port = port;
         boxes.back()->name = names.size() == ports.size() ? names[boxes.size() - 1] : port;
     }
-    for (auto& b : boxes) {
-        TBox* box = b.get();
-        box->thread.reset(
-            QThread::create([box, &merged, json, &run] { RunBox(*box, merged, json, run); }));
-        box->thread->start();
-    }
+    site::TBoxThreads threads(site::StartQtThread);
+    threads.Start(boxes.size(), [&](std::size_t i) { RunBox(*boxes[i], merged, json, run); });
+    threads.Wait();
     int worst = 0;
-    for (auto& box : boxes) {
-        box->thread->wait();
-        if (!box->ran) merged.Put(box->port, box->name, true, "cannot start a run for this port");
-        worst = std::max(worst, box->status.load());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const TBox& box = *boxes[i];
+        if (!threads.Finished(i))
+            merged.Put(box.port, box.name, true, "cannot start a run for this port");
+        worst = std::max(worst, box.status.load());
     }
     return worst;
 }

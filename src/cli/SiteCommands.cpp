@@ -7,12 +7,32 @@
 
 #include "cli/CliSession.h"
 #include "cli/FleetRun.h"
-#include "cli/SiteRun.h"
+#include "cli/OperationFailure.h"
 #include "files/AtomicFile.h"
+#include "site/SiteBoxRun.h"
+#include "site/qt/QtSiteSeams.h"
 
 namespace trevok::cli {
 
+using site::SiteDifferenceText;
+using site::TSiteBoxOutcome;
+using site::TSiteDifference;
+using site::TSiteKind;
+
 namespace {
+
+// The exit status a box's run stands for.
+int ExitStatus(TSiteKind kind) {
+    switch (kind) {
+        case TSiteKind::Done: return kExitDone;
+        case TSiteKind::Different: return kExitDifferent;
+        case TSiteKind::WrongBox: return kExitFile;
+        case TSiteKind::PortFailed: return kExitPort;
+        case TSiteKind::NoAnswer: return kExitTimeout;
+        case TSiteKind::FileFailed: return kExitFile;
+    }
+    return kExitPort;
+}
 
 struct TActionWord {
     const char* word;
@@ -39,7 +59,7 @@ std::string IndexList(const std::vector<int>& indices) {
 
 std::string BoxJson(SiteAction action, const TSiteBox& box, const TSiteBoxOutcome& r) {
     std::string j = "{\"box\": " + JsonString(box.name) + ", \"action\": \"" + ActionWord(action) +
-                    "\", \"exitStatus\": " + std::to_string(r.status);
+                    "\", \"exitStatus\": " + std::to_string(ExitStatus(r.kind));
     if (r.identity)
         j += ", \"model\": " + std::to_string(r.identity->Model.value_or(0)) +
              ", \"outputResolution\": " + std::to_string(r.identity->OutputMode.value_or(0)) +
@@ -149,7 +169,7 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
     // What the file holds is the file's fault, as for every other refusal of it.
     if (chosen.empty()) return ReportFailure(kExitFile, o.file + " holds no box", o.json, out, err);
 
-    if (const std::string problem = SitePortProblem(chosen); !problem.empty())
+    if (const std::string problem = site::SitePortProblem(chosen); !problem.empty())
         return ReportFailure(kExitFile, o.file + ":" + problem + "; no box was touched", o.json,
                              out, err);
 
@@ -171,7 +191,8 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
         byPort[b->port] = b;
     }
     std::mutex pulledMutex;
-    std::map<std::string, std::map<int, TFieldValues>> pulled;  // box name -> indices read in full
+    site::TPulledValues pulled;
+    const site::TSiteLinkFactory links = site::SerialSiteLinks();
 
     const int worst = RunFleet(
         ports, o.json, out, err,
@@ -188,8 +209,9 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
                     std::fprintf(boxErr, "%s\n", line.c_str());
                     std::fflush(boxErr);
                 };
-            const TSiteBoxOutcome r = RunSiteBox(o.siteAction, box, SiteRunIndices(box, o.indices),
-                                                 o.backupFirst, progress, trace);
+            const TSiteBoxOutcome r =
+                site::RunSiteBox(o.siteAction, box, site::SiteRunIndices(box, o.indices),
+                                 o.backupFirst, links, progress, trace);
             if (!o.json)
                 for (const TSiteDifference& d : r.differences)
                     std::fprintf(boxOut, "%s\n", SiteDifferenceText(d).c_str());
@@ -201,23 +223,18 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
             }
             if (o.json) std::fputs(BoxJson(o.siteAction, box, r).c_str(), boxOut);
             std::fflush(boxOut);
-            if (o.siteAction == SiteAction::Pull && r.status == kExitDone) {
+            if (o.siteAction == SiteAction::Pull && r.kind == TSiteKind::Done) {
                 const std::lock_guard lock(pulledMutex);
                 pulled[box.name] = r.pulled;
             }
-            return r.status;
+            return ExitStatus(r.kind);
         },
         names);
 
     if (o.siteAction != SiteAction::Pull || pulled.empty()) return worst;
     // Only boxes read in full go into the file; everything else in it stays as it was.
-    for (TSiteBox& box : site.boxes) {
-        const auto it = pulled.find(box.name);
-        if (it == pulled.end()) continue;
-        for (const auto& [index, values] : it->second) SetSiteIndexValues(box, index, values);
-    }
     try {
-        SaveSiteFile(o.file, site);
+        site::SavePulledValues(o.file, site, pulled);
     } catch (const std::exception& e) {
         return std::max(worst, ReportFailure(kExitFile, e.what(), o.json, out, err));
     }

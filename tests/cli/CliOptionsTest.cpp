@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "cli/CliOptions.h"
-#include "cli/SiteRun.h"
+#include "site/SiteBoxRun.h"
 
 namespace trevok::cli {
 namespace {

@@ -1,6 +1,6 @@
-// What a site push says it did to a box whose line goes away part-way, against the emulated box
-// served in this process.
-#include "cli/SiteRun.h"
+// What a site push says it did to a box whose line goes away part-way, over the serial box link,
+// against the emulated box served in this process.
+#include "site/SiteBoxRun.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliSession.h"
 #include "sim/PtyBoxServer.h"
+#include "site/qt/QtSiteSeams.h"
 
 namespace trevok::cli {
 namespace {
@@ -57,10 +57,10 @@ TEST(SiteRun, APushCutOffSaysWhatEachIndexGot) {
         box.indices[3] = box.indices[1];
         box.indices[3][0] = 7;
         std::vector<std::string> progress;
-        const TSiteBoxOutcome r =
-            RunSiteBox(SiteAction::Push, box, {1, 3}, false,
-                       [&](const std::string& line) { progress.push_back(line); });
-        EXPECT_EQ(r.status, kExitPort) << r.error;
+        const site::TSiteBoxOutcome r =
+            site::RunSiteBox(site::SiteAction::Push, box, {1, 3}, false, site::SerialSiteLinks(),
+                             [&](const std::string& line) { progress.push_back(line); });
+        EXPECT_EQ(r.kind, site::TSiteKind::PortFailed) << r.error;
         ASSERT_TRUE(r.account.has_value());
         EXPECT_EQ(r.account->written, c.written);
         EXPECT_EQ(r.account->readBack, c.readBack);

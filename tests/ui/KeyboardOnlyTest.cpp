@@ -185,7 +185,7 @@ TEST(KeyboardOnly, ConnectReadWriteCameraAndSiteWithoutTheMouse) {
     QApplication::setActiveWindow(&panel);  // no window manager offscreen
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
     ASSERT_EQ(panel.Boxes().rowCount(), 1);
-    QPushButton& check = panel.Button(cli::SiteAction::Check);
+    QPushButton& check = panel.Button(site::SiteAction::Check);
     ASSERT_TRUE(TabTo(&check));
     QTest::keyClick(&check, Qt::Key_Space);
     ASSERT_TRUE(WaitUntil([&] { return !panel.Running() && !CheckedAt(panel).isEmpty(); }, 30000));

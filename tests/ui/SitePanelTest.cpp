@@ -56,7 +56,7 @@ QString Cell(TSitePanel& panel, int row, int column) {
     return item ? item->text() : QString();
 }
 
-bool RunAndWait(TSitePanel& panel, cli::SiteAction action) {
+bool RunAndWait(TSitePanel& panel, site::SiteAction action) {
     panel.Button(action).click();
     return WaitUntil([&] { return !panel.Running(); }, 30000);
 }
@@ -88,7 +88,7 @@ TEST(SitePanel, RunsTheWholeSiteBesideTheWindowAndShowsTheWall) {
     EXPECT_DOUBLE_EQ((*shifted.quad)[0].x, 1920 + 10);
     EXPECT_FALSE(panel.Wall().grab().isNull());
 
-    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Diff));
+    ASSERT_TRUE(RunAndWait(panel, site::SiteAction::Diff));
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(Cell(panel, row, 2), "answering, as expected") << row;
         EXPECT_FALSE(Cell(panel, row, 3).isEmpty());
@@ -102,7 +102,7 @@ TEST(SitePanel, RunsTheWholeSiteBesideTheWindowAndShowsTheWall) {
         << panel.Message().text().toStdString();
 
     boxes.servers[3]->ClearRecord();
-    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Push));
+    ASSERT_TRUE(RunAndWait(panel, site::SiteAction::Push));
     EXPECT_EQ(Cell(panel, 1, 4), "as the site says");
     EXPECT_EQ(boxes.servers[1]->WithBox(
                   [](sim::BoxEmulator& b) { return b.Value(0, sim::CornerSlot(0, 'X')); }),
@@ -124,7 +124,7 @@ TEST(SitePanel, RunsTheWholeSiteBesideTheWindowAndShowsTheWall) {
     ASSERT_TRUE(WaitUntil([&] { return c.ReadBtn->isEnabled(); }));
     // A Read before the box has answered who it is would take that answer for a value.
     ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
-    EXPECT_FALSE(panel.Run(cli::SiteAction::Diff));
+    EXPECT_FALSE(panel.Run(site::SiteAction::Diff));
     EXPECT_FALSE(panel.Message().text().isEmpty());
 
     for (auto* shift : c.shiftModes) shift->setChecked(false);
@@ -172,7 +172,7 @@ TEST(SitePanel, EveryCommandTakesTheFileAsItIsNow) {
 
     // Push sends what the file says now.
     edit([](TSite& s) { s.boxes[1].indices[1][ToIndex(Field::TLY2)] = 44; });
-    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Push));
+    ASSERT_TRUE(RunAndWait(panel, site::SiteAction::Push));
     EXPECT_EQ(boxValue(1, 'Y'), 44);
     EXPECT_EQ(Cell(panel, 1, 4), "as the site says");
 
@@ -180,7 +180,7 @@ TEST(SitePanel, EveryCommandTakesTheFileAsItIsNow) {
     edit([](TSite& s) { s.boxes[0].wall[1] = {0, 0, 1280, 720}; });
     boxes.servers[2]->WithBox(
         [](sim::BoxEmulator& b) { b.SetValue(0, sim::CornerSlot(1, 'X'), 321); });
-    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Pull));
+    ASSERT_TRUE(RunAndWait(panel, site::SiteAction::Pull));
     TSite pulled = ReadSiteFile(boxes.path);
     EXPECT_EQ(pulled.boxes[0].wall.at(1), (TWallPlace{0, 0, 1280, 720}));
     EXPECT_EQ(SiteIndexValues(pulled.boxes[2], 1)[ToIndex(Field::TLX2)], 321);
@@ -212,8 +212,8 @@ TEST(SitePanel, EveryCommandTakesTheFileAsItIsNow) {
     const QString path = QString::fromStdString(boxes.path);
     const QByteArray broken = ReadAll(path).replace("\"boxes\"", "\"boxes\" [");
     WriteAll(path, broken);
-    for (cli::SiteAction action : {cli::SiteAction::Check, cli::SiteAction::Push,
-                                   cli::SiteAction::Pull, cli::SiteAction::Diff}) {
+    for (site::SiteAction action : {site::SiteAction::Check, site::SiteAction::Push,
+                                    site::SiteAction::Pull, site::SiteAction::Diff}) {
         EXPECT_FALSE(panel.Run(action));
         EXPECT_TRUE(panel.Message().text().startsWith(
             "The site file does not read now, so nothing was done and it stays as it is: "))
@@ -244,7 +244,7 @@ TEST(SitePanel, OpensOnScreenShowsStatesAndDrawsWhatTheBoxesHold) {
         << panel.frameGeometry().x() << "," << panel.frameGeometry().y() << " "
         << panel.frameGeometry().width() << " on " << screen.width();
 
-    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Diff));
+    ASSERT_TRUE(RunAndWait(panel, site::SiteAction::Diff));
     // What the boxes hold is drawn beside the file's quads; every box differs from the file.
     for (const char* name : {"box1", "box2", "box3", "box4"})
         EXPECT_EQ(panel.Wall().Mark(name), TWallMark::Differs) << name;
@@ -264,11 +264,11 @@ TEST(SitePanel, OpensOnScreenShowsStatesAndDrawsWhatTheBoxesHold) {
               panel.Boxes().fontMetrics().horizontalAdvance(state) + 6)
         << state.toStdString();
 
-    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Push));
+    ASSERT_TRUE(RunAndWait(panel, site::SiteAction::Push));
     EXPECT_EQ(panel.Wall().Mark("box2"), TWallMark::Same);
     EXPECT_DOUBLE_EQ((*panel.Wall().Held()[0].quad)[1].x, 1900);
     boxes.servers[2]->Stop();
-    ASSERT_TRUE(RunAndWait(panel, cli::SiteAction::Check));
+    ASSERT_TRUE(RunAndWait(panel, site::SiteAction::Check));
     EXPECT_EQ(panel.Wall().Mark("box3"), TWallMark::Silent);
     EXPECT_EQ(panel.Wall().Mark("box4"), TWallMark::Differs);
     EXPECT_EQ(panel.Wall().Mark("box1"), TWallMark::Same);
@@ -292,7 +292,7 @@ TEST(SitePanel, OpensOnScreenShowsStatesAndDrawsWhatTheBoxesHold) {
     EXPECT_EQ(ReadSiteFile(boxes.path).boxes[1].indices, site.boxes[1].indices);
 
     // Refused beside the window's connection, until that closes.
-    EXPECT_FALSE(panel.Run(cli::SiteAction::Diff));
+    EXPECT_FALSE(panel.Run(site::SiteAction::Diff));
     EXPECT_EQ(panel.Message().text(),
               "Close the window's connection first: the site panel opens the boxes itself.");
     c.CNTBTN->click();
@@ -310,8 +310,8 @@ TEST(SitePanel, ARefusedSiteIsNamedWithItsPlaceAndNothingRuns) {
     EXPECT_TRUE(panel.Message().text().contains("bad.json:2:12:"))
         << panel.Message().text().toStdString();
     EXPECT_EQ(panel.Boxes().rowCount(), 0);
-    EXPECT_FALSE(panel.Button(cli::SiteAction::Push).isEnabled());
-    EXPECT_FALSE(panel.Run(cli::SiteAction::Push));
+    EXPECT_FALSE(panel.Button(site::SiteAction::Push).isEnabled());
+    EXPECT_FALSE(panel.Run(site::SiteAction::Push));
 
     // Two names of one device would race on one line.
     const QString device = config.path() + "/ttyUSB7";
@@ -337,15 +337,15 @@ TEST(SitePanel, TextsFollowTheLanguagePicked) {
              "[English]\n[Deutsch]\nStr170=&Anlage \xC3\xB6\x66\x66nen...\nStr174=Holen\n");
     TMainFrame frame(config.path().toStdString() + "/");
     TSitePanel& panel = frame.SiteMenu().Panel();
-    EXPECT_EQ(panel.Button(cli::SiteAction::Pull).text(), "Pull");
+    EXPECT_EQ(panel.Button(site::SiteAction::Pull).text(), "Pull");
     const TMainControls& c = frame.Form1().Controls();
     const int deutsch = c.UIComboBox->findText("Deutsch");
     c.UIComboBox->setCurrentIndex(deutsch);
     emit c.UIComboBox->activated(deutsch);
     EXPECT_EQ(frame.SiteMenu().Action().text(),
               QString::fromUtf8("&Anlage \xC3\xB6\x66\x66nen..."));
-    EXPECT_EQ(panel.Button(cli::SiteAction::Pull).text(), "Holen");
-    EXPECT_EQ(panel.Button(cli::SiteAction::Push).text(), "Push") << "a missing key keeps English";
+    EXPECT_EQ(panel.Button(site::SiteAction::Pull).text(), "Holen");
+    EXPECT_EQ(panel.Button(site::SiteAction::Push).text(), "Push") << "a missing key keeps English";
 }
 
 }  // namespace

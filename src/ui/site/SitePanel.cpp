@@ -10,12 +10,11 @@
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
-#include <QThread>
 #include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "cli/CliSession.h"
+#include "site/qt/QtSiteSeams.h"
 #include "ui/classic/MainWindow.h"
 #include "ui/classic/MainWindowLayout.h"
 #include "ui/frame/AccessibleRoles.h"
@@ -35,7 +34,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 TSitePanel::TSitePanel(TMainFrame& frame)
     : QWidget(&frame,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      frame_(frame) {
+      frame_(frame),
+      links_(site::SerialSiteLinks()),
+      threads_(site::StartQtThread) {
     setObjectName(QStringLiteral("SitePanel"));
     setFont(frame.font());
     auto* layout = new QVBoxLayout(this);
@@ -68,10 +69,10 @@ TSitePanel::TSitePanel(TMainFrame& frame)
         buttons->addWidget(b);
         return b;
     };
-    check_ = button("SiteCheck", [this] { Run(cli::SiteAction::Check); });
-    push_ = button("SitePush", [this] { Run(cli::SiteAction::Push); });
-    pull_ = button("SitePull", [this] { Run(cli::SiteAction::Pull); });
-    diff_ = button("SiteDiff", [this] { Run(cli::SiteAction::Diff); });
+    check_ = button("SiteCheck", [this] { Run(site::SiteAction::Check); });
+    push_ = button("SitePush", [this] { Run(site::SiteAction::Push); });
+    pull_ = button("SitePull", [this] { Run(site::SiteAction::Pull); });
+    diff_ = button("SiteDiff", [this] { Run(site::SiteAction::Diff); });
     buttons->addStretch(1);
     save_ = button("SiteSave", [this] { SaveSite(); });
     layout->addLayout(buttons);
@@ -130,12 +131,12 @@ void TSitePanel::ApplyCaptions() {
          Text(TSiteCaption::ColumnProgress)});
 }
 
-QPushButton& TSitePanel::Button(cli::SiteAction action) {
+QPushButton& TSitePanel::Button(site::SiteAction action) {
     switch (action) {
-        case cli::SiteAction::Check: return *check_;
-        case cli::SiteAction::Push: return *push_;
-        case cli::SiteAction::Pull: return *pull_;
-        case cli::SiteAction::Diff: break;
+        case site::SiteAction::Check: return *check_;
+        case site::SiteAction::Push: return *push_;
+        case site::SiteAction::Pull: return *pull_;
+        case site::SiteAction::Diff: break;
     }
     return *diff_;
 }
@@ -145,7 +146,7 @@ std::optional<TSite> TSitePanel::ReadSite(const QString& path, std::string& prob
         TSite site = ReadSiteFile(path.toStdString());
         std::vector<const TSiteBox*> all;
         for (const TSiteBox& b : site.boxes) all.push_back(&b);
-        problem = cli::SitePortProblem(all);
+        problem = site::SitePortProblem(all);
         if (problem.empty()) return site;
         problem = path.toStdString() + ":" + problem;  // line:col: ...
     } catch (const std::exception& e) {
@@ -259,7 +260,7 @@ void TSitePanel::UpdateButtons() {
     save_->setEnabled(!Running() && connectedBox_.has_value());
 }
 
-bool TSitePanel::Run(cli::SiteAction action) {
+bool TSitePanel::Run(site::SiteAction action) {
     if (Running() || site_.boxes.empty()) return false;
     // One line to a box at a time: the panel opens each box itself.
     if (frame_.Form1().Link().IsOpen()) {
@@ -274,36 +275,35 @@ bool TSitePanel::Run(cli::SiteAction action) {
     WaitForBoxes();
     pulled_.clear();
     runBoxes_ = site_.boxes;
-    for (int row = 0; row < static_cast<int>(runBoxes_.size()); ++row) {
-        const TSiteBox box = runBoxes_[static_cast<std::size_t>(row)];
+    for (int row = 0; row < static_cast<int>(runBoxes_.size()); ++row)
         SetCell(row, kProgress, QString());
-        std::unique_ptr<QThread> thread(QThread::create([this, row, action, box] {
-            const auto progress = [this, row](const std::string& line) {
-                mailbox_.Post([this, row, text = Q(line)] { SetCell(row, kProgress, text); });
-            };
-            const cli::TSiteBoxOutcome r =
-                cli::RunSiteBox(action, box, cli::SiteRunIndices(box, {}), false, progress);
-            mailbox_.Post([this, row, action, r] { BoxDone(row, action, r); });
-        }));
-        thread->start();
-        threads_.push_back(std::move(thread));
-        ++running_;
-    }
+    running_ = static_cast<int>(runBoxes_.size());
+    // Each box's thread reads only its own entry of runBoxes_, which stays put until the run
+    // has ended.
+    threads_.Start(runBoxes_.size(), [this, action](std::size_t i) {
+        const int row = static_cast<int>(i);
+        const TSiteBox& box = runBoxes_[i];
+        const auto progress = [this, row](const std::string& line) {
+            mailbox_.Post([this, row, text = Q(line)] { SetCell(row, kProgress, text); });
+        };
+        const site::TSiteBoxOutcome r =
+            site::RunSiteBox(action, box, site::SiteRunIndices(box, {}), false, links_, progress);
+        mailbox_.Post([this, row, action, r] { BoxDone(row, action, r); });
+    });
     UpdateButtons();
     return true;
 }
 
-void TSitePanel::BoxDone(int row, cli::SiteAction action, const cli::TSiteBoxOutcome& r) {
+void TSitePanel::BoxDone(int row, site::SiteAction action, const site::TSiteBoxOutcome& r) {
     const TSiteBox& box = runBoxes_[static_cast<std::size_t>(row)];
     if (!r.identity) {
         SetCell(row, kState, Text(TSiteCaption::NotAnswering).arg(Q(r.error)));
     } else if (r.identityMatches) {
         SetCell(row, kState, Text(TSiteCaption::AsExpected));
     } else {
-        QString what;
-        for (const auto& d : cli::IdentityDifferences(box, *r.identity))
-            what += (what.isEmpty() ? "" : "; ") + Q(cli::SiteDifferenceText(d));
-        SetCell(row, kState, Text(TSiteCaption::NotAsExpected).arg(what));
+        const std::string what =
+            site::SiteDifferencesText(site::IdentityDifferences(box, *r.identity));
+        SetCell(row, kState, Text(TSiteCaption::NotAsExpected).arg(Q(what)));
     }
     SetCell(row, kLastCheck, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     QString last;
@@ -311,15 +311,15 @@ void TSitePanel::BoxDone(int row, cli::SiteAction action, const cli::TSiteBoxOut
         last = Q(r.error);
     else if (!r.differences.empty())
         last = Text(TSiteCaption::FieldsDiffer).arg(r.differences.size());
-    else if (action == cli::SiteAction::Diff || action == cli::SiteAction::Push)
+    else if (action == site::SiteAction::Diff || action == site::SiteAction::Push)
         last = Text(TSiteCaption::AsTheSiteSays);
     if (!last.isEmpty()) SetCell(row, kProgress, last);
     QString lines = message_->text();
     for (const auto& d : r.differences)
-        lines += (lines.isEmpty() ? "" : "\n") + Q(box.name + ": " + cli::SiteDifferenceText(d));
+        lines += (lines.isEmpty() ? "" : "\n") + Q(box.name + ": " + site::SiteDifferenceText(d));
     message_->setText(lines);
-    if (action == cli::SiteAction::Pull && r.status == cli::kExitDone)
-        pulled_.emplace_back(box.name, r.pulled);
+    if (action == site::SiteAction::Pull && r.kind == site::TSiteKind::Done)
+        pulled_[box.name] = r.pulled;
     // For the wall: what the box was found to be and, where known, what it holds.
     if (!r.identity) {
         marks_[box.name] = TWallMark::Silent;
@@ -338,7 +338,7 @@ void TSitePanel::BoxDone(int row, cli::SiteAction action, const cli::TSiteBoxOut
             indices[index] = b.indices[index];
         }
         // A diff or a push's read-back names every field the box holds otherwise.
-        for (const cli::TSiteDifference& d : r.differences) {
+        for (const site::TSiteDifference& d : r.differences) {
             const auto field = FieldFromName(d.field);
             const auto it = indices.find(d.index);
             if (d.index == 0 || !field || it == indices.end() ||
@@ -347,25 +347,20 @@ void TSitePanel::BoxDone(int row, cli::SiteAction action, const cli::TSiteBoxOut
             it->second[static_cast<std::size_t>(ToIndex(*field))] =
                 static_cast<std::int32_t>(d.box);
         }
-        const bool known = !r.indicesDone.empty() && action != cli::SiteAction::Check;
+        const bool known = !r.indicesDone.empty() && action != site::SiteAction::Check;
         if (known) held_[box.name] = indices;
     }
     if (--running_ == 0) AllDone(action);
     ShowWall();
 }
 
-void TSitePanel::AllDone(cli::SiteAction action) {
+void TSitePanel::AllDone(site::SiteAction action) {
     // The pulled values go into the file as it is now: it may have been edited during the run.
     std::optional<TSite> now;
-    if (action == cli::SiteAction::Pull && !pulled_.empty()) now = ReadNow();
+    if (action == site::SiteAction::Pull && !pulled_.empty()) now = ReadNow();
     if (now) {
-        for (const auto& [name, indices] : pulled_)
-            for (TSiteBox& box : now->boxes)
-                if (box.name == name)
-                    for (const auto& [index, values] : indices)
-                        SetSiteIndexValues(box, index, values);
         try {
-            SaveSiteFile(path_.toStdString(), *now);
+            site::SavePulledValues(path_.toStdString(), *now, pulled_);
             AddMessageLine(Text(TOutcomeCaption::PulledInto)
                                .arg(pulled_.size())
                                .arg(runBoxes_.size())
@@ -379,9 +374,8 @@ void TSitePanel::AllDone(cli::SiteAction action) {
 }
 
 void TSitePanel::WaitForBoxes() {
-    for (auto& t : threads_) t->wait();
+    threads_.Wait();
     mailbox_.Settle();
-    threads_.clear();
 }
 
 void TSitePanel::ConnectBox(int row) {

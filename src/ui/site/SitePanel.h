@@ -14,15 +14,15 @@
 #include <optional>
 #include <vector>
 
-#include "cli/SiteRun.h"
 #include "files/SiteFile.h"
 #include "i18n/OutcomeCaptions.h"
 #include "i18n/SiteCaptions.h"
+#include "site/BoxThreads.h"
+#include "site/SiteBoxRun.h"
 #include "ui/frame/ThreadMailbox.h"
 #include "ui/site/WallView.h"
 
 class QAction;
-class QThread;
 
 namespace trevok::ui {
 
@@ -38,7 +38,7 @@ public:
     bool OpenSite(const QString& path);
     const TSite& Site() const { return site_; }
     // Runs the action on every box at once; false (and a message) when it may not start.
-    bool Run(cli::SiteAction action);
+    bool Run(site::SiteAction action);
     bool Running() const { return running_ > 0; }
     // Connects the window to the box of that row and loads the site's index of that box into
     // the window.
@@ -50,7 +50,7 @@ public:
     QTableWidget& Boxes() { return *boxes_; }
     QLabel& Message() { return *message_; }
     TWallView& Wall() { return *wall_; }
-    QPushButton& Button(cli::SiteAction action);
+    QPushButton& Button(site::SiteAction action);
     QPushButton& SaveButton() { return *save_; }
 
 protected:
@@ -70,8 +70,8 @@ private:
     void LoadIndexIntoWindow(const TSiteBox& box);
     void Fill();
     void SetCell(int row, int column, const QString& text);
-    void BoxDone(int row, cli::SiteAction action, const cli::TSiteBoxOutcome& outcome);
-    void AllDone(cli::SiteAction action);
+    void BoxDone(int row, site::SiteAction action, const site::TSiteBoxOutcome& outcome);
+    void AllDone(site::SiteAction action);
     void WaitForBoxes();
     void UpdateButtons();
 
@@ -90,10 +90,11 @@ private:
     QLabel* message_ = nullptr;
     TWallView* wall_ = nullptr;
     TThreadMailbox mailbox_;  // what the boxes' threads hand back
-    std::vector<std::unique_ptr<QThread>> threads_;
+    site::TSiteLinkFactory links_;
+    site::TBoxThreads threads_;
     int running_ = 0;
     std::vector<TSiteBox> runBoxes_;  // the boxes of the run, as the file had them at its start
-    std::vector<std::pair<std::string, std::map<int, TFieldValues>>> pulled_;
+    site::TPulledValues pulled_;
     std::optional<std::string> connectedBox_;  // the box the window was connected to from here
     // What the last runs found the boxes to hold (their indices) and to be.
     std::map<std::string, std::map<int, std::array<std::int32_t, kSiteIndexFieldCount>>> held_;

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "EmulatedWall.h"
-#include "WindowDriving.h"
 #include "camera/TestPattern.h"
 #include "sim/BoxEmulator.h"
 #include "ui/camera/CameraAlignDialog.h"
@@ -19,6 +18,7 @@
 #include "ui/classic/MainWindow.h"
 #include "ui/diagram/DiagramWindow.h"
 #include "ui/frame/MainFrame.h"
+#include "ui/tools/WindowDriving.h"
 
 namespace {
 
@@ -61,12 +61,12 @@ int CameraScreenshot(const char* out) {
         return 1;
     }
     // A Read before the box has answered who it is would take that answer for a value.
-    if (!bench::RunUntil([&] { return frame.Identity().Complete(); }, 15000)) {
+    if (!tools::RunUntil([&] { return frame.Identity().Complete(); }, 15000)) {
         std::fprintf(stderr, "the simulator did not answer\n");
         return 1;
     }
     c.ReadBtn->click();
-    if (!bench::RunUntil([&] { return c.StatusPanel->isHidden(); }, 30000) ||
+    if (!tools::RunUntil([&] { return c.StatusPanel->isHidden(); }, 30000) ||
         form.Setting().GetValue(Field::TRX4) != 1790) {
         std::fprintf(stderr, "the simulator's values were not read\n");
         return 1;
@@ -92,7 +92,7 @@ int CameraScreenshot(const char* out) {
     const align::TAlignResult r = d.Align();
     std::printf("%s\n", qPrintable(d.Status()));
     if (r.status != align::AlignStatus::Done) return 1;
-    bench::Settle(300);  // the last picture drawn
+    tools::Settle(300);  // the last picture drawn
     if (!Framed(d.grab().toImage(), d.windowTitle()).save(QString::fromLocal8Bit(out))) {
         std::fprintf(stderr, "cannot write %s\n", out);
         return 1;

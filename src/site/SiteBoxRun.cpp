@@ -1,12 +1,21 @@
-#include "cli/SiteRun.h"
+#include "site/SiteBoxRun.h"
 
-#include "cli/CliOptions.h"
-#include "cli/CliSession.h"
-#include "cli/SiteBoxLink.h"
 #include "files/BoxBackup.h"
 #include "operations/IndexOperations.h"
 
-namespace trevok::cli {
+namespace trevok::site {
+
+const char* SiteKindText(TSiteKind kind) {
+    switch (kind) {
+        case TSiteKind::Done: return "done";
+        case TSiteKind::Different: return "differs";
+        case TSiteKind::WrongBox: return "not the box the site says";
+        case TSiteKind::PortFailed: return "port failed";
+        case TSiteKind::NoAnswer: return "no answer";
+        case TSiteKind::FileFailed: return "file failed";
+    }
+    return "";
+}
 
 std::string SitePortProblem(const std::vector<const TSiteBox*>& boxes) {
     return SiteDeviceProblem(boxes);
@@ -44,12 +53,17 @@ std::string SiteDifferenceText(const TSiteDifference& d) {
     return where + ": site " + std::to_string(d.site) + ", box " + std::to_string(d.box);
 }
 
+std::string SiteDifferencesText(const std::vector<TSiteDifference>& differences) {
+    std::string text;
+    for (const TSiteDifference& d : differences)
+        text += (text.empty() ? "" : "; ") + SiteDifferenceText(d);
+    return text;
+}
+
 TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::vector<int>& indices,
-                           bool backupFirst,
-                           const std::function<void(const std::string&)>& progress,
-                           const std::function<void(const std::string&)>& trace) {
+                           bool backupFirst, const TSiteLinkFactory& makeLink,
+                           const TLineSink& progress, const TLineSink& trace) {
     TSiteBoxOutcome result;
-    TSiteBoxLink link(trace);
     // A push's records, index by index, so that a box that stops part-way says what it holds.
     std::vector<TIndexRecord> records;
     std::optional<TWriteReached> partly;
@@ -57,7 +71,8 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
         if (action == SiteAction::Push) result.account = AccountWrites(indices, records, partly);
     };
     try {
-        const TBoxIdentity id = link.Open(box.port);
+        const std::unique_ptr<ISiteBoxLink> link = makeLink(trace);
+        const TBoxIdentity id = link->Open(box.port);
         result.identity = id;
         const auto mismatch = IdentityDifferences(box, id);
         result.identityMatches = mismatch.empty();
@@ -67,16 +82,14 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
                  std::to_string(id.Resolution.height) + ")" +
                  (mismatch.empty() ? ", as the site says" : ", not as the site says"));
         if (!mismatch.empty()) {
-            std::string what;
-            for (const auto& d : mismatch)
-                what += (what.empty() ? "" : "; ") + SiteDifferenceText(d);
             if (action == SiteAction::Diff) {
                 result.differences = mismatch;
             } else {
                 // Values of another model or resolution would be clamped or land in outputs
                 // the box does not have.
-                result.status = kExitFile;
-                result.error = (action == SiteAction::Check ? "" : "skipped, not touched: ") + what;
+                result.kind = TSiteKind::WrongBox;
+                result.error = (action == SiteAction::Check ? "" : "skipped, not touched: ") +
+                               SiteDifferencesText(mismatch);
                 account();
                 return result;
             }
@@ -87,7 +100,7 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
         for (const int index : action == SiteAction::Check ? std::vector<int>{} : indices) {
             const std::string n = std::to_string(index);
             if (action == SiteAction::Pull) {
-                result.pulled[index] = link.Run(std::make_unique<TReadIndex>(index)).Values;
+                result.pulled[index] = link->Run(std::make_unique<TReadIndex>(index)).Values;
                 progress("read index " + n);
                 result.indicesDone.push_back(index);
                 continue;
@@ -96,8 +109,8 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
             if (action == SiteAction::Push) {
                 TOperationResult w;
                 try {
-                    w = link.Run(std::make_unique<TWriteIndex>(index, values, copies));
-                } catch (const SiteBoxError& e) {
+                    w = link->Run(std::make_unique<TWriteIndex>(index, values, copies));
+                } catch (const TSiteBoxError& e) {
                     if (e.Result()) {
                         partly = e.Result()->Reached;
                         for (const std::string& f : e.Result()->FilesKept())
@@ -112,7 +125,7 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
                     }
                 records.push_back({index, {}, {}, false, true, false, {}});
             }
-            const TOperationResult v = link.Run(std::make_unique<TVerifyIndex>(index, values));
+            const TOperationResult v = link->Run(std::make_unique<TVerifyIndex>(index, values));
             if (action == SiteAction::Push) records.back().Read = true;
             const std::size_t before = result.differences.size();
             for (const TIndexRecord& r : v.Indices)
@@ -126,21 +139,34 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
                          : "compared index " + n);
             result.indicesDone.push_back(index);
         }
-        if (!result.differences.empty()) result.status = kExitDifferent;
+        if (!result.differences.empty()) result.kind = TSiteKind::Different;
         account();
-        link.Close();
-    } catch (const SiteBoxError& e) {
-        result.status = e.Code();
+        link->Close();
+    } catch (const TSiteBoxError& e) {
+        result.kind = e.Kind();
         result.error = e.what();
     } catch (const std::exception& e) {
-        result.status = kExitPort;
+        result.kind = TSiteKind::PortFailed;
         result.error = e.what();
     }
-    if (result.status != kExitDone && result.status != kExitDifferent && !result.account) {
+    if (result.kind != TSiteKind::Done && result.kind != TSiteKind::Different && !result.account) {
         account();
         if (result.account) result.error += "; " + AccountText(*result.account);
     }
     return result;
 }
 
-}  // namespace trevok::cli
+void MergePulledValues(TSite& site, const TPulledValues& pulled) {
+    for (TSiteBox& box : site.boxes) {
+        const auto it = pulled.find(box.name);
+        if (it == pulled.end()) continue;
+        for (const auto& [index, values] : it->second) SetSiteIndexValues(box, index, values);
+    }
+}
+
+void SavePulledValues(const std::string& path, TSite& site, const TPulledValues& pulled) {
+    MergePulledValues(site, pulled);
+    SaveSiteFile(path, site);
+}
+
+}  // namespace trevok::site

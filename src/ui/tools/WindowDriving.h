@@ -1,5 +1,6 @@
 #pragma once
-// Driving offscreen widgets from a benchmark: the event loop kept running, mouse events sent.
+// Driving offscreen widgets from a program (the screenshot tool, benchmarks): the event loop
+// kept running, mouse events sent.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QThread>
@@ -7,7 +8,7 @@
 #include <chrono>
 #include <functional>
 
-namespace trevok::bench {
+namespace trevok::tools {
 
 // Runs the event loop until done() holds; false after timeoutMs.
 inline bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -30,4 +31,4 @@ inline void SendMouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton
     QApplication::sendEvent(w, &event);
 }
 
-}  // namespace trevok::bench
+}  // namespace trevok::tools
