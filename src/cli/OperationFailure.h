@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "operations/BoxOperation.h"
+#include "session/BoxSession.h"
 
 namespace trevok::cli {
 
@@ -29,6 +30,9 @@ struct TOperationFailure {
 [[nodiscard]] TOperationFailure DescribeFailure(const TOperationResult& r, const std::string& port,
                                                 const std::string& lastSent,
                                                 const TWriteAccount* account = nullptr);
+
+// The exit status a session's failure stands for: 3 when the box did not answer, else 2.
+[[nodiscard]] int SessionExitCode(const TSessionError& e);
 
 // "written and read back: index 1; index 3: 5 of 22 values written, hold off not sent; not
 // touched: indices 4, 5".
