@@ -3,10 +3,7 @@
 #include <QCoreApplication>
 #include "cli/OperationFailure.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
-#include <chrono>
 
 #include "align/AlignOperation.h"
 #include "align/PumpedCamera.h"
@@ -14,7 +11,6 @@
 #include "camera/CameraModuleLoader.h"
 #include "cli/CameraAlign.h"
 #include "device/FrameDescription.h"
-#include "device/LineLoss.h"
 #include "device/RealTimeSender.h"
 #include "files/AppPaths.h"
 #include "files/AtomicFile.h"
@@ -22,15 +18,10 @@
 #include "files/SettingFile.h"
 #include "operations/IndexOperations.h"
 #include "operations/WholeBoxOperations.h"
+#include "session/SessionTexts.h"
 #include "setting/FieldDifferences.h"
 
 namespace trevok::cli {
-
-namespace {
-
-std::string Ms(int ms) { return std::to_string(ms) + " ms"; }
-
-}  // namespace
 
 int ReportFailure(int code, const std::string& message, bool json, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "trevok-cli: %s\n", TerminalLine(message).c_str());
@@ -55,27 +46,15 @@ const TCliSession::TCommand TCliSession::kCommands[] = {
     {Command::Align, false, &TCliSession::Align, &TCliSession::PrepareAlign},
 };
 
-TCliSession::TCliSession(const CliOptions& options, IComPort& port, IPause& pause,
-                         IReplyTimer& timer, std::FILE* out, std::FILE* err, bool drawProgress)
+TCliSession::TCliSession(const CliOptions& options, const TSessionLine& line, std::FILE* out,
+                         std::FILE* err, bool drawProgress)
     : options_(options),
       out_(out),
       err_(err),
-      pause_(pause),
+      pause_(line.pause),
       view_(options.port, drawProgress, err),
-      port_(port, options.trace
-                      ? TTraceComPort::Sink([this](const std::string& l) { TraceLine(l); })
-                      : TTraceComPort::Sink()),
-      link_(setting_, port_, pause, timer, view_, view_, view_),
-      runner_(link_, setting_) {
-    link_.SetFrameReceivedDispatcher([this] {
-        link_.RunSequenceStep();
-        ++replies_;
-        Wake();
-    });
-    link_.SetIdentityHandler([this](const TBoxIdentity& id) {
-        identity_ = id;
-        Wake();
-    });
+      session_(setting_, line, view_, view_, view_) {
+    if (options.trace) port_.SetSink([this](const std::string& l) { TraceLine(l); });
 }
 
 TCliSession::~TCliSession() = default;
@@ -116,55 +95,10 @@ int TCliSession::FailAccounted(int code, const std::string& message,
 }
 
 int TCliSession::FailLostLine(const std::string& why) {
-    return Fail(kExitPort, "lost the line to the box on " + options_.port + ": " +
-                               (why.empty() ? LostLineText() : why));
+    return Fail(kExitPort, LostLineMessage(options_.port, why));
 }
 
-void TCliSession::Wake() {
-    if (loop_) loop_->quit();
-}
-
-void TCliSession::OnBytesArrived() {
-    try {
-        link_.OnBytes();
-    } catch (const std::exception& e) {
-        if (!failure_) failure_ = e.what();
-        Wake();
-    }
-}
-
-void TCliSession::OnLineLost(const std::string& platformText) {
-    if (!failure_) failure_ = platformText;
-    link_.PortLost(platformText);  // reports a running operation as failed
-    Wake();
-}
-
-void TCliSession::OnReplyTimeout() {
-    try {
-        link_.OnReplyTimeout();
-    } catch (const std::exception& e) {
-        if (!failure_) failure_ = e.what();
-        Wake();
-    }
-}
-
-void TCliSession::Wait(int idleMs) {
-    idleExpired_ = false;
-    QEventLoop loop;
-    QTimer idle;
-    loop_ = &loop;
-    if (idleMs > 0) {
-        idle.setSingleShot(true);
-        idle.setTimerType(Qt::PreciseTimer);  // a coarse one may give up 5 % early
-        QObject::connect(&idle, &QTimer::timeout, &loop, [this, &loop] {
-            idleExpired_ = true;
-            loop.quit();
-        });
-        idle.start(idleMs);
-    }
-    loop.exec();
-    loop_ = nullptr;
-}
+int TCliSession::FailSession(const TSessionError& e) { return Fail(SessionExitCode(e), e.what()); }
 
 int TCliSession::ReadFileValues(const std::string& path, TFieldValues& values, std::string& error) {
     try {
@@ -178,39 +112,22 @@ int TCliSession::ReadFileValues(const std::string& path, TFieldValues& values, s
 
 int TCliSession::Connect() {
     try {
-        link_.Open();
-    } catch (const std::exception& e) {
-        return Fail(kExitPort, "cannot open port " + options_.port + ": " + e.what());
+        identity_ = session_.Connect();
+    } catch (const TSessionError& e) {
+        return FailSession(e);
     }
-    if (!link_.IsOpen()) return Fail(kExitPort, "cannot open port " + options_.port);
-
-    // The window waits for these answers without a time-out; a command must not hang.
-    idleExpired_ = false;
-    while (!(identity_ && identity_->Complete()) && !failure_ && !idleExpired_)
-        Wait(kReplyTimeoutMs);
-    if (failure_) return FailLostLine(*failure_);
-    if (!identity_ || !identity_->Complete())
-        return Fail(kExitTimeout, std::string("the box did not answer the ") +
-                                      (identity_ ? "model" : "output resolution") +
-                                      " query within " + Ms(kReplyTimeoutMs));
     return kExitDone;
 }
 
 int TCliSession::RunOperation(std::unique_ptr<TBoxOperation> op, const char* what) {
     result_.reset();
-    const std::optional<TRefusal> refused =
-        runner_.Start(std::move(op), [this](const TOperationResult& r) {
-            result_ = r;
-            Wake();
-        });
-    touching_ = touching_ || !refused;
-    if (refused)
-        return Fail(kExitPort,
-                    std::string("cannot ") + what + ": " +
-                        (*refused == TRefusal::NoPort ? "port " + options_.port + " is not open"
-                                                      : RefusalText(*refused)));
-    while (!result_ && !failure_) Wait(0);
-    if (!result_) return FailLostLine(*failure_);
+    try {
+        result_ = session_.RunToEnd(std::move(op), what);
+    } catch (const TSessionError& e) {
+        touching_ = touching_ || e.Kind() != TSessionError::TKind::Refused;
+        return FailSession(e);
+    }
+    touching_ = true;
     for (const std::string& note : result_->Notes) {
         view_.ClearBar();
         std::fprintf(err_, "trevok-cli: %s\n", note.c_str());
@@ -232,17 +149,6 @@ int TCliSession::FailOperation(const TOperationResult& r) {
         Print("{\"error\": " + JsonString(message) + ", \"exitStatus\": " + std::to_string(code) +
               ", \"done\": {" + AccountJson(account, r.FilesKept()) + "}}\n");
     return code;
-}
-
-int TCliSession::WaitForAnswer(const char* what) {
-    const int before = replies_;
-    idleExpired_ = false;
-    while (replies_ == before && !failure_ && !idleExpired_) Wait(kReplyTimeoutMs);
-    if (failure_) return FailLostLine(*failure_);
-    if (replies_ == before)
-        return Fail(kExitTimeout, std::string("the box did not answer the ") + what + " within " +
-                                      Ms(kReplyTimeoutMs));
-    return kExitDone;
 }
 
 int TCliSession::Identify() {
@@ -345,7 +251,11 @@ int TCliSession::Profile() {
     } catch (const std::exception& e) {
         return Fail(kExitPort, std::string("cannot send the profile command: ") + e.what());
     }
-    if (int rc = WaitForAnswer(load ? "profile load" : "profile save"); rc != kExitDone) return rc;
+    try {
+        session_.WaitForReply(load ? "profile load" : "profile save");
+    } catch (const TSessionError& e) {
+        return FailSession(e);
+    }
     const std::string p = std::to_string(options_.profile);
     Print(options_.json ? std::string("{\"profile\": ") + p + ", \"action\": \"" +
                               (load ? "load" : "save") + "\"}\n"
@@ -432,12 +342,10 @@ int TCliSession::Run() {
     if (int rc = Connect(); rc != kExitDone) return rc;
 
     const int rc = (this->*command->run)();
-    if (link_.IsOpen()) {
-        try {
-            link_.Close();
-        } catch (const std::exception&) {
-            // Closing is best effort; the command's result stands.
-        }
+    try {
+        session_.Close();
+    } catch (const std::exception&) {
+        // Closing is best effort; the command's result stands.
     }
     return rc;
 }

@@ -12,10 +12,8 @@
 #include "cli/ValueReport.h"
 #include "device/DeviceLink.h"
 #include "device/TraceComPort.h"
-#include "operations/OperationRunner.h"
+#include "session/BoxSession.h"
 #include "setting/AlignSetting.h"
-
-class QEventLoop;
 
 namespace trevok::camera {
 class IPictureSource;
@@ -36,22 +34,17 @@ enum ExitCode : int {
 // on out, so that a script reading out always gets one JSON object. Returns code.
 int ReportFailure(int code, const std::string& message, bool json, std::FILE* out, std::FILE* err);
 
-// Runs one command against the box through the same device link and box operations as the
-// window: connect and identify, then the command's operation, in a Qt event loop that runs
+// Runs one command against the box through the same box session and operations as the
+// window: connect and identify, then the command's operation, waiting in the line's event loop
 // until the operation has ended or the line goes away. Waits that have no time-out of their
 // own (identification, profile answers) give up after the reply time-out without a reply.
 class TCliSession {
 public:
-    TCliSession(const CliOptions& options, IComPort& port, IPause& pause, IReplyTimer& timer,
-                std::FILE* out, std::FILE* err, bool drawProgress);
+    TCliSession(const CliOptions& options, const TSessionLine& line, std::FILE* out, std::FILE* err,
+                bool drawProgress);
     ~TCliSession();
 
     int Run();
-
-    // Wired by the owner to the serial port and the reply timer.
-    void OnBytesArrived();
-    void OnLineLost(const std::string& platformText);
-    void OnReplyTimeout();
 
     // Values of the file given on the command line, checked before the box is touched.
     // Returns an exit code other than kExitDone and puts the reason in error.
@@ -95,15 +88,11 @@ private:
     int FailOperation(const TOperationResult& result);
     // The line failed; why is what it said ("" when it said nothing).
     int FailLostLine(const std::string& why);
-    // Ends the running wait so that the waiter looks at what changed.
-    void Wake();
-    // Runs the event loop until Wake() or, with idleMs > 0, until nothing has happened
-    // for that long.
-    void Wait(int idleMs);
+    // A connect or wait of the session that did not get as far as it should.
+    int FailSession(const TSessionError& e);
     int Connect();
     // Starts the operation and waits until it has ended (result_); a refusal is a failure.
     int RunOperation(std::unique_ptr<TBoxOperation> op, const char* what);
-    int WaitForAnswer(const char* what);
     void Print(const std::string& text);
     void TraceLine(const std::string& line);
 
@@ -113,9 +102,9 @@ private:
     IPause& pause_;
     TAlignSetting setting_;
     TConsoleView view_;
-    TTraceComPort port_;
-    TDeviceLink link_;
-    TOperationRunner runner_;
+    TBoxSession session_;
+    TDeviceLink& link_ = session_.Link();
+    TTraceComPort& port_ = session_.Traffic();
 
     TFieldValues fileValues_{};
     std::vector<align::TCornerTarget> alignTargets_;
@@ -128,10 +117,7 @@ private:
     std::optional<TBoxIdentity> identity_;
     std::optional<TOperationResult> result_;
     // Set when the line fails outside what an outcome reports (identification, a lost line).
-    std::optional<std::string> failure_;
-    QEventLoop* loop_ = nullptr;
-    int replies_ = 0;
-    bool idleExpired_ = false;
+    const std::optional<std::string>& failure_ = session_.Failure();
 };
 
 }  // namespace trevok::cli

@@ -5,8 +5,8 @@
 #include "cli/CliSession.h"
 #include "cli/ValueReport.h"
 #include "device/DeviceSeams.h"
-#include "device/LineLoss.h"
 #include "device/WriteProgress.h"
+#include "session/SessionTexts.h"
 
 namespace trevok::cli {
 
@@ -22,10 +22,7 @@ TOperationFailure DescribeFailure(const TOperationResult& r, const std::string& 
                         " (no reply within " + std::to_string(kReplyTimeoutMs) + " ms to " +
                         lastSent + ")";
             break;
-        case TResultKind::LineFailed:
-            f.message = "lost the line to the box on " + port + ": " +
-                        (r.Reason.empty() ? LostLineText() : r.Reason);
-            break;
+        case TResultKind::LineFailed: f.message = LostLineMessage(port, r.Reason); break;
         case TResultKind::FileFailed:
             f.code = kExitFile;
             f.message = r.Activity == "keep a safety copy"
@@ -46,6 +43,10 @@ TOperationFailure DescribeFailure(const TOperationResult& r, const std::string& 
                                          : std::string();
     if (!done.empty()) f.message += "; " + done;
     return f;
+}
+
+int SessionExitCode(const TSessionError& e) {
+    return e.Kind() == TSessionError::TKind::NoAnswer ? kExitTimeout : kExitPort;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "operations/BoxOperation.h"
 #include "operations/WriteAccount.h"
+#include "session/BoxSession.h"
 
 namespace trevok::cli {
 
@@ -19,6 +20,8 @@ struct TOperationFailure {
                                                 const std::string& lastSent,
                                                 const TWriteAccount* account = nullptr);
 
+// The exit status a session's failure stands for: 3 when the box did not answer, else 2.
+[[nodiscard]] int SessionExitCode(const TSessionError& e);
 // The members of a "done" object: "indicesWritten", "filesKept", and where there is something
 // to say "partlyWritten", "notReadBack" (written in full, not read back) and "notTouched".
 [[nodiscard]] std::string AccountJson(const TWriteAccount& account,

@@ -16,9 +16,7 @@
 #include "cli/FleetRun.h"
 #include "cli/SiteCommands.h"
 #include "cli/ValueReport.h"
-#include "device/qt/QtComPort.h"
-#include "device/qt/QtDeviceSeams.h"
-#include "device/qt/SlotGuard.h"
+#include "device/qt/QtLine.h"
 #include "sim/PtyBoxServer.h"
 #include "trevok_version.h"
 
@@ -58,19 +56,14 @@ int RunOnPort(CliOptions o, std::FILE* out, std::FILE* err, bool drawProgress) {
         o.port = box->SlavePath();
     }
 
-    TQtComPort port(guard);
-    TSleepPause pause;
-    TQtReplyTimer timer(guard);
-    TCliSession session(o, port, pause, timer, out, err, drawProgress);
-    port.SetReceivedHandler([&session] { session.OnBytesArrived(); });
-    port.SetLostHandler([&session](const std::string& text) { session.OnLineLost(text); });
-    timer.SetTimeoutHandler([&session] { session.OnReplyTimeout(); });
-
-    const int rc = session.Run();
-    port.SetReceivedHandler({});
-    port.SetLostHandler({});
-    timer.SetTimeoutHandler({});
-    if (port.IsOpen()) port.Close();
+    TQtLine line(guard);
+    int rc = kExitDone;
+    {
+        TCliSession session(o, {line.port, line.pause, line.timer, &line.wait}, out, err,
+                            drawProgress);
+        rc = session.Run();
+    }
+    if (line.port.IsOpen()) line.port.Close();
     return rc;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +31,15 @@ public:
     virtual std::size_t Read(std::uint8_t* dst, std::size_t maxBytes) = 0;
 };
 
+// A port that says when bytes have arrived and when the line went away under it; a box session
+// listens to these (the serial adapter calls them from its event loop).
+class INotifyingComPort : public IComPort {
+public:
+    virtual void SetReceivedHandler(std::function<void()> handler) = 0;
+    // Told once per loss, with the platform's text, while the port still counts as open.
+    virtual void SetLostHandler(std::function<void(const std::string&)> handler) = 0;
+};
+
 // Blocking pause on the GUI thread; tests record the calls instead.
 class IPause {
 public:
@@ -47,6 +57,23 @@ public:
     virtual void Start() = 0;
     virtual void Stop() = 0;
     virtual bool IsActive() const = 0;
+};
+
+// The reply timer that tells a box session when it fires.
+class INotifyingReplyTimer : public IReplyTimer {
+public:
+    virtual void SetTimeoutHandler(std::function<void()> handler) = 0;
+};
+
+// The caller's event loop, for a session that waits for the box (trevok-cli, a box of a site).
+class IEventWait {
+public:
+    virtual ~IEventWait() = default;
+    // Runs the loop until Wake() or, with idleMs > 0, until idleMs have passed without one;
+    // true when the time ran out.
+    virtual bool Wait(int idleMs) = 0;
+    // Ends the running Wait; nothing when none runs.
+    virtual void Wake() = 0;
 };
 
 // The sequencer's view of the main window.

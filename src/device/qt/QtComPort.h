@@ -40,7 +40,7 @@ std::string OpenFailureHint(TOpenError error, const TPortAccess& access,
 // The node at devicePath and the calling process; nothing when the node cannot be examined.
 std::optional<TPortAccess> ExaminePort(const std::string& devicePath);
 
-class TQtComPort final : public IComPort {
+class TQtComPort final : public INotifyingComPort {
 public:
     static constexpr qint64 kReadBufferSize = 8192;
     static constexpr int kWriteTimeoutMs = 1000;
@@ -61,11 +61,13 @@ public:
 
     // Bytes have arrived (GUI thread, from readyRead). Not called while Write runs;
     // bytes that arrive then are announced right after it.
-    void SetReceivedHandler(std::function<void()> handler) { received_ = std::move(handler); }
+    void SetReceivedHandler(std::function<void()> handler) override {
+        received_ = std::move(handler);
+    }
     // The line went away under the open port: told once per loss, with the platform's
     // text, while the port still counts as open so the handler can close it as the
     // connect button would; the adapter closes it afterwards if the handler did not.
-    void SetLostHandler(std::function<void(const std::string&)> handler) {
+    void SetLostHandler(std::function<void(const std::string&)> handler) override {
         lost_ = std::move(handler);
     }
 

@@ -20,4 +20,28 @@ TQtReplyTimer::TQtReplyTimer(TSlotGuard guard, int intervalMs) : guard_(std::mov
     });
 }
 
+bool TQtEventWait::Wait(int idleMs) {
+    bool expired = false;
+    QEventLoop loop;
+    QTimer idle;
+    QEventLoop* outer = loop_;
+    loop_ = &loop;
+    if (idleMs > 0) {
+        idle.setSingleShot(true);
+        idle.setTimerType(Qt::PreciseTimer);  // a coarse one may give up 5 % early
+        QObject::connect(&idle, &QTimer::timeout, &loop, [&expired, &loop] {
+            expired = true;
+            loop.quit();
+        });
+        idle.start(idleMs);
+    }
+    loop.exec();
+    loop_ = outer;
+    return expired;
+}
+
+void TQtEventWait::Wake() {
+    if (loop_) loop_->quit();
+}
+
 }  // namespace trevok

@@ -1,5 +1,6 @@
 #pragma once
 // The real pause and reply timer behind the device link's seams.
+#include <QEventLoop>
 #include <QTimer>
 #include <functional>
 
@@ -17,12 +18,14 @@ public:
 // Timer1: repeating, kReplyTimeoutMs; the handler runs through the timer's guard on the timer's
 // thread, so it needs no guard of its own. Precise: a coarse timer may fire up to 5 % early,
 // cutting off a box that answers in time.
-class TQtReplyTimer final : public IReplyTimer {
+class TQtReplyTimer final : public INotifyingReplyTimer {
 public:
     static constexpr int kIntervalMs = kReplyTimeoutMs;
 
     explicit TQtReplyTimer(TSlotGuard guard = TSlotGuard(), int intervalMs = kIntervalMs);
-    void SetTimeoutHandler(std::function<void()> onTimeout) { onTimeout_ = std::move(onTimeout); }
+    void SetTimeoutHandler(std::function<void()> onTimeout) override {
+        onTimeout_ = std::move(onTimeout);
+    }
 
     void Start() override { timer_.start(); }  // restarts the count when running
     void Stop() override { timer_.stop(); }
@@ -32,6 +35,16 @@ private:
     TSlotGuard guard_;
     QTimer timer_;
     std::function<void()> onTimeout_;
+};
+
+// A nested event loop of the calling thread: the waits of trevok-cli and of each box of a site.
+class TQtEventWait final : public IEventWait {
+public:
+    bool Wait(int idleMs) override;
+    void Wake() override;
+
+private:
+    QEventLoop* loop_ = nullptr;
 };
 
 }  // namespace trevok

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "device/PortName.h"
-#include "device/TraceComPort.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -15,13 +14,13 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "device/qt/QtComPort.h"
-#include "device/qt/QtDeviceSeams.h"
+#include "device/qt/QtLine.h"
 #include "files/AppPaths.h"
 #include "files/SettingFile.h"
 #include "i18n/ExtraCaptions.h"
 #include "i18n/SystemSettings.h"
 #include "i18n/VersionSuffix.h"
+#include "session/BoxSession.h"
 #include "setting/EditParsing.h"
 #include "ui/classic/ApplicationTitle.h"
 #include "ui/diagram/DiagramWindow.h"
@@ -104,16 +103,14 @@ TForm1::TForm1(const std::string& languageDirectory)
           c_, captions_, [this] { return portList_.PortToOpen(); }, errorBox_) {
     setFixedSize(kMainClientWidth, kMainClientHeight);
 
-    // The port and the timer guard their own slots; the handlers below need no guard.
-    port_ = std::make_unique<TQtComPort>(slotGuard_);
-    pause_ = std::make_unique<TSleepPause>();
-    timer_ = std::make_unique<TQtReplyTimer>(slotGuard_);
-    timer_->SetTimeoutHandler([this] { link_->OnReplyTimeout(); });
-    // Every frame passes the traffic tap; it formats nothing while no one listens.
-    trace_ = std::make_unique<TTraceComPort>(*port_, TTraceComPort::Sink());
-    link_ = std::make_unique<TDeviceLink>(setting_, *trace_, *pause_, *timer_, sequencerView_,
-                                          editorView_, connectionView_);
-    sender_ = std::make_unique<TRealTimeSender>(setting_, *link_, *trace_, *pause_, sequencerView_,
+    // The port and the timer guard their own slots; the session's handlers need no guard.
+    line_ = std::make_unique<TQtLine>(slotGuard_);
+    session_ = std::make_unique<TBoxSession>(setting_,
+                                             TSessionLine{line_->port, line_->pause, line_->timer},
+                                             sequencerView_, editorView_, connectionView_);
+    link_ = &session_->Link();
+    sender_ = std::make_unique<TRealTimeSender>(setting_, *link_, session_->Traffic(), line_->pause,
+                                                sequencerView_,
                                                 [this] { return c_.RealTimeMode->isChecked(); });
     editors_ = std::make_unique<TAlignEditors>(setting_, editorView_, *sender_);
     editors_->Install();
@@ -123,12 +120,12 @@ TForm1::TForm1(const std::string& languageDirectory)
         const QSignalBlocker block(bar);
         bar->setMaximum(setting_.Maximum(f));
     });
-    link_->SetFrameReceivedDispatcher([this] {
+    session_->SetFrameReceivedDispatcher([this] {
         QEvent frameReceived(WM_FRAME_RECEIVED);
         QCoreApplication::sendEvent(this, &frameReceived);
     });
-    port_->SetReceivedHandler([this] { link_->OnBytes(); });
-    link_->SetIdentityHandler([this](const TBoxIdentity& id) {
+    TSessionHooks hooks;
+    hooks.identified = [this](const TBoxIdentity& id) {
         if (!id.Complete()) return;
         // Remembered once a box answered on it: a port that opens but where no box ever
         // answers is no port to start with next time. Never the in-process simulator.
@@ -140,20 +137,18 @@ TForm1::TForm1(const std::string& languageDirectory)
                                     .arg(QString::fromStdString(language_.SystemFilePath())));
         }
         if (events_.identified) events_.identified(connectedPort_, id);
-    });
+    };
+    // The status line first: the link's report may be a modal box that waits for the user.
+    hooks.lineLost = [this](const std::string& text) {
+        rememberOnAnswer_ = false;
+        if (events_.lineLost) events_.lineLost(connectedPort_, QString::fromStdString(text));
+    };
+    hooks.afterLineLost = [this] { portList_.PortClosed(); };
+    session_->SetHooks(std::move(hooks));
     // The runner hears the link's outcomes first; a Read or Reset the user started with its
     // button ends its undo step, one an operation started makes none.
-    runner_ = std::make_unique<TOperationRunner>(*link_, setting_);
-    runner_->AddOutcomeListener([this](const TOperationOutcome&, bool byOperation) {
+    session_->Runner().AddOutcomeListener([this](const TOperationOutcome&, bool byOperation) {
         if (!byOperation) history_.EndOperation();
-    });
-    port_->SetLostHandler([this](const std::string& text) {
-        rememberOnAnswer_ = false;
-        // The status line first: the link's report may be a modal box that waits for the user.
-        if (events_.lineLost && link_->IsOpen())
-            events_.lineLost(connectedPort_, QString::fromStdString(text));
-        link_->PortLost(text);
-        portList_.PortClosed();
     });
 
     portList_.SetRememberedPort(
@@ -185,9 +180,9 @@ QFont TForm1::WindowFont() {
 TForm1::~TForm1() {
     // Nothing may reach the core while the controls are torn down.
     for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
-    if (port_) {
-        port_->SetReceivedHandler({});
-        port_->SetLostHandler({});
+    if (line_) {
+        line_->port.SetReceivedHandler({});
+        line_->port.SetLostHandler({});
     }
 }
 
@@ -238,7 +233,11 @@ void TForm1::HideDiagram() {
     if (form2_) form2_->hide();
 }
 
-const IReplyTimer& TForm1::Timer1() const { return *timer_; }
+const IReplyTimer& TForm1::Timer1() const { return line_->timer; }
+
+TTraceComPort& TForm1::Traffic() { return session_->Traffic(); }
+
+TOperationRunner& TForm1::Runner() { return session_->Runner(); }
 
 // A corner moved in the diagram is a move of its two bars: same model call, same checks.
 void TForm1::WireDiagram(TForm2& form2) {
@@ -352,7 +351,7 @@ void TForm1::WireControls() {
         connect(button, &QAbstractButton::clicked, this,
                 [this, button, handler, refusedWhileIdentifying] {
                     if (refusedWhileIdentifying(button)) return;
-                    slotGuard_.GuardSlot([&] { (link_.get()->*handler)(); });
+                    slotGuard_.GuardSlot([&] { (link_->*handler)(); });
                 });
     };
     // Read and Reset are one step each, made when the link reports how they ended.
@@ -604,7 +603,7 @@ void TForm1::CNTBTNClick() {
     } stopUnlessOpen{*this};
     const bool wasOpen = link_->IsOpen();
     try {
-        link_->Toggle();
+        session_->Toggle();
     } catch (const PortError& e) {
         if (wasOpen) throw;
         // The platform's text alone does not say which port it is about.

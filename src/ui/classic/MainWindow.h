@@ -25,9 +25,8 @@
 #include "ui/frame/ThreadMailbox.h"
 
 namespace trevok {
-class TQtComPort;
-class TSleepPause;
-class TQtReplyTimer;
+struct TQtLine;
+class TBoxSession;
 class TTraceComPort;
 }  // namespace trevok
 
@@ -78,7 +77,7 @@ public:
 
     void SetEvents(TForm1Events events) { events_ = std::move(events); }
     // Runs the box operations the window's features start, one at a time.
-    TOperationRunner& Runner() { return *runner_; }
+    TOperationRunner& Runner();
     // While an operation runs, what would cut into it or change the index it works on (Read,
     // Write, Reset, the index, the profile buttons, Real Time) is locked; the controls keep
     // their own enabled state underneath.
@@ -93,7 +92,7 @@ public:
     void AddWriteGate(TWriteGate gate) { writeGates_.push_back(std::move(gate)); }
     TErrorBox& ErrorBox() { return errorBox_; }
     // The port as the link sees it: every frame sent and received can be listened to here.
-    TTraceComPort& Traffic() { return *trace_; }
+    TTraceComPort& Traffic();
     const QString& ConnectedPort() const { return connectedPort_; }
     // Loads a setting file as Load Setting does after its dialog; errors go to the error box.
     // remember: the file becomes the next dialog's start and a recent file.
@@ -142,14 +141,13 @@ private:
     // joined before that goes.
     std::future<void> startPorts_;
     bool portsListed_ = false;
-    std::unique_ptr<TQtComPort> port_;
-    std::unique_ptr<TSleepPause> pause_;
-    std::unique_ptr<TQtReplyTimer> timer_;
-    std::unique_ptr<TTraceComPort> trace_;
+    std::unique_ptr<TQtLine> line_;
     TEditorView editorView_;
     TSequencerView sequencerView_;
     TConnectionView connectionView_;
-    std::unique_ptr<TDeviceLink> link_;
+    // The line, its traffic tap, the device link and the operations runner.
+    std::unique_ptr<TBoxSession> session_;
+    TDeviceLink* link_ = nullptr;
     std::unique_ptr<TRealTimeSender> sender_;
     std::unique_ptr<TAlignEditors> editors_;
     QFileDialog* saveDlg_ = nullptr;
@@ -158,7 +156,6 @@ private:
     QString lastOpenName_ = QStringLiteral("QLX");
     std::unique_ptr<TForm2> form2_;
     TForm1Events events_;
-    std::unique_ptr<TOperationRunner> runner_;
     QString connectedPort_;
     bool rememberOnAnswer_ = false;
     std::vector<TWriteGate> writeGates_;
