@@ -1,6 +1,5 @@
 #include "cli/SiteBoxLink.h"
 
-#include "cli/CliSession.h"
 #include "cli/ConsoleView.h"
 #include "cli/OperationFailure.h"
 #include "device/FrameDescription.h"
