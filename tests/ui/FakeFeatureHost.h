@@ -103,10 +103,10 @@ public:
     camera::TWallFeed EmulatedWall() const override { return wall; }
     TTrafficLog& TrafficLog() override { return log; }
 
-    std::optional<TRefusal> Start(const QString& name, std::unique_ptr<TBoxOperation> op,
-                                  ResultHandler done, const QString& undoStep) override {
-        if (!portOpen) return TRefusal::NoPort;
-        if (refusal) return refusal;
+    TStartResult Start(const QString& name, std::unique_ptr<TBoxOperation> op, ResultHandler done,
+                       const QString& undoStep) override {
+        if (!portOpen) return {TRefusal::NoPort};
+        if (refusal) return {refusal};
         started.push_back({name, std::move(op), std::move(done), undoStep});
         // Begun at once on the recording driver; one that finishes in Begin ends here.
         started.back().op->Begin(driver);
@@ -114,7 +114,7 @@ public:
             const TOperationResult r = *std::exchange(driver.finished, std::nullopt);
             Finish(r);
         }
-        return std::nullopt;
+        return {};
     }
     void AddWriteGate(TWriteGate gate) override { gates.push_back(std::move(gate)); }
 

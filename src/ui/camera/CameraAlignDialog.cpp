@@ -415,7 +415,7 @@ align::TAlignResult TCameraAlignDialog::Align() {
     plan.lineUp = lineUp;
     plan.outputs = ChosenOutputs();
     QString failure;
-    const std::optional<TRefusal> refused = host_.Start(
+    const TStartResult started = host_.Start(
         name,
         std::make_unique<align::TCameraRun>(
             std::move(plan), *markers, [] { QCoreApplication::processEvents(); }, &observer,
@@ -427,9 +427,10 @@ align::TAlignResult TCameraAlignDialog::Align() {
         },
         captions_.Text(TCameraCaption::UndoStep));
     // The host has said the refusal in the status line; the dialog says it in its own words.
-    if (refused)
-        failure = *refused == TRefusal::NoPort ? captions_.Text(TCameraCaption::NotConnected)
-                                               : host_.Text(TExtraCaption::OperationBusy).arg(name);
+    if (!started)
+        failure = started.refusal == TRefusal::NoPort
+                      ? captions_.Text(TCameraCaption::NotConnected)
+                      : host_.Text(TExtraCaption::OperationBusy).arg(name);
     SetRunning(false);
 
     if (!failure.isEmpty()) {

@@ -23,6 +23,12 @@ class TTrafficLog;
 
 namespace trevok::ui {
 
+// What Start did: started, or why not. True when it started, as Start's bool was.
+struct [[nodiscard]] TStartResult {
+    std::optional<TRefusal> refusal;  // none: it started
+    explicit operator bool() const { return !refusal; }
+};
+
 // Where a feature puts its menu items. File: above Quit.
 enum class TMenuPlace { File, Box, View };
 
@@ -76,13 +82,11 @@ public:
 
     // Starts op under the name the status line and the wait panel use. When it cannot start
     // (no port open, another one running) the status line says so at once, nothing is left
-    // behind, done is never called and the refusal comes back; otherwise done hears its result
+    // behind, done is never called and the result says why; otherwise done hears its result
     // once. undoStep: the user's step the values' change makes, when it changes them (empty:
     // none).
-    [[nodiscard]] virtual std::optional<TRefusal> Start(const QString& name,
-                                                        std::unique_ptr<TBoxOperation> op,
-                                                        ResultHandler done,
-                                                        const QString& undoStep = {}) = 0;
+    [[nodiscard]] virtual TStartResult Start(const QString& name, std::unique_ptr<TBoxOperation> op,
+                                             ResultHandler done, const QString& undoStep = {}) = 0;
     // More than one may gate a write (TWriteGate).
     virtual void AddWriteGate(TWriteGate gate) = 0;
 };

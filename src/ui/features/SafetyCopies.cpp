@@ -93,14 +93,14 @@ bool TSafetyCopies::Gate(TOverwrite what) {
     if (!place) return false;
     const int index = host_.SelectedIndex();
     auto done = [this](const TOperationResult& r) { Finished(r); };
-    const auto refused =
+    const TStartResult started =
         what == TOverwrite::Write
             ? host_.Start(host_.Text(TExtraCaption::SafeWrite),
                           std::make_unique<TWriteIndex>(index, host_.Values(), place), done)
             : host_.Start(host_.Text(TExtraCaption::SafeReset),
                           std::make_unique<TResetIndex>(index, place), done,
                           host_.Text(TExtraCaption::StepReset));
-    if (refused) {
+    if (!started) {
         // Said in the status line by the host: nothing was written and no copy kept.
     }
     // Taken over whether it started or not: an overwrite without its copy is what the switch
@@ -135,7 +135,7 @@ void TSafetyCopies::RestoreFrom(const QString& path) {
     if (index) host_.SelectIndex(*index);
     const QString name = OperationName(restore_->text());
     auto op = std::make_unique<TWriteIndex>(host_.SelectedIndex(), values, Place());
-    if (host_.Start(
+    if (!host_.Start(
             name, std::move(op), [this](const TOperationResult& r) { Finished(r); }, name))
         host_.SelectIndex(before);  // nothing is left of a restore that did not start
 }

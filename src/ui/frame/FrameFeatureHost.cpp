@@ -92,12 +92,11 @@ QString TFrameFeatureHost::FailureText(const TOperationResult& r) const {
     return why;
 }
 
-std::optional<TRefusal> TFrameFeatureHost::Start(const QString& name,
-                                                 std::unique_ptr<TBoxOperation> op,
-                                                 ResultHandler done, const QString& undoStep) {
+TStartResult TFrameFeatureHost::Start(const QString& name, std::unique_ptr<TBoxOperation> op,
+                                      ResultHandler done, const QString& undoStep) {
     if (!PortOpen()) {
         ShowMessage(Text(TExtraCaption::NeedsPort).arg(name));
-        return TRefusal::NoPort;
+        return {TRefusal::NoPort};
     }
     const TFieldValues before = Values();
     auto finished = [this, name, done = std::move(done), undoStep,
@@ -136,9 +135,9 @@ std::optional<TRefusal> TFrameFeatureHost::Start(const QString& name,
         ShowMessage(*refusal == TRefusal::NoPort ? Text(TExtraCaption::NeedsPort).arg(name)
                                                  : Text(TExtraCaption::OperationBusy).arg(name));
         StateChanged();
-        return refusal;
+        return {refusal};
     }
-    return std::nullopt;
+    return {};
 }
 
 void TFrameFeatureHost::AddWriteGate(TWriteGate gate) { form_.AddWriteGate(std::move(gate)); }

@@ -37,8 +37,8 @@ public:
     camera::TWallFeed EmulatedWall() const override;
     TTrafficLog& TrafficLog() override;
 
-    std::optional<TRefusal> Start(const QString& name, std::unique_ptr<TBoxOperation> op,
-                                  ResultHandler done, const QString& undoStep = {}) override;
+    TStartResult Start(const QString& name, std::unique_ptr<TBoxOperation> op, ResultHandler done,
+                       const QString& undoStep = {}) override;
     void AddWriteGate(TWriteGate gate) override;
 
     // Tells the features that what greys their items may have changed.
