@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     trevok::ui::TForm1 form(dir.path().toStdString() + "/");
     form.show();
     trevok::TAlignSetting& s = form.Setting();
-    const trevok::ui::TMainControls& c = form.Controls();
+    const trevok::ui::TMainControls& c = FindMainControls(form);
 
     // 1. Redraw with four outputs on the picture.
     const int corners[4][4] = {

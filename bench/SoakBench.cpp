@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     trevok::ui::TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();
     trevok::ui::TForm1& form = frame.Form1();
-    const trevok::ui::TMainControls& c = form.Controls();
+    const trevok::ui::TMainControls& c = FindMainControls(form);
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText(QStringLiteral("Simulator")));
     auto bar = [&](Field f) { return c.bars[static_cast<std::size_t>(trevok::ToIndex(f))]; };
     auto idle = [&] { return c.StatusPanel->isHidden(); };

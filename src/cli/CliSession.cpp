@@ -5,13 +5,12 @@
 
 #include <algorithm>
 
-#include "align/AlignOperation.h"
-#include "align/PumpedCamera.h"
+#include "align/CameraRun.h"
 #include "align/TargetsFile.h"
 #include "camera/CameraModuleLoader.h"
+#include "camera/CameraSources.h"
 #include "cli/CameraAlign.h"
 #include "device/FrameDescription.h"
-#include "device/RealTimeSender.h"
 #include "files/AppPaths.h"
 #include "files/AtomicFile.h"
 #include "files/BoxBackup.h"
@@ -369,7 +368,7 @@ int TCliSession::PrepareAlign() {
     // What the file holds is the file's fault, as for every other refusal of it.
     if (alignTargets_.empty()) return Fail(kExitFile, options_.targets + " lists no target");
     try {
-        camera_ = camera::CameraModule().OpenSource(options_.camera);
+        camera_ = camera::OpenFrameSource(camera::CameraModule(), options_.camera);
     } catch (const std::invalid_argument& e) {
         return Fail(kExitUsage, e.what());
     } catch (const std::exception& e) {
@@ -387,21 +386,9 @@ int TCliSession::Align() {
         if (t.output > 1 && identity_->SingleOutput)
             return Fail(kExitUsage, "the box drives one output only, so output " +
                                         std::to_string(t.output) + " cannot be aligned");
-    // Every move goes out as a bar move in real time would: shift mode off, one frame per
-    // change with its pause.
-    setting_.ShiftMode = {};
-    TRealTimeSender realTime(setting_, link_, port_, pause_, view_, [] { return true; });
-    for (int i = 0; i < kCornerFieldCount; ++i) {
-        const Field f = FieldAt(i);
-        setting_.SetHandler(f, [&realTime, f] {
-            if (realTime.RealTimeConditionHolds()) realTime.RealTimeSend(f);
-        });
-    }
     // The module is loaded: PrepareAlign opened the camera through it.
     const std::unique_ptr<align::IMarkerCamera> markers = camera::CameraModule().MarkerCamera(
         *camera_, camera::TPictureSize{options_.patternWidth, options_.patternHeight}, {});
-    // The box's replies are taken while the camera is waited for.
-    align::TPumpedCamera served(*markers, [] { QCoreApplication::processEvents(); });
     struct Printer : align::IAlignObserver {
         TCliSession& session;
         explicit Printer(TCliSession& s) : session(s) {}
@@ -412,15 +399,14 @@ int TCliSession::Align() {
     } printer(*this);
 
     align::TAlignResult result;
+    align::TCameraRunPlan plan;
+    plan.index = options_.index;
+    plan.targets = alignTargets_;
+    // The box's replies are taken while the camera is waited for.
     const int ran = RunOperation(
-        std::make_unique<align::TAlignOperation>(
-            options_.index,
-            [&](align::ICornerMover& mover) {
-                return align::TCameraAlignment(served, mover).Run(alignTargets_, &printer);
-            },
-            result),
+        std::make_unique<align::TCameraRun>(
+            std::move(plan), *markers, [] { QCoreApplication::processEvents(); }, &printer, result),
         "align");
-    for (int i = 0; i < kCornerFieldCount; ++i) setting_.SetHandler(FieldAt(i), {});
     if (ran != kExitDone) return ran;
     if (failure_) return FailLostLine(*failure_);
 

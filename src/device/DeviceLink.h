@@ -71,6 +71,13 @@ public:
     void ApplyModel(std::int32_t number) { identification_.ApplyModel(number); }
     // Real-time sends: the box's answers to them must run no step.
     void EnterIdleStep() { sequencer_.EnterIdleStep(); }
+    // One real-time move of f as the setting holds it, to the selected index: what a bar move
+    // sends in Real Time mode, whatever the window's Real Time box says.
+    void SendLive(Field f);
+    // While an operation sends its own moves, the window's real-time path stays quiet, so no
+    // move goes out twice.
+    void HoldLive(bool held) { liveHeld_ = held; }
+    bool LiveHeld() const { return liveHeld_; }
     // A lost line (hang-up): end the running operation, close as the Close button does,
     // report once via ShowError, then report the operation as failed.
     void PortLost(const std::string& platformText);
@@ -79,7 +86,11 @@ private:
     friend struct TStepFixture;
 
     TLinkState state_;
+    TAlignSetting& setting_;
     IComPort& port_;
+    IPause& pause_;
+    ISequencerView& view_;
+    bool liveHeld_ = false;
     TBoxIdentification identification_;
     TTransferSequencer sequencer_;
     TBoxConnection connection_;

@@ -12,7 +12,7 @@ constexpr int kWarpLoopPauseMs = 10;
 
 bool TRealTimeSender::RealTimeConditionHolds() {
     return port_.IsOpen() && realTimeModeTicked_ && realTimeModeTicked_() &&
-           !view_.IsStatusPanelVisible();
+           !view_.IsStatusPanelVisible() && !link_.LiveHeld();
 }
 
 void TRealTimeSender::RealTimeSend(Field f) {

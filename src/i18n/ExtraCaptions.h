@@ -77,6 +77,7 @@ enum class TExtraCaption : int {
     NoFileManager,
     PortListName,
     LanguageListName,
+    EndOfMenuTexts,  // one past the block above; no text
     // Str120 on: box operations started from the window's features.
     FileNotWritten = 120,
     NeedsPort,
@@ -89,6 +90,7 @@ enum class TExtraCaption : int {
     ResultInterrupted,
     SafeWrite,
     SafeReset,
+    EndOfOperationTexts,  // one past the block above; no text
     // Str250 on: the connect's identification.
     IdentificationPending = 250,
     End  // one past the last

@@ -87,6 +87,9 @@ public:
     // Points the link's frames, real-time moves included, at the index without sending
     // anything; the caller's selection comes back when the operation ends.
     virtual void SelectIndex(int index) = 0;
+    // Sends f's value as a bar move in Real Time mode does, to the operation's index, whatever
+    // the caller's Real Time mode; the caller's own real-time path is quiet while it runs.
+    virtual void SendLive(Field f) = 0;
     virtual void Progress(const TOperationProgress& progress) = 0;
     // Ends the operation; the runner tells its caller once the operation has returned.
     virtual void Finish(TOperationResult result) = 0;

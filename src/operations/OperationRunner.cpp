@@ -32,6 +32,7 @@ std::optional<TRefusal> TOperationRunner::Start(std::unique_ptr<TBoxOperation> o
     indexBefore_ = setting_.IndexLetter;
     result_.reset();
     notes_.clear();
+    link_.HoldLive(true);
     Enter([this] { op_->Begin(*this); });
     return std::nullopt;
 }
@@ -75,6 +76,8 @@ void TOperationRunner::StartWrite(int index) { StartTransfer(index, &TDeviceLink
 void TOperationRunner::StartReset(int index) { StartTransfer(index, &TDeviceLink::Reset); }
 
 void TOperationRunner::SelectIndex(int index) { link_.SelectIndex(index - 1); }
+
+void TOperationRunner::SendLive(Field f) { link_.SendLive(f); }
 
 void TOperationRunner::Progress(const TOperationProgress& progress) {
     if (progress_) progress_(progress);
@@ -129,6 +132,7 @@ void TOperationRunner::Complete() {
     progress_ = nullptr;
     // The caller's selection, as before (the frames' templates only; nothing is sent).
     link_.SelectIndex(indexBefore_ - 'A');
+    link_.HoldLive(false);
     if (done) done(result);
 }
 

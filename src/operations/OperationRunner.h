@@ -55,6 +55,7 @@ private:
     void StartWrite(int index) override;
     void StartReset(int index) override;
     void SelectIndex(int index) override;
+    void SendLive(Field f) override;
     void Progress(const TOperationProgress& progress) override;
     void Finish(TOperationResult result) override;
 

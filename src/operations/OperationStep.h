@@ -24,6 +24,7 @@ private:
     void StartWrite(int index) override { outer_->StartWrite(index); }
     void StartReset(int index) override { outer_->StartReset(index); }
     void SelectIndex(int index) override { outer_->SelectIndex(index); }
+    void SendLive(Field f) override { outer_->SendLive(f); }
     // The operation reports its own progress.
     void Progress(const TOperationProgress&) override {}
     void Finish(TOperationResult result) override {

@@ -40,7 +40,8 @@ public:
 class IRealTimeLink {
 public:
     virtual ~IRealTimeLink() = default;
-    // Port open, RealTimeMode ticked and the wait panel hidden, tested in that order.
+    // Port open, RealTimeMode ticked, the wait panel hidden and no operation sending moves of
+    // its own, tested in that order.
     virtual bool RealTimeConditionHolds() = 0;
     // Sends the field's frame(s) with their pauses; throws when the port write fails.
     virtual void RealTimeSend(Field f) = 0;

@@ -20,4 +20,18 @@ using TFieldValues = std::array<std::int32_t, kFieldCount>;
 // goes out) as for a bar move.
 void PutBackValues(TAlignSetting& setting, const TFieldValues& values);
 
+// Shift mode off while it lives, as it was afterwards, each shifted output anchored at its
+// top-left as it is then.
+class TShiftModeOff {
+public:
+    explicit TShiftModeOff(TAlignSetting& setting);
+    ~TShiftModeOff();
+    TShiftModeOff(const TShiftModeOff&) = delete;
+    TShiftModeOff& operator=(const TShiftModeOff&) = delete;
+
+private:
+    TAlignSetting& setting_;
+    std::array<bool, kOutputCount> mode_;
+};
+
 }  // namespace trevok

@@ -18,7 +18,7 @@ TEST(BoxVerify, ListsWhatDiffersAndKeepsTheWindowsValues) {
     TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();
     TForm1& form = frame.Form1();
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     sim::BoxEmulator emulated(/*outputMode=*/2, /*model=*/100);
     emulated.SetValue(2, sim::CornerSlot(0, 'X'), 40);  // index 3, TV1 top-left X
     form.PortList().SetSimulatorBox(emulated);

@@ -133,7 +133,7 @@ struct FrameRig {
         frame->show();
     }
     TForm1& Form() { return frame->Form1(); }
-    const TMainControls& C() { return frame->Form1().Controls(); }
+    TMainControls C() { return FindMainControls(frame->Form1()); }
     TAlignSetting& S() { return frame->Form1().Setting(); }
     QUndoStack& Stack() { return frame->Form1().History().Stack(); }
 };

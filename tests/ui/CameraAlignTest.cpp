@@ -42,7 +42,7 @@ TEST(CameraAlign, WithNoPortOpenItSaysSoAndTouchesNothing) {
     EXPECT_EQ(frame.statusBar()->currentMessage(), "Align With Camera: Connect to the box first.");
     EXPECT_EQ(form.History().Snapshot(), before);
     EXPECT_EQ(form.History().Stack().count(), steps);
-    EXPECT_FALSE(form.Controls().RealTimeMode->isChecked());
+    EXPECT_FALSE(FindMainControls(form).RealTimeMode->isChecked());
     // Nothing to open either: the camera's name is said, not thrown.
     EXPECT_FALSE(d.OpenCamera("/dev/video-none"));
     EXPECT_TRUE(d.Status().startsWith("The camera cannot be opened:")) << d.Status().toStdString();
@@ -57,14 +57,14 @@ TEST(CameraModuleMissing, TheDialogSaysSoWhereTheCameraIsAskedForAndTheWindowWor
     QTemporaryDir dir;
     TMainFrame frame(dir.path().toStdString() + "/");
     TForm1& form = frame.Form1();
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     TCameraAlignDialog& d = frame.CameraAlign().Dialog();
     const QString missing = "camera support is not available: the camera module " +
                             QString::fromLocal8Bit(module) + " is missing";
-    EXPECT_FALSE(d.OpenCamera("Emulated wall"));
+    EXPECT_FALSE(d.OpenCamera("emulated-wall"));
     EXPECT_EQ(d.Status(), "The camera cannot be opened: " + missing);
     d.ShowPattern(true);
     EXPECT_EQ(d.PatternWindow(), nullptr);
@@ -88,7 +88,7 @@ protected:
         for (const auto& [slot, v] : {std::pair{'X', 60}, {'Y', 40}, {'U', 1850}, {'V', 50}})
             box.SetValue(0, sim::CornerSlot(0, slot), v);
         form_->PortList().SetSimulatorBox(box);
-        const TMainControls& c = form_->Controls();
+        const TMainControls& c = FindMainControls(*form_);
         c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
         c.CNTBTN->click();
         ASSERT_TRUE(form_->Link().IsOpen());
@@ -101,7 +101,7 @@ protected:
         // Shift mode on: the run turns it off and puts it back.
         c.shiftModes[0]->setChecked(true);
         dialog_ = &frame_.CameraAlign().Dialog();
-        ASSERT_TRUE(dialog_->OpenCamera("Emulated wall")) << dialog_->Status().toStdString();
+        ASSERT_TRUE(dialog_->OpenCamera("emulated-wall")) << dialog_->Status().toStdString();
         // The dialog's wall, built again: where the camera sees output 1's corners for values.
         const sim::EmulatedWall wall(camera::MakeTestPattern({1920, 1080}), {1920, 1080}, {});
         const auto tl = wall.CameraPoint(1, 80, 55), tr = wall.CameraPoint(1, 1830, 35);
@@ -140,7 +140,7 @@ TEST_F(CameraAlignOnSimulator, AlignMovesTheCornersOntoTheTargetsAsOneUndoStep) 
     EXPECT_EQ(dialog_->Status(), "Every corner is on its target.");
     EXPECT_FALSE(dialog_->View().Picture().isNull());
     // Shift mode and Real Time are as they were; the run is one step to undo.
-    const TMainControls& c = form_->Controls();
+    const TMainControls& c = FindMainControls(*form_);
     EXPECT_TRUE(c.shiftModes[0]->isChecked());
     EXPECT_FALSE(c.RealTimeMode->isChecked());
     ASSERT_EQ(form_->History().Stack().count(), steps + 1);
@@ -149,7 +149,7 @@ TEST_F(CameraAlignOnSimulator, AlignMovesTheCornersOntoTheTargetsAsOneUndoStep) 
 }
 
 TEST_F(CameraAlignOnSimulator, WithIndexThreeSelectedOnlyIndexThreeMoves) {
-    const TMainControls& c = form_->Controls();
+    const TMainControls& c = FindMainControls(*form_);
     c.indexButtons[2]->click();
     c.ReadBtn->click();
     ASSERT_TRUE(WaitUntil(
@@ -170,19 +170,19 @@ TEST_F(CameraAlignOnSimulator, EscDuringTheRunPutsTheStartingValuesBack) {
     // The run is an operation: Read, Write and Reset are locked while it moves the corners.
     bool readLocked = false;
     QTimer::singleShot(1500, dialog_, [this, &readLocked] {
-        readLocked = !form_->Controls().ReadBtn->isEnabled();
+        readLocked = !FindMainControls(*form_).ReadBtn->isEnabled();
         QTest::keyClick(dialog_, Qt::Key_Escape);
     });
     const align::TAlignResult r = dialog_->Align();
     EXPECT_EQ(r.status, align::AlignStatus::Stopped);
     EXPECT_TRUE(readLocked);
-    EXPECT_TRUE(form_->Controls().ReadBtn->isEnabled());
+    EXPECT_TRUE(FindMainControls(*form_).ReadBtn->isEnabled());
     const std::array<std::int32_t, 4> start = {60, 40, 1850, 50};
     EXPECT_EQ(Values(), start);
     EXPECT_EQ(BoxValues(), start);
     EXPECT_TRUE(dialog_->Status().endsWith("The box holds the values from before the run."))
         << dialog_->Status().toStdString();
-    EXPECT_TRUE(form_->Controls().shiftModes[0]->isChecked());
+    EXPECT_TRUE(FindMainControls(*form_).shiftModes[0]->isChecked());
 }
 
 TEST_F(CameraAlignOnSimulator, WhileAnotherOperationRunsItIsRefusedAndMovesNothing) {
@@ -193,8 +193,8 @@ TEST_F(CameraAlignOnSimulator, WhileAnotherOperationRunsItIsRefusedAndMovesNothi
     EXPECT_EQ(dialog_->Status(),
               "Align With Camera did not start: the box is busy with another operation.")
         << dialog_->Status().toStdString();
-    EXPECT_TRUE(form_->Controls().shiftModes[0]->isChecked());
-    EXPECT_FALSE(form_->Controls().RealTimeMode->isChecked());
+    EXPECT_TRUE(FindMainControls(*form_).shiftModes[0]->isChecked());
+    EXPECT_FALSE(FindMainControls(*form_).RealTimeMode->isChecked());
     ASSERT_TRUE(WaitUntil([&] { return !form_->Runner().Running(); }, 20000));
     EXPECT_EQ(BoxValues(), before);
 }

@@ -89,7 +89,7 @@ TEST(KeyboardOnly, ConnectReadWriteCameraAndSiteWithoutTheMouse) {
     QTemporaryDir config;
     TMainFrame frame(config.path().toStdString() + "/");
     TForm1& form = frame.Form1();
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     sim::BoxEmulator box;
     box.SetValue(0, sim::CornerSlot(0, 'X'), 60);
     form.PortList().SetSimulatorBox(box);

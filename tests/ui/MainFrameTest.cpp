@@ -37,7 +37,7 @@ struct FrameRig {
         frame->show();
     }
     QString Path(const char* name) const { return QDir(dir.path()).filePath(name); }
-    const TMainControls& C() const { return frame->Form1().Controls(); }
+    TMainControls C() const { return FindMainControls(frame->Form1()); }
     QString Status() const { return frame->StatusLine().text(); }
 };
 

@@ -39,7 +39,7 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
     TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();
     TForm1& form = frame.Form1();
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     TSafetyCopies& safety = frame.SafetyCopies();
     safety.SetFolder(copies);
     EXPECT_FALSE(safety.OnAction().isChecked());  // off by default
@@ -105,7 +105,7 @@ TEST(SafetyCopies, WriteInShiftModeSendsTheWindowsValues) {
     TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();
     TForm1& form = frame.Form1();
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     frame.SafetyCopies().SetFolder(dir.path().toStdString() + "/copies/");
     sim::BoxEmulator emulated;
     emulated.SetValue(0, sim::CornerSlot(0, 'X'), 0);
@@ -151,7 +151,7 @@ TEST(SafetyCopies, ARestoredCopyLeavesTheSettingDialogsAndRecentFilesAlone) {
     TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();
     TForm1& form = frame.Form1();
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     frame.SafetyCopies().SetFolder(copies.toStdString());
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();

@@ -66,7 +66,7 @@ TEST(SitePanel, RunsTheWholeSiteBesideTheWindowAndShowsTheWall) {
     QTemporaryDir config;
     TMainFrame frame(config.path().toStdString() + "/");
     frame.show();
-    const TMainControls& c = frame.Form1().Controls();
+    const TMainControls& c = FindMainControls(frame.Form1());
     for (auto* shift : c.shiftModes) shift->setChecked(true);  // no effect on a site run
 
     // The menu item sits with the setting files, above Quit.
@@ -156,7 +156,7 @@ TEST(SitePanel, EveryCommandTakesTheFileAsItIsNow) {
     QTemporaryDir config;
     TMainFrame frame(config.path().toStdString() + "/");
     frame.show();
-    const TMainControls& c = frame.Form1().Controls();
+    const TMainControls& c = FindMainControls(frame.Form1());
     for (auto* shift : c.shiftModes) shift->setChecked(true);
     TSitePanel& panel = frame.SiteMenu().Panel();
     ASSERT_TRUE(panel.OpenSite(QString::fromStdString(boxes.path)));
@@ -232,7 +232,7 @@ TEST(SitePanel, OpensOnScreenShowsStatesAndDrawsWhatTheBoxesHold) {
     TFourBoxes boxes;
     QTemporaryDir config;
     TMainFrame frame(config.path().toStdString() + "/");
-    const TMainControls& c = frame.Form1().Controls();
+    const TMainControls& c = FindMainControls(frame.Form1());
     for (auto* shift : c.shiftModes) shift->setChecked(true);
     const QRect screen = frame.screen()->availableGeometry();
     frame.show();
@@ -338,7 +338,7 @@ TEST(SitePanel, TextsFollowTheLanguagePicked) {
     TMainFrame frame(config.path().toStdString() + "/");
     TSitePanel& panel = frame.SiteMenu().Panel();
     EXPECT_EQ(panel.Button(site::SiteAction::Pull).text(), "Pull");
-    const TMainControls& c = frame.Form1().Controls();
+    const TMainControls& c = FindMainControls(frame.Form1());
     const int deutsch = c.UIComboBox->findText("Deutsch");
     c.UIComboBox->setCurrentIndex(deutsch);
     emit c.UIComboBox->activated(deutsch);

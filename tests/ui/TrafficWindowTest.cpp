@@ -20,7 +20,7 @@ TEST(TrafficWindow, ListsEveryFrameSinceConnectAndFormatsOnlyWhileOpen) {
     TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();
     TForm1& form = frame.Form1();
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     TTrafficWindow& traffic = frame.Traffic();
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
@@ -90,7 +90,7 @@ TEST(TrafficWindow, RealTimeEchoesAnswerTheFrameTheyRepeat) {
     TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();
     TForm1& form = frame.Form1();
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));

@@ -117,7 +117,7 @@ private:
 // identification queries.
 inline bool ConnectSimulator(TForm1& form) {
     ReplyCounter replies(form);
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     return form.Link().IsOpen() && replies.WaitFor(2);
@@ -137,7 +137,7 @@ struct WindowRig {
     QString Path(const char* name) const {
         return QDir(dir.path()).filePath(QString::fromLatin1(name));
     }
-    const TMainControls& C() const { return form->Controls(); }
+    TMainControls C() const { return FindMainControls(*form); }
 };
 
 }  // namespace trevok::ui::testing

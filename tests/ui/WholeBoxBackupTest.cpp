@@ -33,7 +33,7 @@ TEST(WholeBoxBackup, BacksUpTenIndicesAndRestoresThePresentOnes) {
     TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();
     TForm1& form = frame.Form1();
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     sim::BoxEmulator emulated;
     emulated.SetValue(0, sim::CornerSlot(0, 'X'), 40);
     emulated.SetValue(9, sim::CornerSlot(3, 'V'), 55);
@@ -97,7 +97,7 @@ TEST(WholeBoxBackup, TheWaitPanelCountsTheIndices) {
     TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();
     TForm1& form = frame.Form1();
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(form.Link().IsOpen());

@@ -34,7 +34,7 @@ TEST(WindowOperations, WithoutAPortNothingStartsAndNothingWaits) {
     TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();
     TForm1& form = frame.Form1();
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     const std::string copies = dir.path().toStdString() + "/copies/";
     TSafetyCopies& safety = frame.SafetyCopies();
     safety.SetFolder(copies);

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
@@ -16,16 +17,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "align/AlignOperation.h"
-#include "align/PumpedCamera.h"
+#include "align/CameraRun.h"
 #include "camera/CameraModuleLoader.h"
-#include "sim/PtyBoxServer.h"
+#include "camera/CameraSources.h"
 #include "ui/camera/CameraView.h"
-#include "ui/classic/MainWindow.h"
-#include "ui/classic/MainWindowLayout.h"
 #include "ui/features/FeatureHost.h"
 #include "ui/frame/AccessibleRoles.h"
-#include "ui/frame/PortList.h"
 
 namespace trevok::ui {
 
@@ -37,10 +34,13 @@ QImage PatternImage(QSize size) {
     return QImage(p.pixels.data(), p.width, p.height, p.width, QImage::Format_Grayscale8).copy();
 }
 
+const QString kWallName = QString::fromLatin1(
+    camera::kEmulatedWallName.data(), static_cast<qsizetype>(camera::kEmulatedWallName.size()));
+
 }  // namespace
 
-TCameraAlignDialog::TCameraAlignDialog(TForm1& form, IFeatureHost& host, QWidget* parent)
-    : QDialog(parent), form_(form), host_(host) {
+TCameraAlignDialog::TCameraAlignDialog(IFeatureHost& host, QWidget* parent)
+    : QDialog(parent), host_(host) {
     setObjectName(QStringLiteral("CameraAlignDialog"));
     Build();
     ApplyCaptions();
@@ -58,7 +58,8 @@ void TCameraAlignDialog::Build() {
     cameraBox_->setObjectName(QStringLiteral("CameraSource"));
     cameraBox_->setEditable(true);
     cameraBox_->setMinimumContentsLength(28);
-    if (form_.PortList().Simulator()) cameraBox_->addItem(QString());  // the emulated wall
+    // The emulated wall, under its caption.
+    if (host_.EmulatedWall().live) cameraBox_->addItem(QString(), kWallName);
     for (const QString& dev :
          QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System))
         cameraBox_->addItem(QStringLiteral("/dev/") + dev);
@@ -141,8 +142,7 @@ void TCameraAlignDialog::Build() {
     ExposeAsStatus(*outcome_);  // how a run ended is announced, as the status is
     layout->addWidget(outcome_);
 
-    connect(openButton_, &QPushButton::clicked, this,
-            [this] { OpenCamera(cameraBox_->currentText()); });
+    connect(openButton_, &QPushButton::clicked, this, [this] { OpenCamera(SourceName()); });
     connect(patternButton_, &QPushButton::toggled, this, [this](bool on) { ShowPattern(on); });
     connect(lineUp_, &QCheckBox::toggled, this, [this](bool on) { targetBox_->setEnabled(!on); });
     connect(loadButton_, &QPushButton::clicked, this, [this] { LoadTargets(); });
@@ -152,12 +152,12 @@ void TCameraAlignDialog::Build() {
 }
 
 void TCameraAlignDialog::ApplyCaptions() {
-    captions_.Load(form_.Language());
-    outcomes_.Load(form_.Language());
+    captions_.Load(host_.Language());
+    outcomes_.Load(host_.Language());
     setWindowTitle(captions_.Text(TCameraCaption::Title));
     cameraLabel_->setText(captions_.Text(TCameraCaption::Camera));
-    if (form_.PortList().Simulator())
-        cameraBox_->setItemText(0, captions_.Text(TCameraCaption::EmulatedWall));
+    if (const int wall = cameraBox_->findData(kWallName); wall >= 0)
+        cameraBox_->setItemText(wall, captions_.Text(TCameraCaption::EmulatedWall));
     openButton_->setText(captions_.Text(TCameraCaption::Open));
     screenLabel_->setText(captions_.Text(TCameraCaption::Screen));
     patternButton_->setText(captions_.Text(
@@ -190,31 +190,29 @@ void TCameraAlignDialog::SayOutcome(const QString& text) {
         QString::fromStdU16String(outcomes_.Text(TOutcomeCaption::CameraMessage)).arg(text));
 }
 
+QString TCameraAlignDialog::SourceName() const {
+    // An item picked from the list stands for its source; typed text is the name itself.
+    const QVariant data = cameraBox_->currentData();
+    if (data.isValid() && !(cameraBox_->lineEdit() && cameraBox_->lineEdit()->isModified()))
+        return data.toString();
+    return cameraBox_->currentText();
+}
+
 bool TCameraAlignDialog::OpenCamera(const QString& name) {
     live_.stop();
     source_.reset();
     try {
         // The camera module is loaded here, on first use.
-        camera::ICameraModule& module = camera::CameraModule();
-        if (name == captions_.Text(TCameraCaption::EmulatedWall)) {
-            sim::PtyBoxServer* box = form_.PortList().Simulator();
-            if (!box) throw std::runtime_error("the simulator is not running");
-            const TAlignSetting& s = form_.Setting();
-            source_ = module.WallCamera(
-                module.MakeWall(module.TestPattern({1920, 1080}), {s.MaxX, s.MaxY}, {}), [box] {
-                    return box->WithBox(
-                        [](const sim::BoxEmulator& b) { return sim::LiveValues(b); });
-                });
-        } else {
-            source_ = module.OpenSource(name.toStdString());
-        }
+        source_ = camera::OpenFrameSource(camera::CameraModule(), name.toStdString(),
+                                          host_.EmulatedWall());
     } catch (const std::exception& e) {
         status_->setText(
             captions_.Text(TCameraCaption::CannotOpen).arg(QString::fromStdString(e.what())));
         return false;
     }
-    targets_.camera = name.toStdString();
-    cameraName_ = name;
+    // Targets name the camera as the list shows it.
+    cameraName_ = name == kWallName ? captions_.Text(TCameraCaption::EmulatedWall) : name;
+    targets_.camera = cameraName_.toStdString();
     status_->clear();
     Refresh();
     live_.start();
@@ -370,7 +368,7 @@ align::TAlignResult TCameraAlignDialog::Align() {
         result.message = status_->text().toStdString();
         return result;
     }
-    if (!source_ && !OpenCamera(cameraBox_->currentText())) {
+    if (!source_ && !OpenCamera(SourceName())) {
         SayOutcome(status_->text());
         result.message = status_->text().toStdString();
         return result;
@@ -383,32 +381,15 @@ align::TAlignResult TCameraAlignDialog::Align() {
         return result;
     }
     const QString name = OperationName(captions_.Text(TCameraCaption::MenuItem));
-    // Checked before Real Time is touched: ticking it while a read runs would send what the
-    // read brings back.
-    if (form_.Runner().Running() || form_.Link().OperationRunning()) {
-        SayOutcome(host_.Text(TExtraCaption::OperationBusy).arg(name));
-        result.message = status_->text().toStdString();
-        return result;
-    }
     SetRunning(true);
     stop_ = false;
     outcome_->clear();
-    // Real time on and shift mode off for the run, each put back after it.
-    const TMainControls& c = form_.Controls();
-    const bool realTime = c.RealTimeMode->isChecked();
-    std::array<bool, kOutputCount> shift{};
-    for (std::size_t n = 0; n < shift.size(); ++n) {
-        shift[n] = c.shiftModes[n]->isChecked();
-        c.shiftModes[n]->setChecked(false);
-    }
-    c.RealTimeMode->setChecked(true);
 
     const std::unique_ptr<align::IMarkerCamera> markers = camera::CameraModule().MarkerCamera(
         *source_, std::nullopt,
         [this](const camera::TGreyPicture& p, const std::vector<camera::TSeenMarker>& f) {
             view_->ShowPicture(p, f);
         });
-    align::TPumpedCamera pumped(*markers, [] { QCoreApplication::processEvents(); });
     struct Observer : align::IAlignObserver {
         TCameraAlignDialog& d;
         explicit Observer(TCameraAlignDialog& dialog) : d(dialog) {}
@@ -428,26 +409,28 @@ align::TAlignResult TCameraAlignDialog::Align() {
         bool StopRequested() override { return d.stop_; }
     } observer(*this);
 
+    align::TCameraRunPlan plan;
+    plan.index = host_.SelectedIndex();
+    plan.targets = corners;
+    plan.lineUp = lineUp;
+    plan.outputs = ChosenOutputs();
     QString failure;
-    const std::vector<int> outputs = ChosenOutputs();
-    auto loop = [&](align::ICornerMover& mover) {
-        align::TCameraAlignment run(pumped, mover);
-        return lineUp ? run.RunLineUp(outputs, &observer) : run.Run(corners, &observer);
-    };
-    // Another operation running, or the port gone: the host says so in the status line.
-    const bool started = host_.Start(
-        name, std::make_unique<align::TAlignOperation>(host_.SelectedIndex(), loop, result),
+    const TStartResult started = host_.Start(
+        name,
+        std::make_unique<align::TCameraRun>(
+            std::move(plan), *markers, [] { QCoreApplication::processEvents(); }, &observer,
+            result),
         [&](const TOperationResult& r) {
             if (!r.Succeeded())
                 failure = r.Reason.empty() ? host_.Text(TExtraCaption::ResultLineFailed)
                                            : QString::fromStdString(r.Reason);
         },
         captions_.Text(TCameraCaption::UndoStep));
+    // The host has said the refusal in the status line; the dialog says it in its own words.
     if (!started)
-        failure = host_.PortOpen() ? host_.Text(TExtraCaption::OperationBusy).arg(name)
-                                   : captions_.Text(TCameraCaption::NotConnected);
-    c.RealTimeMode->setChecked(realTime);
-    for (std::size_t n = 0; n < shift.size(); ++n) c.shiftModes[n]->setChecked(shift[n]);
+        failure = started.refusal == TRefusal::NoPort
+                      ? captions_.Text(TCameraCaption::NotConnected)
+                      : host_.Text(TExtraCaption::OperationBusy).arg(name);
     SetRunning(false);
 
     if (!failure.isEmpty()) {

@@ -17,7 +17,6 @@ class QPushButton;
 
 namespace trevok::ui {
 
-class TForm1;
 class TCameraView;
 class IFeatureHost;
 
@@ -29,11 +28,11 @@ class IFeatureHost;
 class TCameraAlignDialog : public QDialog {
 public:
     // The run is one operation started through host: it locks what would cut into it.
-    TCameraAlignDialog(TForm1& form, IFeatureHost& host, QWidget* parent);
+    TCameraAlignDialog(IFeatureHost& host, QWidget* parent);
     ~TCameraAlignDialog() override;
 
     void ApplyCaptions();
-    // "Emulated wall" (while the simulator runs), file:PATH or a /dev/videoN device.
+    // camera::kEmulatedWallName (while the simulator runs), file:PATH or a /dev/videoN device.
     bool OpenCamera(const QString& name);
     void SetTarget(int output, align::Corner corner, align::TPoint at);
     void SetLineUp(bool on);
@@ -65,10 +64,11 @@ private:
     void SaveTargets();
     void SetRunning(bool on);
     std::vector<int> ChosenOutputs() const;
+    // The source the camera list stands for now.
+    QString SourceName() const;
     // Says how a run ended, in the dialog and the window's status line.
     void SayOutcome(const QString& text);
 
-    TForm1& form_;
     IFeatureHost& host_;
     TCameraCaptions captions_;
     TCameraView* view_ = nullptr;

@@ -8,13 +8,12 @@
 #include <algorithm>
 
 #include "ui/camera/CameraAlignDialog.h"
-#include "ui/classic/MainWindow.h"
 
 namespace trevok::ui {
 
-TCameraAlignItem::TCameraAlignItem(QMenu& menu, TForm1& form, IFeatureHost& host, QWidget* parent)
-    : QObject(parent), form_(form), host_(host), parent_(parent) {
-    action_ = menu.addAction(QString());
+TCameraAlignItem::TCameraAlignItem(IFeatureHost& host, QWidget* parent)
+    : QObject(parent), host_(host), parent_(parent) {
+    action_ = host.Menu(TMenuPlace::Box).addAction(QString());
     action_->setObjectName(QStringLiteral("AlignWithCameraAction"));
     connect(action_, &QAction::triggered, this, [this] {
         // Modeless: with the dialog open the window stays usable (Edit > Undo takes a run
@@ -30,7 +29,7 @@ TCameraAlignItem::TCameraAlignItem(QMenu& menu, TForm1& form, IFeatureHost& host
 }
 
 TCameraAlignDialog& TCameraAlignItem::Dialog() {
-    if (!dialog_) dialog_ = new TCameraAlignDialog(form_, host_, parent_);
+    if (!dialog_) dialog_ = new TCameraAlignDialog(host_, parent_);
     return *dialog_;
 }
 
@@ -52,7 +51,7 @@ void TCameraAlignItem::Place(QWidget& dialog) const {
 
 void TCameraAlignItem::ApplyCaptions() {
     TCameraCaptions captions;
-    captions.Load(form_.Language());
+    captions.Load(host_.Language());
     action_->setText(captions.Text(TCameraCaption::MenuItem));
     if (dialog_) dialog_->ApplyCaptions();
 }

@@ -1,28 +1,26 @@
 #pragma once
 #include <QObject>
 
+#include "ui/features/FeatureHost.h"
+
 class QAction;
-class QMenu;
 class QWidget;
 
 namespace trevok::ui {
 
-class TForm1;
 class TCameraAlignDialog;
-class IFeatureHost;
 
 // The Box menu's Align With Camera item and the dialog it opens (made when first opened).
-class TCameraAlignItem : public QObject {
+class TCameraAlignItem : public QObject, public IWindowFeature {
 public:
-    TCameraAlignItem(QMenu& menu, TForm1& form, IFeatureHost& host, QWidget* parent);
-    void ApplyCaptions();
+    TCameraAlignItem(IFeatureHost& host, QWidget* parent);
+    void ApplyCaptions() override;
     QAction& Action() { return *action_; }
     TCameraAlignDialog& Dialog();
 
 private:
     void Place(QWidget& dialog) const;
 
-    TForm1& form_;
     IFeatureHost& host_;
     QWidget* parent_;
     QAction* action_ = nullptr;

@@ -315,6 +315,7 @@ void TForm1::WireControls() {
     }
     connect(c_.RealTimeMode, &QCheckBox::toggled, this, [this](bool checked) {
         slotGuard_.GuardSlot([&] { editors_->RealTimeModeClick(checked); });
+        if (events_.realTimeToggled) events_.realTimeToggled(checked);
     });
     connect(c_.ImgOn, &QCheckBox::toggled, this,
             [this] { slotGuard_.GuardSlot([this] { ImgOnClick(); }); });
@@ -578,6 +579,44 @@ void TForm1::LockForOperation(bool locked) {
                        static_cast<QWidget*>(c_.TntButton5->parentWidget()),
                        static_cast<QWidget*>(c_.RealTimeMode)})
         w->setEnabled(!locked);
+}
+
+int TForm1::SelectedIndex() const {
+    for (std::size_t i = 0; i < c_.indexButtons.size(); ++i)
+        if (c_.indexButtons[i]->isChecked()) return static_cast<int>(i) + 1;
+    return 1;
+}
+
+void TForm1::SelectIndex(int index) {
+    if (index < 1 || index > kMemoryIndexCount) return;
+    // The radio button's own path: the link's templates follow its toggle.
+    c_.indexButtons[static_cast<std::size_t>(index - 1)]->setChecked(true);
+}
+
+QString TForm1::IndexCaption(int index) const {
+    if (index < 1 || index > kMemoryIndexCount) return {};
+    return c_.indexButtons[static_cast<std::size_t>(index - 1)]->text();
+}
+
+bool TForm1::RealTimeOn() const { return c_.RealTimeMode->isChecked(); }
+
+void TForm1::ShowOperationProgress(const QString& text) {
+    if (text.isEmpty()) {
+        c_.ProgressBar1->resetFormat();
+        c_.ProgressBar1->setTextVisible(false);
+        return;
+    }
+    c_.ProgressBar1->setFormat(text);
+    c_.ProgressBar1->setTextVisible(true);
+}
+
+bool TForm1::ConnectTo(const QString& port) {
+    // Connect is Close while a port is open.
+    if (link_->IsOpen()) c_.CNTBTN->click();
+    if (link_->IsOpen()) return false;
+    portList_.AddGivenPort(port);
+    c_.CNTBTN->click();
+    return link_->IsOpen();
 }
 
 void TForm1::ImgOnClick() {

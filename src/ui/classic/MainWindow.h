@@ -43,6 +43,7 @@ struct TForm1Events {
     std::function<void(const QString& text)> message;  // for the status line
     std::function<void(const QString& port, const QString& why)> lineLost;
     std::function<void(const QString& port, const TBoxIdentity& identity)> identified;
+    std::function<void(bool on)> realTimeToggled;
 };
 
 // The main window: places the controls, forwards their events to the core and
@@ -66,7 +67,6 @@ public:
     TAlignSetting& Setting() { return setting_; }
     TDeviceLink& Link() { return *link_; }
     TLanguage& Language() { return language_; }
-    const TMainControls& Controls() const { return c_; }
     TPortList& PortList() { return portList_; }
     QFileDialog& SaveDlg();
     QFileDialog& OpenDlg();
@@ -82,6 +82,17 @@ public:
     // Write, Reset, the index, the profile buttons, Real Time) is locked; the controls keep
     // their own enabled state underneath.
     void LockForOperation(bool locked);
+    // The memory index the user picked (1 to kMemoryIndexCount), whatever index an operation
+    // addresses meanwhile; selecting one is its radio button's own path.
+    int SelectedIndex() const;
+    void SelectIndex(int index);
+    QString IndexCaption(int index) const;
+    bool RealTimeOn() const;
+    // Text on the wait panel's bar (which index of how many); empty: none.
+    void ShowOperationProgress(const QString& text);
+    // Connects to port as the Connect button does, closing the port open first; true when it
+    // is open afterwards (otherwise the window has said why).
+    bool ConnectTo(const QString& port);
     // The user's changes of the 22 values, for the Edit menu.
     TUndoHistory& History() { return history_; }
     // What an undo step of a field is called ("TV2 top-left X").

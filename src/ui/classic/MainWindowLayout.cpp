@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QPalette>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 
@@ -257,6 +258,59 @@ void Builder::StatusPanel() {
 }
 
 }  // namespace
+
+namespace {
+
+template <class W>
+W* Found(const QWidget& form, const QString& name) {
+    W* w = form.findChild<W*>(name);
+    if (!w) throw std::invalid_argument("the window has no control " + name.toStdString());
+    return w;
+}
+
+}  // namespace
+
+TMainControls FindMainControls(const QWidget& form) {
+    TMainControls c;
+    for (Field f : kAllFields) {
+        const auto i = static_cast<std::size_t>(ToIndex(f));
+        const QString name =
+            QString::fromLatin1(FieldName(f).data(), static_cast<qsizetype>(FieldName(f).size()));
+        c.bars[i] = Found<QScrollBar>(form, name + QStringLiteral("Bar"));
+        c.edits[i] = form.findChild<QLineEdit*>(name + QStringLiteral("Edit"));
+        c.valueLabels[i] = form.findChild<QLabel*>(name + QStringLiteral("Val"));
+    }
+    for (int n = 1; n <= kOutputCount; ++n) {
+        const auto o = static_cast<std::size_t>(n - 1);
+        c.shiftModes[o] = Found<TTntCheckBox>(form, QStringLiteral("TV%1ShiftMode").arg(n));
+        c.outputGroups[o] = Found<QGroupBox>(form, QString::fromLatin1(kOutputs[o].group));
+        c.cornerTitles[2 * o] = Found<QLabel>(form, QString::fromLatin1(kOutputs[o].tlTitle));
+        c.cornerTitles[2 * o + 1] = Found<QLabel>(form, QString::fromLatin1(kOutputs[o].trTitle));
+    }
+    for (TTntRadioButton* r : form.findChildren<TTntRadioButton*>()) {
+        const int tag = r->property("Tag").toInt();
+        if (tag >= 0 && tag < kMemoryIndexCount) c.indexButtons[static_cast<std::size_t>(tag)] = r;
+    }
+    for (int tag = 0; tag < 5; ++tag)
+        c.profileButtons[static_cast<std::size_t>(tag)] =
+            Found<QRadioButton>(form, QStringLiteral("RadioButton%1").arg(6 + tag));
+    c.ReadBtn = Found<TTntButton>(form, QStringLiteral("ReadBtn"));
+    c.WriteBtn = Found<TTntButton>(form, QStringLiteral("WriteBtn"));
+    c.CNTBTN = Found<TTntButton>(form, QStringLiteral("CNTBTN"));
+    c.ResetBtn = Found<TTntButton>(form, QStringLiteral("ResetBtn"));
+    c.TntButton1 = Found<TTntButton>(form, QStringLiteral("TntButton1"));
+    c.TntButton2 = Found<TTntButton>(form, QStringLiteral("TntButton2"));
+    c.TntButton5 = Found<TTntButton>(form, QStringLiteral("TntButton5"));
+    c.TntButton6 = Found<TTntButton>(form, QStringLiteral("TntButton6"));
+    c.ImgOn = Found<TTntCheckBox>(form, QStringLiteral("ImgOn"));
+    c.RealTimeMode = Found<TTntCheckBox>(form, QStringLiteral("RealTimeMode"));
+    c.UIComboBox = Found<QComboBox>(form, QStringLiteral("UIComboBox"));
+    c.ComComboBox1 = Found<QComboBox>(form, QStringLiteral("ComComboBox1"));
+    c.StatusPanel = Found<QFrame>(form, QStringLiteral("StatusPanel"));
+    c.Msglabel = Found<TTntLabel>(form, QStringLiteral("Msglabel"));
+    c.ProgressBar1 = Found<QProgressBar>(form, QStringLiteral("ProgressBar1"));
+    return c;
+}
 
 TMainControls BuildMainControls(QWidget* form) {
     TMainControls c;

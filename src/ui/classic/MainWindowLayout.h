@@ -52,6 +52,11 @@ inline constexpr int kMainClientHeight = 336;
 // Creates the controls as children of form, in the window's design order.
 TMainControls BuildMainControls(QWidget* form);
 
+// The controls of a client area built by BuildMainControls, found by their object names (for
+// the frame's menu items that stand for buttons, tools and tests; the window hands out none).
+// components stays empty. std::invalid_argument names a control that is not there.
+TMainControls FindMainControls(const QWidget& form);
+
 // The outputs' colours and the corner titles' black, for the application's palette: on a dark
 // one the titles take its text colour and the outputs a lighter tone.
 void ApplyOutputColours(const TMainControls& c);

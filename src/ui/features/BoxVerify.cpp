@@ -23,13 +23,15 @@ void TBoxVerify::ApplyCaptions() { action_->setText(host_.Text(TExtraCaption::Ve
 
 void TBoxVerify::Start() {
     const int index = host_.SelectedIndex();
-    static_cast<void>(host_.Start(host_.Text(TExtraCaption::Verify),
-                                  std::make_unique<TVerifyIndex>(index, host_.Values()),
-                                  [this](const TOperationResult& r) {
-                                      // The box comes after the step that reported the result has
-                                      // returned.
-                                      QTimer::singleShot(0, this, [this, r] { Finish(r); });
-                                  }));  // a refusal is said in the status line; nothing else to do
+    const TStartResult started = host_.Start(
+        host_.Text(TExtraCaption::Verify), std::make_unique<TVerifyIndex>(index, host_.Values()),
+        [this](const TOperationResult& r) {
+            // The box comes after the step that reported the result
+            // has returned.
+            QTimer::singleShot(0, this, [this, r] { Finish(r); });
+        });
+    // The host said the refusal in the status line; no earlier result stands for this one.
+    if (!started) lastResult_.clear();
 }
 
 QString TBoxVerify::ResultText(const TOperationResult& r) const {

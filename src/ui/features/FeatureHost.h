@@ -2,21 +2,35 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "camera/CameraSources.h"
 #include "device/Outcome.h"
 #include "i18n/ExtraCaptions.h"
 #include "operations/BoxOperation.h"
+#include "operations/OperationRunner.h"
 #include "setting/FieldValues.h"
 #include "ui/classic/WriteGate.h"
 
 class QMenu;
 class QWidget;
 
+namespace trevok {
+class TLanguage;
+class TTrafficLog;
+}  // namespace trevok
+
 namespace trevok::ui {
 
-// Where a feature puts its menu items.
-enum class TMenuPlace { Box, View };
+// What Start did: started, or why not. True when it started, as Start's bool was.
+struct [[nodiscard]] TStartResult {
+    std::optional<TRefusal> refusal;  // none: it started
+    explicit operator bool() const { return !refusal; }
+};
+
+// Where a feature puts its menu items. File: above Quit.
+enum class TMenuPlace { File, Box, View };
 
 // What a feature of the window (Verify, safety copies, whole-box runs, ...) sees of it: it
 // starts box operations and shows what they report, reads and puts back the 22 values, and
@@ -30,6 +44,8 @@ public:
 
     // Texts in the window's language.
     [[nodiscard]] virtual QString Text(TExtraCaption id) const = 0;
+    // The window's language, for a feature's own block of captions.
+    [[nodiscard]] virtual const TLanguage& Language() const = 0;
     virtual QMenu& Menu(TMenuPlace place) = 0;
     // Parent of the feature's dialogs and message boxes; its title heads them.
     virtual QWidget& DialogParent() = 0;
@@ -50,18 +66,27 @@ public:
     // asks before it offers itself.
     [[nodiscard]] virtual bool BoxReady() const = 0;
     [[nodiscard]] virtual bool PortOpen() const = 0;
+    [[nodiscard]] virtual bool RealTimeOn() const = 0;
+    // Connects the window to port as its Connect button does, closing the port open first;
+    // true when port is open afterwards (otherwise the window has said why).
+    virtual bool ConnectTo(const QString& port) = 0;
     [[nodiscard]] virtual QString ConnectedPort() const = 0;
     // What the box said about itself at the last connect (empty before it answered).
     [[nodiscard]] virtual TBoxIdentity Identity() const = 0;
     // SYSTEM.INI, for what a feature remembers.
     [[nodiscard]] virtual std::string SystemFilePath() const = 0;
+    // The emulated wall of the window's simulator; no feed while none runs.
+    [[nodiscard]] virtual camera::TWallFeed EmulatedWall() const = 0;
+    // Every frame the line carried since connect.
+    virtual TTrafficLog& TrafficLog() = 0;
 
     // Starts op under the name the status line and the wait panel use. When it cannot start
     // (no port open, another one running) the status line says so at once, nothing is left
-    // behind and false comes back; otherwise done hears its result once. undoStep: the user's
-    // step the values' change makes, when it changes them (empty: none).
-    virtual bool Start(const QString& name, std::unique_ptr<TBoxOperation> op, ResultHandler done,
-                       const QString& undoStep = {}) = 0;
+    // behind, done is never called and the result says why; otherwise done hears its result
+    // once. undoStep: the user's step the values' change makes, when it changes them (empty:
+    // none).
+    [[nodiscard]] virtual TStartResult Start(const QString& name, std::unique_ptr<TBoxOperation> op,
+                                             ResultHandler done, const QString& undoStep = {}) = 0;
     // More than one may gate a write (TWriteGate).
     virtual void AddWriteGate(TWriteGate gate) = 0;
 };

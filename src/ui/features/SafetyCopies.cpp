@@ -93,16 +93,18 @@ bool TSafetyCopies::Gate(TOverwrite what) {
     if (!place) return false;
     const int index = host_.SelectedIndex();
     auto done = [this](const TOperationResult& r) { Finished(r); };
-    // Taken over whether it starts or not: a refusal is said in the status line, and an
-    // overwrite without its copy is what the switch rules out.
-    if (what == TOverwrite::Write)
-        static_cast<void>(host_.Start(host_.Text(TExtraCaption::SafeWrite),
-                                      std::make_unique<TWriteIndex>(index, host_.Values(), place),
-                                      done));
-    else
-        static_cast<void>(host_.Start(host_.Text(TExtraCaption::SafeReset),
-                                      std::make_unique<TResetIndex>(index, place), done,
-                                      host_.Text(TExtraCaption::StepReset)));
+    const TStartResult started =
+        what == TOverwrite::Write
+            ? host_.Start(host_.Text(TExtraCaption::SafeWrite),
+                          std::make_unique<TWriteIndex>(index, host_.Values(), place), done)
+            : host_.Start(host_.Text(TExtraCaption::SafeReset),
+                          std::make_unique<TResetIndex>(index, place), done,
+                          host_.Text(TExtraCaption::StepReset));
+    if (!started) {
+        // Said in the status line by the host: nothing was written and no copy kept.
+    }
+    // Taken over whether it started or not: an overwrite without its copy is what the switch
+    // rules out.
     return true;
 }
 

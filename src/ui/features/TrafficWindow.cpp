@@ -1,18 +1,20 @@
 #include "ui/features/TrafficWindow.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include "device/TrafficLog.h"
 #include "files/AtomicFile.h"
-#include "ui/classic/MainWindow.h"
 
 namespace trevok::ui {
 
-TTrafficWindow::TTrafficWindow(TForm1& form, TTrafficLog& log, QWidget* parent)
-    : QWidget(parent, Qt::Window), form_(form), log_(log) {
+TTrafficWindow::TTrafficWindow(IFeatureHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host), log_(host.TrafficLog()) {
     setObjectName(QStringLiteral("TrafficWindow"));
     lines_ = new QPlainTextEdit(this);
     lines_->setObjectName(QStringLiteral("TrafficLines"));
@@ -29,7 +31,7 @@ TTrafficWindow::TTrafficWindow(TForm1& form, TTrafficLog& log, QWidget* parent)
     connect(save_, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getSaveFileName(this, save_->text());
         QString error;
-        if (!path.isEmpty() && !SaveTo(path, error)) form_.ErrorBox().Show(error);
+        if (!path.isEmpty() && !SaveTo(path, error)) host_.ShowError(error);
     });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -77,6 +79,44 @@ void TTrafficWindow::showEvent(QShowEvent* event) {
 void TTrafficWindow::hideEvent(QHideEvent* event) {
     log_.SetListener({});
     QWidget::hideEvent(event);
+}
+
+TTrafficView::TTrafficView(IFeatureHost& host, QObject* parent) : QObject(parent), host_(host) {
+    action_ = host.Menu(TMenuPlace::View).addAction(QString());
+    action_->setObjectName(QStringLiteral("TrafficAction"));
+    action_->setCheckable(true);
+    connect(action_, &QAction::toggled, this, [this](bool on) {
+        if (on || window_) Window().setVisible(on);
+    });
+}
+
+// The view listens at the log, which may go before the frame's children do.
+TTrafficView::~TTrafficView() { delete window_; }
+
+TTrafficWindow& TTrafficView::Window() {
+    if (!window_) {
+        window_ = new TTrafficWindow(host_, &host_.DialogParent());
+        Caption();
+        window_->installEventFilter(this);
+    }
+    return *window_;
+}
+
+void TTrafficView::ApplyCaptions() {
+    action_->setText(host_.Text(TExtraCaption::Traffic));
+    if (window_) Caption();
+}
+
+void TTrafficView::Caption() {
+    window_->SetCaptions(host_.Text(TExtraCaption::Traffic),
+                         host_.Text(TExtraCaption::TrafficClear),
+                         host_.Text(TExtraCaption::TrafficSave));
+}
+
+bool TTrafficView::eventFilter(QObject* watched, QEvent* event) {
+    // Closed by its own title bar: the View item follows.
+    if (watched == window_ && event->type() == QEvent::Close) action_->setChecked(false);
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace trevok::ui

@@ -1,15 +1,18 @@
 #pragma once
+#include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
+
+#include "ui/features/FeatureHost.h"
+
+class QAction;
 
 namespace trevok {
 class TTrafficLog;
 }
 
 namespace trevok::ui {
-
-class TForm1;
 
 // View > Traffic: every frame sent and received since connect, with the time since connect,
 // the direction, the frame as text and what it means; newest at the bottom, the last 10,000
@@ -18,7 +21,7 @@ class TTrafficWindow : public QWidget {
 public:
     static constexpr int kMaxLines = 10000;
 
-    TTrafficWindow(TForm1& form, TTrafficLog& log, QWidget* parent);
+    TTrafficWindow(IFeatureHost& host, QWidget* parent);
     ~TTrafficWindow() override;
 
     QPlainTextEdit& Lines() { return *lines_; }
@@ -33,11 +36,32 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    TForm1& form_;
+    IFeatureHost& host_;
     TTrafficLog& log_;
     QPlainTextEdit* lines_;
     QPushButton* clear_;
     QPushButton* save_;
+};
+
+// The View menu's Traffic item and the view it opens, made when first opened: a closed view
+// costs nothing, not even at start-up.
+class TTrafficView : public QObject, public IWindowFeature {
+public:
+    TTrafficView(IFeatureHost& host, QObject* parent);
+    ~TTrafficView() override;
+    void ApplyCaptions() override;
+    QAction& Action() { return *action_; }
+    TTrafficWindow& Window();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Caption();
+
+    IFeatureHost& host_;
+    QAction* action_ = nullptr;
+    TTrafficWindow* window_ = nullptr;
 };
 
 }  // namespace trevok::ui

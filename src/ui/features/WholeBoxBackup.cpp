@@ -42,10 +42,12 @@ void TWholeBoxBackup::ApplyCaptions() {
 void TWholeBoxBackup::BackupTo(const QString& dir) {
     auto op = std::make_unique<TBackUpWholeBox>(dir.toStdString(), host_.Identity(),
                                                 host_.ConnectedPort().toStdString());
-    static_cast<void>(host_.Start(  // a refusal is said in the status line
-        OperationName(backup_->text()), std::move(op), [this, dir](const TOperationResult& r) {
-            Show(ResultText(r, false, dir), !r.Succeeded());
-        }));
+    const TStartResult started = host_.Start(OperationName(backup_->text()), std::move(op),
+                                             [this, dir](const TOperationResult& r) {
+                                                 Show(ResultText(r, false, dir), !r.Succeeded());
+                                             });
+    // The host said the refusal in the status line; no earlier result stands for this one.
+    if (!started) lastResult_.clear();
 }
 
 void TWholeBoxBackup::RestoreFrom(const QString& dir) {
@@ -65,10 +67,10 @@ void TWholeBoxBackup::RestoreFrom(const QString& dir) {
     }
     auto op = std::make_unique<TRestoreWholeBox>(dir.toStdString(), std::move(contents.indices),
                                                  safetyCopy_ ? safetyCopy_() : std::nullopt);
-    static_cast<void>(host_.Start(  // a refusal is said in the status line
-        OperationName(restore_->text()), std::move(op), [this, dir](const TOperationResult& r) {
-            Show(ResultText(r, true, dir), !r.Succeeded());
-        }));
+    const TStartResult started = host_.Start(
+        OperationName(restore_->text()), std::move(op),
+        [this, dir](const TOperationResult& r) { Show(ResultText(r, true, dir), !r.Succeeded()); });
+    if (!started) lastResult_.clear();
 }
 
 QString TWholeBoxBackup::ResultText(const TOperationResult& r, bool restoring,

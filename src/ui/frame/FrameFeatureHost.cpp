@@ -1,10 +1,9 @@
 #include "ui/frame/FrameFeatureHost.h"
 
-#include <QCheckBox>
-#include <QProgressBar>
-
 #include "setting/AlignSetting.h"
+#include "sim/PtyBoxServer.h"
 #include "ui/classic/MainWindow.h"
+#include "ui/features/CaptionKeys.h"  // checked here: the face hands the texts out
 #include "ui/frame/MainFrame.h"
 
 namespace trevok::ui {
@@ -14,8 +13,15 @@ TFrameFeatureHost::TFrameFeatureHost(TMainFrame& frame, TForm1& form)
 
 QString TFrameFeatureHost::Text(TExtraCaption id) const { return form_.Text(id); }
 
+const TLanguage& TFrameFeatureHost::Language() const { return form_.Language(); }
+
 QMenu& TFrameFeatureHost::Menu(TMenuPlace place) {
-    return place == TMenuPlace::View ? frame_.ViewMenu() : frame_.BoxMenu();
+    switch (place) {
+        case TMenuPlace::File: return frame_.FileMenu();
+        case TMenuPlace::View: return frame_.ViewMenu();
+        case TMenuPlace::Box: break;
+    }
+    return frame_.BoxMenu();
 }
 
 QWidget& TFrameFeatureHost::DialogParent() { return frame_; }
@@ -40,31 +46,37 @@ void TFrameFeatureHost::PutBack(const TFieldValues& values, const QString& step)
     form_.History().PushStep(before, step);
 }
 
-int TFrameFeatureHost::SelectedIndex() const {
-    const auto& buttons = form_.Controls().indexButtons;
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i]->isChecked()) return static_cast<int>(i) + 1;
-    return 1;
-}
+int TFrameFeatureHost::SelectedIndex() const { return form_.SelectedIndex(); }
 
-void TFrameFeatureHost::SelectIndex(int index) {
-    if (index < 1 || index > kMemoryIndexCount) return;
-    // The radio button's own path: the link's templates follow its toggle.
-    form_.Controls().indexButtons[static_cast<std::size_t>(index - 1)]->setChecked(true);
-}
+void TFrameFeatureHost::SelectIndex(int index) { form_.SelectIndex(index); }
 
 // Real Time locks Read, Write and Reset, and with them what would read or write the box.
-bool TFrameFeatureHost::BoxReady() const {
-    return PortOpen() && !running_ && !form_.Controls().RealTimeMode->isChecked();
-}
+bool TFrameFeatureHost::BoxReady() const { return PortOpen() && !running_ && !RealTimeOn(); }
 
 bool TFrameFeatureHost::PortOpen() const { return form_.Link().IsOpen(); }
+
+bool TFrameFeatureHost::RealTimeOn() const { return form_.RealTimeOn(); }
+
+bool TFrameFeatureHost::ConnectTo(const QString& port) { return form_.ConnectTo(port); }
 
 QString TFrameFeatureHost::ConnectedPort() const { return form_.ConnectedPort(); }
 
 TBoxIdentity TFrameFeatureHost::Identity() const { return frame_.Identity(); }
 
 std::string TFrameFeatureHost::SystemFilePath() const { return form_.Language().SystemFilePath(); }
+
+camera::TWallFeed TFrameFeatureHost::EmulatedWall() const {
+    camera::TWallFeed feed;
+    sim::PtyBoxServer* box = form_.PortList().Simulator();
+    if (!box) return feed;
+    feed.live = [box] {
+        return box->WithBox([](const sim::BoxEmulator& b) { return sim::LiveValues(b); });
+    };
+    feed.raster = {form_.Setting().MaxX, form_.Setting().MaxY};
+    return feed;
+}
+
+TTrafficLog& TFrameFeatureHost::TrafficLog() { return frame_.TrafficLog(); }
 
 QString TFrameFeatureHost::FailureText(const TOperationResult& r) const {
     QString why;
@@ -80,22 +92,20 @@ QString TFrameFeatureHost::FailureText(const TOperationResult& r) const {
     return why;
 }
 
-bool TFrameFeatureHost::Start(const QString& name, std::unique_ptr<TBoxOperation> op,
-                              ResultHandler done, const QString& undoStep) {
+TStartResult TFrameFeatureHost::Start(const QString& name, std::unique_ptr<TBoxOperation> op,
+                                      ResultHandler done, const QString& undoStep) {
     if (!PortOpen()) {
         ShowMessage(Text(TExtraCaption::NeedsPort).arg(name));
-        return false;
+        return {TRefusal::NoPort};
     }
     const TFieldValues before = Values();
-    QProgressBar* bar = form_.Controls().ProgressBar1;
-    auto finished = [this, name, done = std::move(done), undoStep, before,
-                     bar](const TOperationResult& r) {
+    auto finished = [this, name, done = std::move(done), undoStep,
+                     before](const TOperationResult& r) {
         running_ = false;
         ++finished_;
         lastResult_ = r;
         form_.LockForOperation(false);
-        bar->resetFormat();
-        bar->setTextVisible(false);
+        form_.ShowOperationProgress({});
         if (!undoStep.isEmpty()) form_.History().PushStep(before, undoStep);
         ShowMessage(
             r.Succeeded()
@@ -106,14 +116,12 @@ bool TFrameFeatureHost::Start(const QString& name, std::unique_ptr<TBoxOperation
     };
     // Several indices: the wait panel's bar says which of how many.
     // The bar's own text is hidden for single operations.
-    auto progress = [this, bar](const TOperationProgress& p) {
+    auto progress = [this](const TOperationProgress& p) {
         if (p.Count <= 1 || p.Index < 1 || p.Index > kMemoryIndexCount) return;
-        bar->setFormat(
-            QStringLiteral("%1  (%2 / %3)")
-                .arg(form_.Controls().indexButtons[static_cast<std::size_t>(p.Index - 1)]->text())
-                .arg(p.Position)
-                .arg(p.Count));
-        bar->setTextVisible(true);
+        form_.ShowOperationProgress(QStringLiteral("%1  (%2 / %3)")
+                                        .arg(form_.IndexCaption(p.Index))
+                                        .arg(p.Position)
+                                        .arg(p.Count));
     };
     running_ = true;
     form_.LockForOperation(true);
@@ -127,9 +135,9 @@ bool TFrameFeatureHost::Start(const QString& name, std::unique_ptr<TBoxOperation
         ShowMessage(*refusal == TRefusal::NoPort ? Text(TExtraCaption::NeedsPort).arg(name)
                                                  : Text(TExtraCaption::OperationBusy).arg(name));
         StateChanged();
-        return false;
+        return {refusal};
     }
-    return true;
+    return {};
 }
 
 void TFrameFeatureHost::AddWriteGate(TWriteGate gate) { form_.AddWriteGate(std::move(gate)); }

@@ -15,6 +15,7 @@ public:
     TFrameFeatureHost(TMainFrame& frame, TForm1& form);
 
     QString Text(TExtraCaption id) const override;
+    const TLanguage& Language() const override;
     QMenu& Menu(TMenuPlace place) override;
     QWidget& DialogParent() override;
     void ShowMessage(const QString& text) override;
@@ -28,12 +29,16 @@ public:
 
     bool BoxReady() const override;
     bool PortOpen() const override;
+    bool RealTimeOn() const override;
+    bool ConnectTo(const QString& port) override;
     QString ConnectedPort() const override;
     TBoxIdentity Identity() const override;
     std::string SystemFilePath() const override;
+    camera::TWallFeed EmulatedWall() const override;
+    TTrafficLog& TrafficLog() override;
 
-    bool Start(const QString& name, std::unique_ptr<TBoxOperation> op, ResultHandler done,
-               const QString& undoStep = {}) override;
+    TStartResult Start(const QString& name, std::unique_ptr<TBoxOperation> op, ResultHandler done,
+                       const QString& undoStep = {}) override;
     void AddWriteGate(TWriteGate gate) override;
 
     // Tells the features that what greys their items may have changed.

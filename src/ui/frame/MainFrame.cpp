@@ -1,5 +1,4 @@
 #include "ui/frame/MainFrame.h"
-#include "ui/site/SitePanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,6 +27,7 @@
 #include "ui/features/TrafficWindow.h"
 #include "ui/features/WholeBoxBackup.h"
 #include "ui/frame/FrameFeatureHost.h"
+#include "ui/site/SitePanel.h"
 
 namespace trevok::ui {
 
@@ -105,21 +105,16 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
         if (!path.empty()) recent_ << QString::fromStdU16String(path);
     }
     BuildMenus();
-    siteMenu_ = new TSiteMenu(*this);
-    boxMenu_->addSeparator();
+    // The features, each seeing the window only through its face, in menu order.
     host_ = std::make_unique<TFrameFeatureHost>(*this, *form1_);
+    siteMenu_ = new TSiteMenu(*host_, this);
+    boxMenu_->addSeparator();
     verify_ = new TBoxVerify(*host_, this);
     safetyCopies_ = new TSafetyCopies(*host_, this);
     wholeBox_ = new TWholeBoxBackup(*host_, this, [this] { return safetyCopies_->Place(); });
-    features_ = {verify_, safetyCopies_, wholeBox_};
-    connect(form1_->Controls().RealTimeMode, &QCheckBox::toggled, this,
-            [this] { host_->StateChanged(); });
-    cameraAlign_ = new TCameraAlignItem(*boxMenu_, *form1_, *host_, this);
-    trafficAction_ = viewMenu_->addAction(QString());
-    trafficAction_->setCheckable(true);
-    connect(trafficAction_, &QAction::toggled, this, [this](bool on) {
-        if (on || traffic_) Traffic().setVisible(on);
-    });
+    cameraAlign_ = new TCameraAlignItem(*host_, this);
+    trafficView_ = new TTrafficView(*host_, this);
+    features_ = {siteMenu_, verify_, safetyCopies_, wholeBox_, cameraAlign_, trafficView_};
 
     // Kept from the open on, made text only when the view opens.
     form1_->Traffic().SetEntrySink([this](const TTraceEntry& e) { trafficLog_.Add(e); });
@@ -143,6 +138,7 @@ TMainFrame::TMainFrame(const std::string& configDirectory)
     events.identified = [this](const QString& port, const TBoxIdentity& identity) {
         ShowIdentified(port, identity);
     };
+    events.realTimeToggled = [this](bool) { host_->StateChanged(); };
     form1_->SetEvents(std::move(events));
     ApplyCaptions();
     ShowNotConnected();
@@ -157,7 +153,7 @@ TMainFrame::~TMainFrame() {
     form1_->Traffic().SetEntrySink({});
     // Its undo stack says it emptied while it goes, and the texts it would ask for go with it.
     disconnect(&form1_->History().Stack(), nullptr, this, nullptr);
-    delete traffic_;  // it listens at the client area's port
+    delete trafficView_;  // its view listens at the traffic log, a member that goes first
     delete form1_;
 }
 
@@ -179,7 +175,7 @@ QAction* TMainFrame::Mirror(QMenu* menu, QAbstractButton* button, bool ownText) 
 }
 
 void TMainFrame::BuildMenus() {
-    const TMainControls& c = form1_->Controls();
+    const TMainControls c = FindMainControls(*form1_);
     fileMenu_ = menuBar()->addMenu(QString());
     fileMenu_->setObjectName(QStringLiteral("FileMenu"));
     loadAction_ = Mirror(fileMenu_, c.TntButton2);
@@ -211,6 +207,7 @@ void TMainFrame::BuildMenus() {
 
     viewMenu_ = menuBar()->addMenu(QString());
     viewMenu_->setObjectName(QStringLiteral("ViewMenu"));
+    diagramBox_ = c.ImgOn;
     diagramAction_ = viewMenu_->addAction(QString());
     diagramAction_->setCheckable(true);
     diagramAction_->setChecked(c.ImgOn->isChecked());
@@ -284,7 +281,6 @@ void TMainFrame::RenameUndoSteps() {
 }
 
 void TMainFrame::ApplyCaptions() {
-    const TMainControls& c = form1_->Controls();
     fileMenu_->setTitle(Text(TExtraCaption::MenuFile));
     recentMenu_->setTitle(Text(TExtraCaption::RecentFiles));
     quitAction_->setText(Text(TExtraCaption::Quit));
@@ -300,17 +296,13 @@ void TMainFrame::ApplyCaptions() {
     if (clearRecentAction_) clearRecentAction_->setText(Text(TExtraCaption::ClearRecent));
     loadProfileAction_->setText(Text(TExtraCaption::LoadProfile));
     saveProfileAction_->setText(Text(TExtraCaption::SaveProfile));
-    diagramAction_->setText(c.ImgOn->text());
+    diagramAction_->setText(diagramBox_->text());
     form1_->PortList().SetOtherPortCaption(Text(TExtraCaption::OtherPort));
     form1_->PortList().SetMissingCaption(Text(TExtraCaption::MissingPort));
     for (IWindowFeature* feature : features_) feature->ApplyCaptions();
-    if (cameraAlign_) cameraAlign_->ApplyCaptions();
-    trafficAction_->setText(Text(TExtraCaption::Traffic));
-    if (traffic_) CaptionTraffic();
     MirrorButtonTexts();
     // The status line in the new language too, whatever it says.
     if (statusText_) status_->setText(statusText_());
-    if (siteMenu_) siteMenu_->ApplyCaptions();
 }
 
 // Items that stand for a button say what the button says, in the same language.
@@ -321,24 +313,11 @@ void TMainFrame::MirrorButtonTexts() {
     for (QMenu* menu : menuBar()->findChildren<QMenu*>()) GiveMnemonics(*menu);
 }
 
-void TMainFrame::CaptionTraffic() {
-    traffic_->SetCaptions(Text(TExtraCaption::Traffic), Text(TExtraCaption::TrafficClear),
-                          Text(TExtraCaption::TrafficSave));
-}
+TTrafficWindow& TMainFrame::Traffic() { return trafficView_->Window(); }
 
-// Made when first opened: a closed traffic view costs nothing, not even at start-up.
-TTrafficWindow& TMainFrame::Traffic() {
-    if (!traffic_) {
-        traffic_ = new TTrafficWindow(*form1_, trafficLog_, this);
-        CaptionTraffic();
-        traffic_->installEventFilter(this);
-    }
-    return *traffic_;
-}
+QAction& TMainFrame::TrafficAction() { return trafficView_->Action(); }
 
 bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    // Closed by its own title bar: the View item follows.
-    if (watched == traffic_ && event->type() == QEvent::Close) trafficAction_->setChecked(false);
     if (event->type() == QEvent::EnabledChange) {
         for (const TMirroredItem& m : mirrored_)
             if (m.button == watched) m.action->setEnabled(m.button->isEnabled());

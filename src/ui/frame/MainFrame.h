@@ -24,6 +24,7 @@ class TBoxVerify;
 class TSafetyCopies;
 class TWholeBoxBackup;
 class TCameraAlignItem;
+class TTrafficView;
 class TTrafficWindow;
 class TFrameFeatureHost;
 class TSiteMenu;
@@ -60,7 +61,7 @@ public:
     TCameraAlignItem& CameraAlign() { return *cameraAlign_; }
     TTrafficWindow& Traffic();
     TTrafficLog& TrafficLog() { return trafficLog_; }
-    QAction& TrafficAction() { return *trafficAction_; }
+    QAction& TrafficAction();
     TSiteMenu& SiteMenu() { return *siteMenu_; }
 
     // The status line's states (the window's own words come from UI.INI).
@@ -94,7 +95,6 @@ private:
     void ShowShortcuts();
     void ShowAbout();
     void MirrorButtonTexts();
-    void CaptionTraffic();
     void SaveRecentFiles();
 
     TForm1* form1_;  // the central widget
@@ -113,6 +113,7 @@ private:
     QAction* quitAction_ = nullptr;
     QAction* clearRecentAction_ = nullptr;
     QAction* diagramAction_ = nullptr;
+    QAbstractButton* diagramBox_ = nullptr;  // the client area's check box it stands for
     QAction* shortcutsAction_ = nullptr;
     QAction* languageFilesAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
@@ -129,16 +130,16 @@ private:
     QStringList recent_;
     QTimer noAnswer_;
     std::unique_ptr<TFrameFeatureHost> host_;
-    // The features, children of the frame, in menu order.
+    // The one list of features, children of the frame, in menu order; the typed pointers
+    // below are into it.
     std::vector<IWindowFeature*> features_;
     TBoxVerify* verify_ = nullptr;
     TSafetyCopies* safetyCopies_ = nullptr;
     TWholeBoxBackup* wholeBox_ = nullptr;
     TBoxIdentity identity_;
     TCameraAlignItem* cameraAlign_ = nullptr;
-    TTrafficWindow* traffic_ = nullptr;
     TTrafficLog trafficLog_;
-    QAction* trafficAction_ = nullptr;
+    TTrafficView* trafficView_ = nullptr;
     TSiteMenu* siteMenu_ = nullptr;
 };
 

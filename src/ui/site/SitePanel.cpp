@@ -15,11 +15,7 @@
 #include <algorithm>
 
 #include "site/qt/QtSiteSeams.h"
-#include "ui/classic/MainWindow.h"
-#include "ui/classic/MainWindowLayout.h"
 #include "ui/frame/AccessibleRoles.h"
-#include "ui/frame/FrameFeatureHost.h"
-#include "ui/frame/MainFrame.h"
 
 namespace trevok::ui {
 
@@ -31,14 +27,14 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-TSitePanel::TSitePanel(TMainFrame& frame)
-    : QWidget(&frame,
+TSitePanel::TSitePanel(IFeatureHost& host)
+    : QWidget(&host.DialogParent(),
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      frame_(frame),
+      host_(host),
       links_(site::SerialSiteLinks()),
       threads_(site::StartQtThread) {
     setObjectName(QStringLiteral("SitePanel"));
-    setFont(frame.font());
+    setFont(host.DialogParent().font());
     auto* layout = new QVBoxLayout(this);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("SiteTitle"));
@@ -95,9 +91,8 @@ TSitePanel::TSitePanel(TMainFrame& frame)
     ApplyCaptions();
     UpdateButtons();
     // The refusal to run beside the window's connection holds only while that is open.
-    frame_.Host().OnStateChange([this] {
-        if (!frame_.Form1().Link().IsOpen() &&
-            message_->text() == Text(TSiteCaption::CloseConnectionFirst))
+    host_.OnStateChange([this] {
+        if (!host_.PortOpen() && message_->text() == Text(TSiteCaption::CloseConnectionFirst))
             message_->clear();
     });
 }
@@ -113,8 +108,8 @@ QString TSitePanel::Text(TOutcomeCaption id) const {
 }
 
 void TSitePanel::ApplyCaptions() {
-    captions_.Load(frame_.Form1().Language());
-    outcomes_.Load(frame_.Form1().Language());
+    captions_.Load(host_.Language());
+    outcomes_.Load(host_.Language());
     wall_->SetMarkTexts(Text(TOutcomeCaption::WallDiffers), Text(TOutcomeCaption::WallSilent));
     setWindowTitle(Text(TSiteCaption::PanelTitle).arg(Q(site_.name)));
     // The table of boxes, for a screen reader, by the site it lists.
@@ -263,7 +258,7 @@ void TSitePanel::UpdateButtons() {
 bool TSitePanel::Run(site::SiteAction action) {
     if (Running() || site_.boxes.empty()) return false;
     // One line to a box at a time: the panel opens each box itself.
-    if (frame_.Form1().Link().IsOpen()) {
+    if (host_.PortOpen()) {
         message_->setText(Text(TSiteCaption::CloseConnectionFirst));
         return false;
     }
@@ -391,14 +386,7 @@ void TSitePanel::ConnectBox(int row) {
         return;
     }
     const TSiteBox box = *found;
-    TForm1& form = frame_.Form1();
-    QPushButton* connectButton = form.Controls().CNTBTN;
-    // Connect is Close while a port is open.
-    if (form.Link().IsOpen()) connectButton->click();
-    if (form.Link().IsOpen()) return;
-    form.PortList().AddGivenPort(Q(box.port));
-    connectButton->click();
-    if (!form.Link().IsOpen()) return;  // the window says why
+    if (!host_.ConnectTo(Q(box.port))) return;  // the window says why
     connectedBox_ = box.name;
     LoadIndexIntoWindow(box);
     UpdateButtons();
@@ -407,7 +395,7 @@ void TSitePanel::ConnectBox(int row) {
 void TSitePanel::LoadIndexIntoWindow(const TSiteBox& box) {
     // Without this the window keeps the values of whatever it showed before, and Save Site
     // would store them as this box's.
-    if (frame_.Form1().Controls().RealTimeMode->isChecked()) {
+    if (host_.RealTimeOn()) {
         message_->setText(Text(TOutcomeCaption::RealTimeKeepsValues));
         return;
     }
@@ -415,11 +403,10 @@ void TSitePanel::LoadIndexIntoWindow(const TSiteBox& box) {
         message_->setText(Text(TOutcomeCaption::NoIndexInSite).arg(Q(box.name)));
         return;
     }
-    IFeatureHost& host = frame_.Host();
-    const int selected = host.SelectedIndex();
+    const int selected = host_.SelectedIndex();
     const int index = box.indices.count(selected) ? selected : box.indices.begin()->first;
-    if (index != selected) host.SelectIndex(index);
-    host.PutBack(SiteIndexValues(box, index), Text(TOutcomeCaption::SiteValuesStep));
+    if (index != selected) host_.SelectIndex(index);
+    host_.PutBack(SiteIndexValues(box, index), Text(TOutcomeCaption::SiteValuesStep));
     message_->setText(Text(TOutcomeCaption::LoadedIndex).arg(index).arg(Q(box.name)));
 }
 
@@ -439,9 +426,8 @@ bool TSitePanel::SaveSite() {
         message_->setText(Text(TOutcomeCaption::BoxNotInSite).arg(Q(*connectedBox_)));
         return false;
     }
-    const TAlignSetting& setting = frame_.Form1().Setting();
-    const int index = setting.IndexLetter - 'A' + 1;
-    SetSiteIndexValues(*box, index, SnapshotValues(setting));
+    const int index = host_.SelectedIndex();
+    SetSiteIndexValues(*box, index, host_.Values());
     try {
         SaveSiteFile(path_.toStdString(), *changed);
     } catch (const std::exception& e) {
@@ -462,17 +448,17 @@ void TSitePanel::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-TSiteMenu::TSiteMenu(TMainFrame& frame) : QObject(&frame), frame_(frame) {
+TSiteMenu::TSiteMenu(IFeatureHost& host, QObject* parent) : QObject(parent), host_(host) {
     // Beside the setting files, above Quit.
-    QMenu& menu = frame.FileMenu();
+    QMenu& menu = host.Menu(TMenuPlace::File);
     const auto items = menu.actions();
     action_ = new QAction(&menu);
     menu.insertAction(items.size() >= 2 ? items[items.size() - 2] : nullptr, action_);
     action_->setObjectName(QStringLiteral("OpenSiteAction"));
     connect(action_, &QAction::triggered, this, [this] {
-        const QString path =
-            QFileDialog::getOpenFileName(&frame_, action_->text().remove(QLatin1Char('&')),
-                                         QString(), QStringLiteral("Site (*.json);;* (*)"));
+        const QString path = QFileDialog::getOpenFileName(
+            &host_.DialogParent(), action_->text().remove(QLatin1Char('&')), QString(),
+            QStringLiteral("Site (*.json);;* (*)"));
         if (path.isEmpty()) return;
         Panel().OpenSite(path);
         ShowPanel();
@@ -481,7 +467,7 @@ TSiteMenu::TSiteMenu(TMainFrame& frame) : QObject(&frame), frame_(frame) {
 }
 
 TSitePanel& TSiteMenu::Panel() {
-    if (!panel_) panel_ = new TSitePanel(frame_);
+    if (!panel_) panel_ = new TSitePanel(host_);
     return *panel_;
 }
 
@@ -490,11 +476,12 @@ void TSiteMenu::ShowPanel() {
     if (!panel.isVisible()) {
         // Right of the window where it fits, else left of it, else over its right edge; always
         // whole on the window's screen.
-        const QRect screen = (frame_.screen() ? frame_.screen() : QGuiApplication::primaryScreen())
+        const QWidget& frame = host_.DialogParent();
+        const QRect screen = (frame.screen() ? frame.screen() : QGuiApplication::primaryScreen())
                                  ->availableGeometry();
-        const QRect window = frame_.frameGeometry();
+        const QRect window = frame.frameGeometry();
         // The manager's frame around the panel, as around the window.
-        const QSize decoration = window.size() - frame_.size();
+        const QSize decoration = window.size() - frame.size();
         QSize size = panel.size().boundedTo(screen.size() - decoration);
         panel.resize(size);
         size += decoration;
@@ -510,7 +497,7 @@ void TSiteMenu::ShowPanel() {
 }
 
 void TSiteMenu::ApplyCaptions() {
-    captions_.Load(frame_.Form1().Language());
+    captions_.Load(host_.Language());
     action_->setText(QString::fromStdU16String(captions_.Text(TSiteCaption::OpenSite)));
     if (panel_) panel_->ApplyCaptions();
 }

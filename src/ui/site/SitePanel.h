@@ -19,6 +19,7 @@
 #include "i18n/SiteCaptions.h"
 #include "site/BoxThreads.h"
 #include "site/SiteBoxRun.h"
+#include "ui/features/FeatureHost.h"
 #include "ui/frame/ThreadMailbox.h"
 #include "ui/site/WallView.h"
 
@@ -26,11 +27,9 @@ class QAction;
 
 namespace trevok::ui {
 
-class TMainFrame;
-
 class TSitePanel : public QWidget {
 public:
-    explicit TSitePanel(TMainFrame& frame);
+    explicit TSitePanel(IFeatureHost& host);
     ~TSitePanel() override;
 
     // Reads the site; on a refusal the panel says why (with line and column) and keeps the
@@ -75,7 +74,7 @@ private:
     void WaitForBoxes();
     void UpdateButtons();
 
-    TMainFrame& frame_;
+    IFeatureHost& host_;
     TSiteCaptions captions_;
     TOutcomeCaptions outcomes_;
     QString path_;
@@ -102,18 +101,18 @@ private:
 };
 
 // The File menu's Open Site... item and the panel it opens.
-class TSiteMenu : public QObject {
+class TSiteMenu : public QObject, public IWindowFeature {
 public:
-    explicit TSiteMenu(TMainFrame& frame);
+    TSiteMenu(IFeatureHost& host, QObject* parent);
     QAction& Action() { return *action_; }
     // The panel, made when first asked for.
     TSitePanel& Panel();
     // Shows the panel beside the window, on the window's screen.
     void ShowPanel();
-    void ApplyCaptions();
+    void ApplyCaptions() override;
 
 private:
-    TMainFrame& frame_;
+    IFeatureHost& host_;
     QAction* action_ = nullptr;
     TSitePanel* panel_ = nullptr;
     TSiteCaptions captions_;

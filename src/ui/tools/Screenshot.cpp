@@ -53,7 +53,7 @@ int CameraScreenshot(const char* out) {
     for (int o = 0; o < 4; ++o)
         for (int k = 0; k < 4; ++k) box.SetValue(0, sim::CornerSlot(o, "XYUV"[k]), start[o][k]);
     form.PortList().SetSimulatorBox(box);
-    const TMainControls& c = form.Controls();
+    const TMainControls& c = FindMainControls(form);
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText(QStringLiteral("Simulator")));
     c.CNTBTN->click();
     if (!form.Link().IsOpen()) {
@@ -74,7 +74,7 @@ int CameraScreenshot(const char* out) {
     TCameraAlignDialog& d = frame.CameraAlign().Dialog();
     d.resize(1000, 760);
     d.show();
-    if (!d.OpenCamera(QStringLiteral("Emulated wall"))) {
+    if (!d.OpenCamera(QStringLiteral("emulated-wall"))) {
         std::fprintf(stderr, "%s\n", qPrintable(d.Status()));
         return 1;
     }
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     s.SetValue(Field::WRH, 120);
     s.SetValue(Field::LR, 2);
     s.SetValue(Field::LT, 30);
-    form1.Controls().ImgOn->setChecked(true);
+    FindMainControls(form1).ImgOn->setChecked(true);
     QApplication::processEvents();
 
     const QImage main = Framed(form1.grab().toImage(), form1.windowTitle());

@@ -48,7 +48,7 @@ TEST(CameraDialogUnderWM, TheWindowsMenusOpenAfterACameraRun) {
     TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();
     ASSERT_TRUE(WaitUntil([&] { return frame.isActiveWindow(); }));
-    const TMainControls& c = frame.Form1().Controls();
+    const TMainControls& c = FindMainControls(frame.Form1());
     c.ComComboBox1->setCurrentIndex(c.ComComboBox1->findText("Simulator"));
     c.CNTBTN->click();
     ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
@@ -61,7 +61,7 @@ TEST(CameraDialogUnderWM, TheWindowsMenusOpenAfterACameraRun) {
     bool ran = false, editOpened = false, finished = false;
     QTimer::singleShot(0, &dialog, [&] {
         ran = WaitUntil([&] { return dialog.isActiveWindow(); }) &&
-              dialog.OpenCamera(QStringLiteral("Emulated wall"));
+              dialog.OpenCamera(QStringLiteral("emulated-wall"));
         if (ran) {
             dialog.SetLineUp(true);
             dialog.Align();
