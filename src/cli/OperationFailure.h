@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "files/JsonText.h"
 #include "operations/BoxOperation.h"
 
 namespace trevok::cli {
@@ -33,9 +34,9 @@ struct TOperationFailure {
 // "written and read back: index 1; index 3: 5 of 22 values written, hold off not sent; not
 // touched: indices 4, 5".
 [[nodiscard]] std::string AccountText(const TWriteAccount& account);
-// The members of a "done" object: "indicesWritten", "filesKept", and where there is something
-// to say "partlyWritten", "notReadBack" (written in full, not read back) and "notTouched".
-[[nodiscard]] std::string AccountJson(const TWriteAccount& account,
-                                      const std::vector<std::string>& filesKept);
+// The "done" object: "indicesWritten", "filesKept", and where there is something to say
+// "partlyWritten", "notReadBack" (written in full, not read back) and "notTouched".
+[[nodiscard]] TJsonValue AccountObject(const TWriteAccount& account,
+                                       const std::vector<std::string>& filesKept);
 
 }  // namespace trevok::cli
