@@ -110,7 +110,7 @@ RunResult OneWall(int seed, const cv::Mat& pattern) {
     std::vector<double> detect;
     for (int i = 0; i < 5; ++i) {
         const auto t0 = Clock::now();
-        finder.Find(picture);
+        (void)finder.Find(picture);  // only its time counts here
         detect.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     result.detectMs = Median(detect);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds.
-#   scripts/build.sh [--sanitize|--tsan] [--werror] [cmake -D options...]
+#   scripts/build.sh [--sanitize|--tsan] [--werror] [--target NAME]... [cmake -D options...]
 #   --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer, in build-asan/
 #   --tsan      ThreadSanitizer, in build-tsan/
 #   --werror    warnings are errors (CI)
+#   --target    build only that target and what it needs (repeatable; default: all)
 # Without a sanitizer the build goes to build/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,11 +12,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 build="$root/build"
 options=(-DTREVOK_SANITIZE=OFF -DTREVOK_TSAN=OFF -DTREVOK_WERROR=OFF)
+targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --sanitize) build="$root/build-asan"; options[0]=-DTREVOK_SANITIZE=ON ;;
     --tsan) build="$root/build-tsan"; options[1]=-DTREVOK_TSAN=ON ;;
     --werror) options[2]=-DTREVOK_WERROR=ON ;;
+    --target) targets+=(--target "$2"); shift ;;
     *) break ;;
   esac
   shift
@@ -30,4 +33,4 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "${options[@]}" "${launcher[@]}" "$@" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" "${targets[@]}" --parallel "$(nproc)"

@@ -20,7 +20,7 @@ inline constexpr int kProfileCount = 5;
 inline constexpr int kWarpRatioH = 16, kWarpRatioV = 17, kWarpPositionH = 18, kWarpPositionV = 19;
 
 // Slot of a corner value within an index: output 0..3, corner letter X, Y, U or V.
-int CornerSlot(int output, char cornerLetter);
+[[nodiscard]] int CornerSlot(int output, char cornerLetter);
 
 struct TRejectedFrame {
     std::string Bytes;
@@ -43,8 +43,8 @@ public:
     // Answers the bytes of one frame. A malformed frame (wrong length, no "S00", no
     // CR LF, unknown command, non-digits where digits belong) changes nothing, is kept
     // in Rejected() and is echoed back as a 12-byte frame, so a sender still gets an answer.
-    TCommandFrame Answer(std::string_view bytes);
-    TCommandFrame Answer(const TCommandFrame& frame);
+    [[nodiscard]] TCommandFrame Answer(std::string_view bytes);
+    [[nodiscard]] TCommandFrame Answer(const TCommandFrame& frame);
 
     const std::vector<TRejectedFrame>& Rejected() const { return rejected_; }
     std::size_t FramesAnswered() const { return answered_; }
@@ -68,11 +68,11 @@ public:
 
 private:
     // Returns an empty reason when the frame was understood and answered into reply.
-    std::string Execute(const TCommandFrame& f, TCommandFrame& reply);
-    std::string Corner(const TCommandFrame& f, TCommandFrame& reply);
-    std::string Warp(const TCommandFrame& f, TCommandFrame& reply);
-    std::string Loop(const TCommandFrame& f, TCommandFrame& reply);
-    std::string ProfileCommand(const TCommandFrame& f);
+    [[nodiscard]] std::string Execute(const TCommandFrame& f, TCommandFrame& reply);
+    [[nodiscard]] std::string Corner(const TCommandFrame& f, TCommandFrame& reply);
+    [[nodiscard]] std::string Warp(const TCommandFrame& f, TCommandFrame& reply);
+    [[nodiscard]] std::string Loop(const TCommandFrame& f, TCommandFrame& reply);
+    [[nodiscard]] std::string ProfileCommand(const TCommandFrame& f);
 
     TBoxMemory memory_;
     std::array<TBoxMemory, kProfileCount> profiles_{};

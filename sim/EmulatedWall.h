@@ -23,8 +23,8 @@ public:
 
     // Renders the next camera picture for these values and returns the one `latency`
     // pictures older (the first pictures repeat the oldest one there is).
-    cv::Mat Next(const TWallValues& values);
-    cv::Mat Render(const TWallValues& values);
+    [[nodiscard]] cv::Mat Next(const TWallValues& values);
+    [[nodiscard]] cv::Mat Render(const TWallValues& values);
 
     // Where a point of output o's raster (1..4, in the box's pixel coordinates) is seen.
     cv::Point2d CameraPoint(int output, double x, double y) const;
@@ -51,8 +51,8 @@ class TEmulatedWallCamera final : public camera::IFrameSource {
 public:
     TEmulatedWallCamera(EmulatedWall& wall, std::function<TWallValues()> live)
         : wall_(wall), live_(std::move(live)) {}
-    std::optional<cv::Mat> NextPicture(int) override;
-    cv::Mat Latest() override;
+    [[nodiscard]] std::optional<cv::Mat> NextPicture(int) override;
+    [[nodiscard]] cv::Mat Latest() override;
 
 private:
     EmulatedWall& wall_;
@@ -62,6 +62,6 @@ private:
 
 // Writes a picture to path (PNG, or PGM by the name's suffix) by rename, so a reader never
 // sees half of it. False when it cannot.
-bool WritePictureByRename(const std::string& path, const cv::Mat& picture);
+[[nodiscard]] bool WritePictureByRename(const std::string& path, const cv::Mat& picture);
 
 }  // namespace trevok::sim

@@ -16,7 +16,7 @@ public:
 
     void Feed(std::string_view bytes) { pending_.append(bytes); }
     // The next frame or malformed chunk, or nothing while a frame is still incomplete.
-    std::optional<std::string> Next();
+    [[nodiscard]] std::optional<std::string> Next();
     std::size_t Pending() const { return pending_.size(); }
 
 private:

@@ -62,18 +62,18 @@ public:
     const std::string& LinkPath() const { return linkPath_; }
 
     void SetFaults(const TFaults& faults);
-    TFaults Faults() const;
+    [[nodiscard]] TFaults Faults() const;
 
     // Closes the master side now, as a pulled cable would, and returns once it is closed.
     void HangUp();
-    bool IsHungUp() const;
+    [[nodiscard]] bool IsHungUp() const;
     // Writes bytes to the tool as if the box had sent them unasked.
     void Inject(const std::string& bytes);
 
-    std::vector<TRecordedFrame> Record() const;
-    std::size_t FrameCount() const;
+    [[nodiscard]] std::vector<TRecordedFrame> Record() const;
+    [[nodiscard]] std::size_t FrameCount() const;
     void ClearRecord();
-    // Waits until at least n frames are recorded; false on time-out.
+    // Waits until at least n frames are recorded; false on time-out (also used only to wait).
     bool WaitForFrames(std::size_t n, std::chrono::milliseconds timeout) const;
 
     // Runs f with the emulator under the server's lock.
@@ -88,6 +88,7 @@ private:
     void HandleChunk(const std::string& chunk, std::chrono::steady_clock::time_point arrival);
     // phaseMs >= 0: the reply leaves that many milliseconds into a second (see TFaults).
     void Reply(std::string bytes, const TFaults& faults, int phaseMs);
+    // False when the line is gone; a reply that cannot go out is the box's loss, not an error.
     bool WriteAll(const std::string& bytes);
     // Sleeps up to ms; false when asked to stop (or hang up) meanwhile.
     bool Wait(int ms);

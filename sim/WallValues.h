@@ -32,6 +32,6 @@ using TWallValues = std::array<TOutputCorners, 4>;
 
 class BoxEmulator;
 // The corners the box's outputs show now: those of the index its last corner frame addressed.
-TWallValues LiveValues(const BoxEmulator& box);
+[[nodiscard]] TWallValues LiveValues(const BoxEmulator& box);
 
 }  // namespace trevok::sim

@@ -32,7 +32,7 @@ public:
     virtual ~IMarkerCamera() = default;
     // The next picture taken after this call, with the picture corners found in it; nothing
     // when no new picture came within timeoutMs.
-    virtual std::optional<TCameraFrame> NextFrame(int timeoutMs) = 0;
+    [[nodiscard]] virtual std::optional<TCameraFrame> NextFrame(int timeoutMs) = 0;
 };
 
 class ICornerMover {
@@ -46,8 +46,8 @@ public:
 };
 
 // The X and Y fields of an output's corner (output 1..4).
-Field XField(int output, Corner c);
-Field YField(int output, Corner c);
-const char* CornerName(Corner c);  // "top-left", "top-right"
+[[nodiscard]] Field XField(int output, Corner c);
+[[nodiscard]] Field YField(int output, Corner c);
+[[nodiscard]] const char* CornerName(Corner c);  // "top-left", "top-right"
 
 }  // namespace trevok::align

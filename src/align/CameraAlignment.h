@@ -83,7 +83,7 @@ struct TAlignResult {
     // The corners the run moved (not a line-up's reference), on the values they ended with.
     std::vector<TCornerResult> corners;
     // How the run ended, in every case: the message, or what a run without one did.
-    std::string Outcome() const;
+    [[nodiscard]] std::string Outcome() const;
 };
 
 class IAlignObserver {
@@ -101,20 +101,22 @@ class TCameraAlignment {
 public:
     TCameraAlignment(IMarkerCamera& camera, ICornerMover& mover, TAlignOptions options = {});
 
-    TAlignResult Run(const std::vector<TCornerTarget>& targets, IAlignObserver* observer = nullptr);
+    [[nodiscard]] TAlignResult Run(const std::vector<TCornerTarget>& targets,
+                                   IAlignObserver* observer = nullptr);
     // Lines the outputs up: each output's top-left onto the top-right of the output it starts
     // beside (its left neighbour as the camera sees them), its top-right on the line of its
     // row's top edge at the distance it has now. An output with no left neighbour (the first
     // given, the first of a lower row) is its row's reference and does not move.
-    TAlignResult RunLineUp(const std::vector<int>& outputs, IAlignObserver* observer = nullptr);
+    [[nodiscard]] TAlignResult RunLineUp(const std::vector<int>& outputs,
+                                         IAlignObserver* observer = nullptr);
 
     // One measurement: pictures after the last move has shown, joined into one.
-    std::optional<TCameraFrame> MeasureNow();
+    [[nodiscard]] std::optional<TCameraFrame> MeasureNow();
 
     // Several pictures joined: sightings of one corner within a few pixels of each other are
     // one, placed on the median of each axis; a sighting seen in fewer than half the pictures
     // is dropped (a glitch), one seen in some of them is joined from those.
-    static TCameraFrame Average(const std::vector<TCameraFrame>& frames);
+    [[nodiscard]] static TCameraFrame Average(const std::vector<TCameraFrame>& frames);
 
 private:
     struct TTrack {
@@ -136,28 +138,29 @@ private:
         std::string message;
     };
 
-    TAlignResult RunWith(std::vector<TCornerTarget> targets, bool lineUp);
-    std::optional<TFailure> WaitForMarkers(const std::vector<TCornerTarget>& targets);
-    std::optional<TFailure> Measure(TCameraFrame& out);
-    std::optional<TFailure> Probe(int output, Corner corner);
-    std::optional<TFailure> ProbeAxis(TTrack& track, Field f, int column);
+    [[nodiscard]] TAlignResult RunWith(std::vector<TCornerTarget> targets, bool lineUp);
+    [[nodiscard]] std::optional<TFailure> WaitForMarkers(const std::vector<TCornerTarget>& targets);
+    [[nodiscard]] std::optional<TFailure> Measure(TCameraFrame& out);
+    [[nodiscard]] std::optional<TFailure> Probe(int output, Corner corner);
+    [[nodiscard]] std::optional<TFailure> ProbeAxis(TTrack& track, Field f, int column);
     // Probes a corner again where it stands, for a Jacobian and place that explain its moves.
-    std::optional<TFailure> Reprobe(TTrack& track);
+    [[nodiscard]] std::optional<TFailure> Reprobe(TTrack& track);
     // Pictures until a move shows, learnt from a probe: that many count as stale after a move.
     void LearnLatency(const TCameraFrame& before, Corner corner);
-    std::optional<TFailure> Align(TTrack& track, const TPoint& target);
+    [[nodiscard]] std::optional<TFailure> Align(TTrack& track, const TPoint& target);
     // A line-up's targets from the probed corners; moves: which corners the run moves.
-    std::optional<TFailure> LineUpTargets(std::vector<TCornerTarget>& targets,
-                                          std::vector<bool>& moves) const;
+    [[nodiscard]] std::optional<TFailure> LineUpTargets(std::vector<TCornerTarget>& targets,
+                                                        std::vector<bool>& moves) const;
     // Every corner of the run onto its best values; what each now holds, for the message.
-    std::string KeepBest();
+    [[nodiscard]] std::string KeepBest();
     // The still markers must not have moved together (the camera); updates the other tracks
     // to what was seen. movedFrom: where `moved` was in `before`.
-    std::optional<TFailure> CheckStill(const TCameraFrame& before, const TCameraFrame& seen,
-                                       const TTrack* moved, const TPoint& movedFrom);
-    bool Move(Field f, std::int32_t value);
+    [[nodiscard]] std::optional<TFailure> CheckStill(const TCameraFrame& before,
+                                                     const TCameraFrame& seen, const TTrack* moved,
+                                                     const TPoint& movedFrom);
+    [[nodiscard]] bool Move(Field f, std::int32_t value);
     void PutBack(const std::map<Field, std::int32_t>& values);
-    TStepReport Report(const TTrack& t, int step, const TPoint& target) const;
+    [[nodiscard]] TStepReport Report(const TTrack& t, int step, const TPoint& target) const;
 
     IMarkerCamera& camera_;
     ICornerMover& mover_;
@@ -168,10 +171,10 @@ private:
     bool stopped_ = false;
     int settleFrames_ = 0;
     std::vector<double> repeatsPx_;  // how far apart two measurements at one place came
-    double NoisePx() const;
+    [[nodiscard]] double NoisePx() const;
 };
 
 // Solves J * d = e for d; nothing when J is (nearly) singular.
-std::optional<TPoint> SolveJacobian(const std::array<double, 4>& j, const TPoint& e);
+[[nodiscard]] std::optional<TPoint> SolveJacobian(const std::array<double, 4>& j, const TPoint& e);
 
 }  // namespace trevok::align

@@ -13,7 +13,7 @@ public:
     TPumpedCamera(IMarkerCamera& inner, std::function<void()> pump)
         : inner_(inner), pump_(std::move(pump)) {}
 
-    std::optional<TCameraFrame> NextFrame(int timeoutMs) override {
+    [[nodiscard]] std::optional<TCameraFrame> NextFrame(int timeoutMs) override {
         constexpr int kSliceMs = 20;
         for (int waited = 0;; waited += kSliceMs) {
             pump_();

@@ -17,17 +17,18 @@ constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 using Kind = TJsonValue::Kind;
 
+// How the checks unwind from a refusal; ParseTargets turns it into its result.
+struct TRefusal {
+    std::string text;
+};
+
 // Refusals point at the value they are about, as the site file's do.
 class TChecker {
 public:
     explicit TChecker(const std::string& source) : source_(source) {}
 
-    [[noreturn]] void Fail(int line, int column, const std::string& what) const {
-        throw TargetsFileError((source_.empty() ? "" : source_ + ":") + std::to_string(line) + ":" +
-                               std::to_string(column) + ": " + what);
-    }
     [[noreturn]] void Fail(const TJsonValue& at, const std::string& what) const {
-        Fail(at.line, at.column, what);
+        throw TRefusal{JsonPlace(source_, at.line, at.column) + ": " + what};
     }
 
     // A finite number, or nothing when v is no number.
@@ -53,12 +54,6 @@ private:
     const std::string& source_;
 };
 
-std::string Number(double d) {
-    char buf[64];
-    const auto [p, ec] = std::to_chars(buf, buf + sizeof buf, d);
-    return std::string(buf, p);
-}
-
 }  // namespace
 
 std::vector<TCornerTarget> TAlignTargets::Corners(const std::vector<int>& only) const {
@@ -74,14 +69,9 @@ std::vector<TCornerTarget> TAlignTargets::Corners(const std::vector<int>& only) 
     return out;
 }
 
-TAlignTargets ParseTargets(const std::string& text, const std::string& source) {
-    const TChecker c(source);
-    TJsonValue doc;
-    try {
-        doc = ParseJson(text);
-    } catch (const JsonError& e) {
-        c.Fail(e.Line(), e.Column(), e.what());
-    }
+namespace {
+
+TAlignTargets CheckTargets(const TJsonValue& doc, const TChecker& c) {
     if (doc.kind != Kind::Object) c.Fail(doc, "a targets file is one object");
     TAlignTargets t;
     if (const TJsonValue* cam = doc.Find("camera")) {
@@ -119,40 +109,54 @@ TAlignTargets ParseTargets(const std::string& text, const std::string& source) {
     return t;
 }
 
-TAlignTargets ReadTargetsFile(const std::filesystem::path& path) {
+}  // namespace
+
+TResult<TAlignTargets> ParseTargets(const std::string& text, const std::string& source) {
+    const TResult<TJsonValue> doc = ParseJson(text, source);
+    if (!doc) return doc.Error();
+    try {
+        return CheckTargets(*doc, TChecker(source));
+    } catch (const TRefusal& r) {
+        return TError{TErrorKind::Refused, r.text};
+    }
+}
+
+TResult<TAlignTargets> ReadTargetsFile(const std::filesystem::path& path) {
     std::string text;
     if (const std::error_code ec = ReadRegularFile(path, kMaxFileBytes + 1, text))
-        throw TargetsFileError("Cannot open file " + path.string() + ": " + ReadErrorText(ec));
+        return TError{TErrorKind::Open,
+                      "Cannot open file " + path.string() + ": " + ReadErrorText(ec)};
     if (text.size() > kMaxFileBytes)
-        throw TargetsFileError(path.string() + " is larger than a targets file can be (1 MiB)");
+        return TError{TErrorKind::Refused,
+                      path.string() + " is larger than a targets file can be (1 MiB)"};
     return ParseTargets(text, path.string());
 }
 
 std::string TargetsJson(const TAlignTargets& t) {
-    std::string out = "{\"camera\": " + JsonQuoted(t.camera) +
-                      ", \"width\": " + std::to_string(t.width) +
-                      ", \"height\": " + std::to_string(t.height) + ", \"outputs\": {";
-    bool firstOutput = true;
+    TJsonValue doc = TJsonValue::Object();
+    doc.Set("camera", TJsonValue::String(t.camera));
+    doc.Set("width", TJsonValue::Integer(t.width));
+    doc.Set("height", TJsonValue::Integer(t.height));
+    TJsonValue& outputs = doc.Set("outputs", TJsonValue::Object());
     for (const auto& [output, corners] : t.outputs) {
         if (!corners[0] && !corners[1]) continue;
-        out += std::string(firstOutput ? "" : ", ") + "\"" + std::to_string(output) + "\": {";
-        firstOutput = false;
-        bool first = true;
+        TJsonValue& one = outputs.Set(std::to_string(output), TJsonValue::Object());
         for (int c = 0; c < 2; ++c) {
             const auto& p = corners[static_cast<std::size_t>(c)];
             if (!p) continue;
-            out += std::string(first ? "" : ", ") + "\"" + CornerName(static_cast<Corner>(c)) +
-                   "\": [" + Number(p->x) + ", " + Number(p->y) + "]";
-            first = false;
+            TJsonValue& xy = one.Set(CornerName(static_cast<Corner>(c)), TJsonValue::Array());
+            xy.Push(TJsonValue::Real(p->x));
+            xy.Push(TJsonValue::Real(p->y));
         }
-        out += "}";
     }
-    return out + "}}\n";
+    return WriteJsonLine(doc);
 }
 
-void WriteTargetsFile(const std::filesystem::path& path, const TAlignTargets& targets) {
+TStatus WriteTargetsFile(const std::filesystem::path& path, const TAlignTargets& targets) {
     if (const std::error_code ec = WriteFileAtomically(path, TargetsJson(targets)))
-        throw TargetsFileError("Cannot create file " + path.string() + ": " + ec.message());
+        return TError{TErrorKind::Create,
+                      "Cannot create file " + path.string() + ": " + ec.message()};
+    return {};
 }
 
 }  // namespace trevok::align

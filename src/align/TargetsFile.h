@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "align/CameraAlignment.h"
+#include "device/Result.h"
 
 namespace trevok::align {
 
@@ -23,19 +23,17 @@ struct TAlignTargets {
 
     // Corners in output order, top-left before top-right; only the outputs given (all when
     // `only` is empty).
-    std::vector<TCornerTarget> Corners(const std::vector<int>& only = {}) const;
+    [[nodiscard]] std::vector<TCornerTarget> Corners(const std::vector<int>& only = {}) const;
 };
 
-// Throws TargetsFileError with "SOURCE:line:col: what is wrong" (the site file's reader and
-// rules: src/files/JsonText.h).
-TAlignTargets ParseTargets(const std::string& text, const std::string& source = "");
-TAlignTargets ReadTargetsFile(const std::filesystem::path& path);
-std::string TargetsJson(const TAlignTargets& targets);
-void WriteTargetsFile(const std::filesystem::path& path, const TAlignTargets& targets);
-
-class TargetsFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// A refusal says "SOURCE:line:col: what is wrong" (the site file's reader and rules:
+// src/files/JsonText.h).
+[[nodiscard]] TResult<TAlignTargets> ParseTargets(const std::string& text,
+                                                  const std::string& source = "");
+[[nodiscard]] TResult<TAlignTargets> ReadTargetsFile(const std::filesystem::path& path);
+// One line, and a newline.
+[[nodiscard]] std::string TargetsJson(const TAlignTargets& targets);
+[[nodiscard]] TStatus WriteTargetsFile(const std::filesystem::path& path,
+                                       const TAlignTargets& targets);
 
 }  // namespace trevok::align

@@ -38,9 +38,9 @@ class IPictureSource {
 public:
     virtual ~IPictureSource() = default;
     // The next picture taken after this call; nothing when none came within timeoutMs.
-    virtual std::optional<TGreyPicture> NextPicture(int timeoutMs) = 0;
+    [[nodiscard]] virtual std::optional<TGreyPicture> NextPicture(int timeoutMs) = 0;
     // The newest picture without waiting for a new one, or an empty one.
-    virtual TGreyPicture Latest() = 0;
+    [[nodiscard]] virtual TGreyPicture Latest() = 0;
 };
 
 // The emulated wall: what a camera would see of the outputs for given corner values.
@@ -48,9 +48,9 @@ class IEmulatedWall {
 public:
     virtual ~IEmulatedWall() = default;
     // The next camera picture (older by the wall's latency).
-    virtual TGreyPicture Next(const sim::TWallValues& values) = 0;
+    [[nodiscard]] virtual TGreyPicture Next(const sim::TWallValues& values) = 0;
     // Where a point of output o's raster (1..4) is seen.
-    virtual align::TPoint CameraPoint(int output, double x, double y) const = 0;
+    [[nodiscard]] virtual align::TPoint CameraPoint(int output, double x, double y) const = 0;
 };
 
 using TPictureObserver = std::function<void(const TGreyPicture&, const std::vector<TSeenMarker>&)>;
@@ -59,34 +59,34 @@ class ICameraModule {
 public:
     virtual ~ICameraModule() = default;
     // The test pattern (160 x 90 to 16384 x 16384; std::invalid_argument otherwise).
-    virtual TGreyPicture TestPattern(TPictureSize size) const = 0;
+    [[nodiscard]] virtual TGreyPicture TestPattern(TPictureSize size) const = 0;
     // format "png", "pgm" or "bmp"; false when it cannot be encoded.
-    virtual bool EncodePicture(const TGreyPicture& picture, const std::string& format,
-                               std::string& bytes) const = 0;
+    [[nodiscard]] virtual bool EncodePicture(const TGreyPicture& picture, const std::string& format,
+                                             std::string& bytes) const = 0;
     // A picture file read as grey; nothing when it is no picture or cannot be read.
-    virtual std::optional<TGreyPicture> ReadPicture(const std::string& path) const = 0;
+    [[nodiscard]] virtual std::optional<TGreyPicture> ReadPicture(
+        const std::string& path) const = 0;
     // Written by rename, so a reader never sees half of it (PNG, or PGM by the suffix).
-    virtual bool WritePictureByRename(const std::string& path,
-                                      const TGreyPicture& picture) const = 0;
+    [[nodiscard]] virtual bool WritePictureByRename(const std::string& path,
+                                                    const TGreyPicture& picture) const = 0;
 
     // "file:PATH" or a V4L2 device ("/dev/videoN"); std::invalid_argument for anything
     // else, std::runtime_error when the device cannot be opened.
-    virtual std::unique_ptr<IPictureSource> OpenSource(const std::string& name) = 0;
+    [[nodiscard]] virtual std::unique_ptr<IPictureSource> OpenSource(const std::string& name) = 0;
     // source: the picture the outputs show; raster: their resolution.
-    virtual std::unique_ptr<IEmulatedWall> MakeWall(const TGreyPicture& source, TPictureSize raster,
-                                                    const sim::TWallOptions& options) = 0;
+    [[nodiscard]] virtual std::unique_ptr<IEmulatedWall> MakeWall(
+        const TGreyPicture& source, TPictureSize raster, const sim::TWallOptions& options) = 0;
     // The wall as a camera: each picture asked for is rendered from what `live` gives.
-    virtual std::unique_ptr<IPictureSource> WallCamera(std::unique_ptr<IEmulatedWall> wall,
-                                                       std::function<sim::TWallValues()> live) = 0;
+    [[nodiscard]] virtual std::unique_ptr<IPictureSource> WallCamera(
+        std::unique_ptr<IEmulatedWall> wall, std::function<sim::TWallValues()> live) = 0;
 
     // The markers in a picture, for a pattern of the given size (nothing: the usual inset).
-    virtual std::vector<TSeenMarker> FindMarkers(const TGreyPicture& picture,
-                                                 std::optional<TPictureSize> pattern) const = 0;
+    [[nodiscard]] virtual std::vector<TSeenMarker> FindMarkers(
+        const TGreyPicture& picture, std::optional<TPictureSize> pattern) const = 0;
     // The alignment's camera over a source; a picture identical to the one before is no new
     // picture. The observer is told every picture looked at, with what was found in it.
-    virtual std::unique_ptr<align::IMarkerCamera> MarkerCamera(IPictureSource& source,
-                                                               std::optional<TPictureSize> pattern,
-                                                               TPictureObserver observer) = 0;
+    [[nodiscard]] virtual std::unique_ptr<align::IMarkerCamera> MarkerCamera(
+        IPictureSource& source, std::optional<TPictureSize> pattern, TPictureObserver observer) = 0;
 };
 
 // The module's one entry point; the number changes with this interface, so a module of

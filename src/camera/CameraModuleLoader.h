@@ -16,10 +16,10 @@ public:
 
 // The module, loaded on the first call; later calls give the same one. A failure is
 // remembered: every call throws the same TCameraModuleError.
-ICameraModule& CameraModule();
+[[nodiscard]] ICameraModule& CameraModule();
 
 // Where the module is taken from: $TREVOK_CAMERA_MODULE when set, else the installed place
 // beside the programs, else the build tree's.
-std::string CameraModulePath();
+[[nodiscard]] std::string CameraModulePath();
 
 }  // namespace trevok::camera

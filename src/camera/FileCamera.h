@@ -13,8 +13,8 @@ class TFileCamera final : public IFrameSource {
 public:
     explicit TFileCamera(std::filesystem::path path, int pollMs = 5);
 
-    std::optional<cv::Mat> NextPicture(int timeoutMs) override;
-    cv::Mat Latest() override;
+    [[nodiscard]] std::optional<cv::Mat> NextPicture(int timeoutMs) override;
+    [[nodiscard]] cv::Mat Latest() override;
 
 private:
     struct TVersion {
@@ -27,9 +27,9 @@ private:
                    mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
         }
     };
-    std::optional<TVersion> Version() const;
+    [[nodiscard]] std::optional<TVersion> Version() const;
     // Reads the file when it is a version not seen yet.
-    std::optional<cv::Mat> ReadIfNew();
+    std::optional<cv::Mat> ReadIfNew();  // also called only to take in a new picture
 
     std::filesystem::path path_;
     int pollMs_;

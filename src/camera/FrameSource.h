@@ -11,9 +11,9 @@ class IFrameSource {
 public:
     virtual ~IFrameSource() = default;
     // The next picture taken after this call; nothing when none came within timeoutMs.
-    virtual std::optional<cv::Mat> NextPicture(int timeoutMs) = 0;
+    [[nodiscard]] virtual std::optional<cv::Mat> NextPicture(int timeoutMs) = 0;
     // The newest picture without waiting for a new one (for a live view), or an empty one.
-    virtual cv::Mat Latest() = 0;
+    [[nodiscard]] virtual cv::Mat Latest() = 0;
 };
 
 }  // namespace trevok::camera

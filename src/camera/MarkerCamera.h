@@ -17,7 +17,7 @@ public:
 
     explicit TMarkerCamera(IFrameSource& source, TMarkerFinder finder = TMarkerFinder());
 
-    std::optional<align::TCameraFrame> NextFrame(int timeoutMs) override;
+    [[nodiscard]] std::optional<align::TCameraFrame> NextFrame(int timeoutMs) override;
     // Told every picture the loop looks at, with what was found in it.
     void SetPictureObserver(PictureObserver observer) { observer_ = std::move(observer); }
 
@@ -30,6 +30,6 @@ private:
 
 // Opens "file:PATH" or a V4L2 device ("/dev/videoN"); std::invalid_argument for anything
 // else, std::runtime_error when the device cannot be opened.
-std::unique_ptr<IFrameSource> OpenFrameSource(const std::string& name);
+[[nodiscard]] std::unique_ptr<IFrameSource> OpenFrameSource(const std::string& name);
 
 }  // namespace trevok::camera

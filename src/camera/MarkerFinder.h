@@ -21,8 +21,8 @@ public:
     explicit TMarkerFinder(double insetBySide = 0.3);
 
     // Every pattern marker in an 8-bit grey or BGR picture.
-    std::vector<TFoundMarker> Find(const cv::Mat& picture) const;
-    static align::TCameraFrame Sightings(const std::vector<TFoundMarker>& found);
+    [[nodiscard]] std::vector<TFoundMarker> Find(const cv::Mat& picture) const;
+    [[nodiscard]] static align::TCameraFrame Sightings(const std::vector<TFoundMarker>& found);
 
 private:
     double insetBySide_;

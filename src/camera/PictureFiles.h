@@ -9,8 +9,9 @@ namespace trevok::camera {
 
 // An 8-bit grey picture from a file's bytes (PNG, PGM, BMP, JPEG, ...); empty when they are
 // no picture.
-cv::Mat DecodeGreyPicture(std::string_view bytes);
+[[nodiscard]] cv::Mat DecodeGreyPicture(std::string_view bytes);
 // format: "png", "pgm" or "bmp". False when the picture is no 8-bit grey or BGR one.
-bool EncodeGreyPicture(const cv::Mat& picture, const std::string& format, std::string& bytes);
+[[nodiscard]] bool EncodeGreyPicture(const cv::Mat& picture, const std::string& format,
+                                     std::string& bytes);
 
 }  // namespace trevok::camera

@@ -17,12 +17,12 @@ struct TPatternLayout {
     int inset = 0;  // from the picture's edges to the marker
     // Where the picture corner lies in the marker's own square, (0,0) to (1,1) being the
     // marker's corners top-left, top-right, bottom-right, bottom-left as detected.
-    static align::TPoint CornerInMarker(align::Corner c, double insetBySide);
+    [[nodiscard]] static align::TPoint CornerInMarker(align::Corner c, double insetBySide);
 };
 
-TPatternLayout PatternLayout(cv::Size size);
+[[nodiscard]] TPatternLayout PatternLayout(cv::Size size);
 // 8-bit grey pattern of the given size (160 x 90 to 16384 x 16384; std::invalid_argument
 // otherwise).
-cv::Mat MakeTestPattern(cv::Size size);
+[[nodiscard]] cv::Mat MakeTestPattern(cv::Size size);
 
 }  // namespace trevok::camera

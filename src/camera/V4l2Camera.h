@@ -21,8 +21,8 @@ public:
     TV4l2Camera(const TV4l2Camera&) = delete;
     TV4l2Camera& operator=(const TV4l2Camera&) = delete;
 
-    std::optional<cv::Mat> NextPicture(int timeoutMs) override;
-    cv::Mat Latest() override;
+    [[nodiscard]] std::optional<cv::Mat> NextPicture(int timeoutMs) override;
+    [[nodiscard]] cv::Mat Latest() override;
 
 private:
     void Run();

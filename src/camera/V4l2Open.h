@@ -11,7 +11,7 @@
 namespace trevok::camera {
 
 // std::runtime_error when the device (or the V4L2 module) cannot be opened.
-std::unique_ptr<IFrameSource> OpenV4l2Camera(const std::string& device);
+[[nodiscard]] std::unique_ptr<IFrameSource> OpenV4l2Camera(const std::string& device);
 
 // The V4L2 module's entry point.
 #define TREVOK_CAMERA_V4L2_ENTRY "trevok_camera_v4l2_open_v1"

@@ -85,11 +85,11 @@ int TCliSession::FailAccounted(int code, const std::string& message,
     view_.ClearBar();
     std::fprintf(err_, "trevok-cli: %s\n", TerminalLine(text).c_str());
     std::fflush(err_);
-    if (options_.json)
-        Print("{\"error\": " + JsonString(text) + ", \"exitStatus\": " + std::to_string(code) +
-              ", \"done\": {" +
-              AccountJson(account, result ? result->FilesKept() : std::vector<std::string>{}) +
-              "}}\n");
+    if (options_.json) {
+        const TJsonValue done =
+            AccountObject(account, result ? result->FilesKept() : std::vector<std::string>{});
+        Print(ErrorJson(text, code, &done));
+    }
     return code;
 }
 
@@ -144,9 +144,10 @@ int TCliSession::FailOperation(const TOperationResult& r) {
     view_.ClearBar();
     std::fprintf(err_, "trevok-cli: %s\n", TerminalLine(message).c_str());
     std::fflush(err_);
-    if (options_.json)
-        Print("{\"error\": " + JsonString(message) + ", \"exitStatus\": " + std::to_string(code) +
-              ", \"done\": {" + AccountJson(account, r.FilesKept()) + "}}\n");
+    if (options_.json) {
+        const TJsonValue done = AccountObject(account, r.FilesKept());
+        Print(ErrorJson(message, code, &done));
+    }
     return code;
 }
 
@@ -272,13 +273,13 @@ int TCliSession::Backup() {
             std::make_unique<TBackUpWholeBox>(options_.file, *identity_, options_.port), "read");
         rc != kExitDone)
         return rc;
-    std::string indices;
-    for (const TIndexRecord& r : result_->Indices)
-        indices += (indices.empty() ? "" : ", ") + std::to_string(r.Index);
-    Print(options_.json
-              ? "{\"folder\": " + JsonString(options_.file) + ", \"indices\": [" + indices + "]}\n"
-              : "Backed up indices 1 to " + std::to_string(kMemoryIndexCount) + " to " +
-                    options_.file + ".\n");
+    TJsonValue json = TJsonValue::Object();
+    json.Set("folder", TJsonValue::String(options_.file));
+    TJsonValue& indices = json.Set("indices", TJsonValue::Array());
+    for (const TIndexRecord& r : result_->Indices) indices.Push(TJsonValue::Integer(r.Index));
+    Print(options_.json ? WriteJsonLine(json)
+                        : "Backed up indices 1 to " + std::to_string(kMemoryIndexCount) + " to " +
+                              options_.file + ".\n");
     return kExitDone;
 }
 
@@ -299,14 +300,12 @@ int TCliSession::Restore() {
         std::make_unique<TRestoreWholeBox>(options_.file, restoreValues_, SafetyCopyPlace()),
         "restore");
     if (!result_) return rc;
-    std::string json;
+    TJsonValue compared = TJsonValue::Array();
     for (const TIndexRecord& r : result_->Indices) {
         PrintCopyKept(r);
         if (!r.Compared) continue;
         if (options_.json) {
-            std::string d = DifferencesJson(r.Differences, r.Index, r.File);
-            d.pop_back();  // the newline
-            json += (json.empty() ? "" : ", ") + d;
+            compared.Push(DifferencesObject(r.Differences, r.Index, r.File));
         } else if (r.Differences.empty()) {
             Print("Restored index " + std::to_string(r.Index) + " from " + r.File +
                   " and read it back unchanged.\n");
@@ -316,9 +315,13 @@ int TCliSession::Restore() {
     }
     if (rc != kExitDone) return rc;
     const bool equal = result_->Kind == TResultKind::Done;
-    if (options_.json)
-        Print("{\"folder\": " + JsonString(options_.file) +
-              ", \"equal\": " + (equal ? "true" : "false") + ", \"indices\": [" + json + "]}\n");
+    if (options_.json) {
+        TJsonValue json = TJsonValue::Object();
+        json.Set("folder", TJsonValue::String(options_.file));
+        json.Set("equal", TJsonValue::Bool(equal));
+        json.Set("indices", std::move(compared));
+        Print(WriteJsonLine(json));
+    }
     return equal ? kExitDone : kExitDifferent;
 }
 
@@ -354,12 +357,9 @@ int TCliSession::Run() {
 namespace trevok::cli {
 
 int TCliSession::PrepareAlign() {
-    align::TAlignTargets targets;
-    try {
-        targets = align::ReadTargetsFile(options_.targets);
-    } catch (const std::exception& e) {
-        return Fail(kExitFile, e.what());
-    }
+    const TResult<align::TAlignTargets> read = align::ReadTargetsFile(options_.targets);
+    if (!read) return Fail(kExitFile, read.Error().text);
+    const align::TAlignTargets& targets = *read;
     for (int o : options_.outputs)
         if (!targets.outputs.count(o))
             return Fail(kExitUsage,

@@ -49,30 +49,22 @@ int SessionExitCode(const TSessionError& e) {
     return e.Kind() == TSessionError::TKind::NoAnswer ? kExitTimeout : kExitPort;
 }
 
-namespace {
-
-std::string JsonList(const std::vector<int>& indices) {
-    std::string s;
-    for (const int i : indices) s += (s.empty() ? "" : ", ") + std::to_string(i);
-    return "[" + s + "]";
-}
-
-}  // namespace
-
-std::string AccountJson(const TWriteAccount& a, const std::vector<std::string>& filesKept) {
-    std::string files;
-    for (const std::string& f : filesKept) files += (files.empty() ? "" : ", ") + JsonString(f);
-    std::string j =
-        "\"indicesWritten\": " + JsonList(a.written) + ", \"filesKept\": [" + files + "]";
-    if (a.partly)
-        j += ", \"partlyWritten\": {\"index\": " + std::to_string(a.partly->Index) +
-             ", \"valuesWritten\": " + std::to_string(a.partly->ValuesSent) +
-             ", \"values\": " + std::to_string(a.partly->ValuesTotal) +
-             ", \"holdOffSent\": " + (a.partly->HoldOffSent ? "true" : "false") + "}";
+TJsonValue AccountObject(const TWriteAccount& a, const std::vector<std::string>& filesKept) {
+    TJsonValue j = TJsonValue::Object();
+    j.Set("indicesWritten", JsonIntegers(a.written));
+    TJsonValue& files = j.Set("filesKept", TJsonValue::Array());
+    for (const std::string& f : filesKept) files.Push(TJsonValue::String(f));
+    if (a.partly) {
+        TJsonValue& partly = j.Set("partlyWritten", TJsonValue::Object());
+        partly.Set("index", TJsonValue::Integer(a.partly->Index));
+        partly.Set("valuesWritten", TJsonValue::Integer(a.partly->ValuesSent));
+        partly.Set("values", TJsonValue::Integer(a.partly->ValuesTotal));
+        partly.Set("holdOffSent", TJsonValue::Bool(a.partly->HoldOffSent));
+    }
     // Like partlyWritten, these appear only when there is something to say.
     if (const std::vector<int> notReadBack = NotReadBack(a); !notReadBack.empty())
-        j += ", \"notReadBack\": " + JsonList(notReadBack);
-    if (!a.untouched.empty()) j += ", \"notTouched\": " + JsonList(a.untouched);
+        j.Set("notReadBack", JsonIntegers(notReadBack));
+    if (!a.untouched.empty()) j.Set("notTouched", JsonIntegers(a.untouched));
     return j;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "files/JsonText.h"
 #include "operations/BoxOperation.h"
 #include "operations/WriteAccount.h"
 #include "session/BoxSession.h"
@@ -22,9 +23,9 @@ struct TOperationFailure {
 
 // The exit status a session's failure stands for: 3 when the box did not answer, else 2.
 [[nodiscard]] int SessionExitCode(const TSessionError& e);
-// The members of a "done" object: "indicesWritten", "filesKept", and where there is something
-// to say "partlyWritten", "notReadBack" (written in full, not read back) and "notTouched".
-[[nodiscard]] std::string AccountJson(const TWriteAccount& account,
-                                      const std::vector<std::string>& filesKept);
+// The "done" object: "indicesWritten", "filesKept", and where there is something to say
+// "partlyWritten", "notReadBack" (written in full, not read back) and "notTouched".
+[[nodiscard]] TJsonValue AccountObject(const TWriteAccount& account,
+                                       const std::vector<std::string>& filesKept);
 
 }  // namespace trevok::cli

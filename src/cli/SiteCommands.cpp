@@ -58,23 +58,27 @@ std::string IndexList(const std::vector<int>& indices) {
 }
 
 std::string BoxJson(SiteAction action, const TSiteBox& box, const TSiteBoxOutcome& r) {
-    std::string j = "{\"box\": " + JsonString(box.name) + ", \"action\": \"" + ActionWord(action) +
-                    "\", \"exitStatus\": " + std::to_string(ExitStatus(r.kind));
-    if (r.identity)
-        j += ", \"model\": " + std::to_string(r.identity->Model.value_or(0)) +
-             ", \"outputResolution\": " + std::to_string(r.identity->OutputMode.value_or(0)) +
-             ", \"asTheSiteSays\": " + (r.identityMatches ? "true" : "false");
-    j += ", \"indices\": [" + IndexList(r.indicesDone) + "], \"differences\": [";
-    for (std::size_t i = 0; i < r.differences.size(); ++i) {
-        const TSiteDifference& d = r.differences[i];
-        j += std::string(i ? ", " : "") + "{\"index\": " + std::to_string(d.index) +
-             ", \"field\": " + JsonString(d.field) + ", \"site\": " + std::to_string(d.site) +
-             ", \"box\": " + std::to_string(d.box) + "}";
+    TJsonValue j = TJsonValue::Object();
+    j.Set("box", TJsonValue::String(box.name));
+    j.Set("action", TJsonValue::String(ActionWord(action)));
+    j.Set("exitStatus", TJsonValue::Integer(ExitStatus(r.kind)));
+    if (r.identity) {
+        j.Set("model", TJsonValue::Integer(r.identity->Model.value_or(0)));
+        j.Set("outputResolution", TJsonValue::Integer(r.identity->OutputMode.value_or(0)));
+        j.Set("asTheSiteSays", TJsonValue::Bool(r.identityMatches));
     }
-    j += "]";
-    if (r.account) j += ", \"done\": {" + AccountJson(*r.account, r.filesKept) + "}";
-    if (!r.error.empty()) j += ", \"error\": " + JsonString(r.error);
-    return j + "}\n";
+    j.Set("indices", JsonIntegers(r.indicesDone));
+    TJsonValue& differences = j.Set("differences", TJsonValue::Array());
+    for (const TSiteDifference& d : r.differences) {
+        TJsonValue& one = differences.Push(TJsonValue::Object());
+        one.Set("index", TJsonValue::Integer(d.index));
+        one.Set("field", TJsonValue::String(d.field));
+        one.Set("site", TJsonValue::Integer(d.site));
+        one.Set("box", TJsonValue::Integer(d.box));
+    }
+    if (r.account) j.Set("done", AccountObject(*r.account, r.filesKept));
+    if (!r.error.empty()) j.Set("error", TJsonValue::String(r.error));
+    return WriteJsonLine(j);
 }
 
 // The closing line of a box that went through.

@@ -1,7 +1,5 @@
 #include "cli/ValueReport.h"
 
-#include "i18n/Utf.h"
-
 #include <cstdio>
 
 namespace trevok::cli {
@@ -40,25 +38,6 @@ std::string ValuesTable(const TFieldValues& v) {
                Pad(std::to_string(v[static_cast<std::size_t>(ToIndex(f))]), 8, true) + "  " +
                FieldMeaning(f) + "\n";
     return out;
-}
-
-std::string JsonString(const std::string& text) {
-    // File names need not be UTF-8; JSON must be. Stray bytes become U+FFFD.
-    const std::string s = Utf16ToUtf8(Utf8ToUtf16(text));
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 namespace {
@@ -129,22 +108,29 @@ std::string Escaped(const std::string& s, bool oneLine) {
 std::string TerminalText(const std::string& s) { return Escaped(s, false); }
 std::string TerminalLine(const std::string& s) { return Escaped(s, true); }
 
-std::string ErrorJson(const std::string& message, int exitStatus) {
-    return "{\"error\": " + JsonString(message) +
-           ", \"exitStatus\": " + std::to_string(exitStatus) + "}\n";
+std::string ErrorJson(const std::string& message, int exitStatus, const TJsonValue* done) {
+    TJsonValue j = TJsonValue::Object();
+    j.Set("error", TJsonValue::String(message));
+    j.Set("exitStatus", TJsonValue::Integer(exitStatus));
+    if (done) j.Set("done", *done);
+    return WriteJsonLine(j);
+}
+
+TJsonValue JsonIntegers(const std::vector<int>& values) {
+    TJsonValue j = TJsonValue::Array();
+    for (const int v : values) j.Push(TJsonValue::Integer(v));
+    return j;
 }
 
 std::string ValuesJson(const TFieldValues& v, int index, const std::string& file) {
-    std::string out = "{";
-    if (index > 0) out += "\"index\": " + std::to_string(index) + ", ";
-    if (!file.empty()) out += "\"file\": " + JsonString(file) + ", ";
-    out += "\"values\": {";
-    for (Field f : kAllFields) {
-        if (f != Field::TLX1) out += ", ";
-        out += "\"" + std::string(FieldName(f)) +
-               "\": " + std::to_string(v[static_cast<std::size_t>(ToIndex(f))]);
-    }
-    return out + "}}\n";
+    TJsonValue j = TJsonValue::Object();
+    if (index > 0) j.Set("index", TJsonValue::Integer(index));
+    if (!file.empty()) j.Set("file", TJsonValue::String(file));
+    TJsonValue& values = j.Set("values", TJsonValue::Object());
+    for (Field f : kAllFields)
+        values.Set(std::string(FieldName(f)),
+                   TJsonValue::Integer(v[static_cast<std::size_t>(ToIndex(f))]));
+    return WriteJsonLine(j);
 }
 
 std::string IdentityText(const TBoxIdentity& id) {
@@ -155,11 +141,13 @@ std::string IdentityText(const TBoxIdentity& id) {
 }
 
 std::string IdentityJson(const TBoxIdentity& id) {
-    return "{\"outputMode\": " + std::to_string(id.OutputMode.value_or(0)) +
-           ", \"width\": " + std::to_string(id.Resolution.width) +
-           ", \"height\": " + std::to_string(id.Resolution.height) +
-           ", \"model\": " + std::to_string(id.Model.value_or(0)) +
-           ", \"singleOutput\": " + (id.SingleOutput ? "true" : "false") + "}\n";
+    TJsonValue j = TJsonValue::Object();
+    j.Set("outputMode", TJsonValue::Integer(id.OutputMode.value_or(0)));
+    j.Set("width", TJsonValue::Integer(id.Resolution.width));
+    j.Set("height", TJsonValue::Integer(id.Resolution.height));
+    j.Set("model", TJsonValue::Integer(id.Model.value_or(0)));
+    j.Set("singleOutput", TJsonValue::Bool(id.SingleOutput));
+    return WriteJsonLine(j);
 }
 
 std::string DifferencesText(const std::vector<TFieldDifference>& d, int index) {
@@ -175,17 +163,25 @@ std::string DifferencesText(const std::vector<TFieldDifference>& d, int index) {
     return out;
 }
 
+TJsonValue DifferencesObject(const std::vector<TFieldDifference>& d, int index,
+                             const std::string& file) {
+    TJsonValue j = TJsonValue::Object();
+    j.Set("index", TJsonValue::Integer(index));
+    j.Set("file", TJsonValue::String(file));
+    j.Set("equal", TJsonValue::Bool(d.empty()));
+    TJsonValue& list = j.Set("differences", TJsonValue::Array());
+    for (const TFieldDifference& x : d) {
+        TJsonValue& one = list.Push(TJsonValue::Object());
+        one.Set("field", TJsonValue::String(std::string(FieldName(x.field))));
+        one.Set("file", TJsonValue::Integer(x.expected));
+        one.Set("box", TJsonValue::Integer(x.box));
+    }
+    return j;
+}
+
 std::string DifferencesJson(const std::vector<TFieldDifference>& d, int index,
                             const std::string& file) {
-    std::string out = "{\"index\": " + std::to_string(index) + ", \"file\": " + JsonString(file) +
-                      ", \"equal\": " + (d.empty() ? "true" : "false") + ", \"differences\": [";
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        if (i) out += ", ";
-        out += "{\"field\": \"" + std::string(FieldName(d[i].field)) +
-               "\", \"file\": " + std::to_string(d[i].expected) +
-               ", \"box\": " + std::to_string(d[i].box) + "}";
-    }
-    return out + "]}\n";
+    return WriteJsonLine(DifferencesObject(d, index, file));
 }
 
 }  // namespace trevok::cli

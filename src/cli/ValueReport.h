@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/Outcome.h"
+#include "files/JsonText.h"
 #include "setting/Field.h"
 #include "setting/FieldDifferences.h"
 #include "setting/FieldValues.h"
@@ -27,13 +28,19 @@ namespace trevok::cli {
 [[nodiscard]] std::string DifferencesText(const std::vector<TFieldDifference>& d, int index);
 [[nodiscard]] std::string DifferencesJson(const std::vector<TFieldDifference>& d, int index,
                                           const std::string& file);
+// The same as an object, for a list of them.
+[[nodiscard]] TJsonValue DifferencesObject(const std::vector<TFieldDifference>& d, int index,
+                                           const std::string& file);
 
-// {"error": "message", "exitStatus": code} and a newline.
-[[nodiscard]] std::string ErrorJson(const std::string& message, int exitStatus);
+// {"error": "message", "exitStatus": code, "done": {...}} and a newline; "done" only when given.
+[[nodiscard]] std::string ErrorJson(const std::string& message, int exitStatus,
+                                    const TJsonValue* done = nullptr);
 
-// A JSON string literal; bytes that are not UTF-8 become U+FFFD. Every JSON member that holds a
-// name or a message goes through it.
-[[nodiscard]] std::string JsonString(const std::string& s);
+// [1, 2, 3]
+[[nodiscard]] TJsonValue JsonIntegers(const std::vector<int>& values);
+
+// The command line's older name of JsonQuoted (files/JsonText.h), the one escaper.
+[[nodiscard]] inline std::string JsonString(const std::string& s) { return JsonQuoted(s); }
 
 // Text for a terminal or a log: control characters (but line breaks and tabs), C1 controls and
 // bytes that are not UTF-8 shown as \xNN, so a port or file name cannot move the cursor, clear

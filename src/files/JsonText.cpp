@@ -1,12 +1,19 @@
 #include "files/JsonText.h"
 
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <unordered_set>
 
 namespace trevok {
 
 namespace {
+
+// How the parser unwinds from a refusal; ParseJson turns it into its result.
+struct TJsonRefusal {
+    int line, column;
+    std::string what;
+};
 
 // Deep enough for any file of ours, shallow enough that recursion cannot run out of stack.
 constexpr int kMaxDepth = 64;
@@ -56,6 +63,27 @@ private:
     const TJsonValue& object_;
 };
 
+// Length of the UTF-8 sequence at text[at], 0 when it is not valid UTF-8.
+std::size_t Utf8LengthAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
+    };
+    const unsigned c = byte(0);
+    const auto cont = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const unsigned c1 = byte(1);
+        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;
+        return cont(1) && cont(2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const unsigned c1 = byte(1);
+        if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;
+        return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    }
+    return 0;
+}
+
 class TParser {
 public:
     explicit TParser(std::string_view text) : text_(text) {}
@@ -70,7 +98,9 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& what) const { throw JsonError(line_, column_, what); }
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw TJsonRefusal{line_, column_, what};
+    }
 
     void Advance(std::size_t n = 1) {
         for (std::size_t i = 0; i < n && at_ < text_.size(); ++i) {
@@ -154,8 +184,8 @@ private:
             v.members.emplace_back(StringBody(), TJsonValue());
             std::size_t earlier = 0;
             if (!names.AddNewest(earlier))
-                throw JsonError(line, column,
-                                JsonQuoted(v.members.back().first) + " is given twice");
+                throw TJsonRefusal{line, column,
+                                   JsonQuoted(v.members.back().first) + " is given twice"};
             SkipBlanks();
             Expect(':', "':' after the member name");
             SkipBlanks();
@@ -252,27 +282,6 @@ private:
         }
     }
 
-    // Length of the UTF-8 sequence at at_, 0 when it is not valid UTF-8.
-    std::size_t Utf8Length() const {
-        const auto byte = [this](std::size_t i) {
-            return at_ + i < text_.size() ? static_cast<unsigned char>(text_[at_ + i]) : 0u;
-        };
-        const unsigned c = byte(0);
-        const auto cont = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
-        if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-        if (c >= 0xE0 && c <= 0xEF) {
-            const unsigned c1 = byte(1);
-            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;
-            return cont(1) && cont(2) ? 3 : 0;
-        }
-        if (c >= 0xF0 && c <= 0xF4) {
-            const unsigned c1 = byte(1);
-            if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;
-            return cont(1) && cont(2) && cont(3) ? 4 : 0;
-        }
-        return 0;
-    }
-
     std::string StringBody() {
         Advance();  // the opening quote
         std::string out;
@@ -317,7 +326,7 @@ private:
                 Advance();
                 continue;
             }
-            const std::size_t n = Utf8Length();
+            const std::size_t n = Utf8LengthAt(text_, at_);
             if (n == 0) Fail("bytes that are not UTF-8");
             out.append(text_.substr(at_, n));
             Advance(n);
@@ -330,9 +339,15 @@ private:
     std::size_t values_ = 0;
 };
 
-void Write(const TJsonValue& v, int depth, std::string& out) {
-    const std::string inner(static_cast<std::size_t>(2 * (depth + 1)), ' ');
-    const std::string outer(static_cast<std::size_t>(2 * depth), ' ');
+// Pretty: two blanks per level, each member and element on a line of its own. One line:
+// ", " between members and elements, as the command line prints them.
+void Write(const TJsonValue& v, int depth, bool oneLine, std::string& out) {
+    const std::string inner =
+        oneLine ? "" : std::string(static_cast<std::size_t>(2 * (depth + 1)), ' ');
+    const std::string outer = oneLine ? "" : std::string(static_cast<std::size_t>(2 * depth), ' ');
+    const char* open = oneLine ? "" : "\n";
+    const char* between = oneLine ? ", " : ",\n";
+    const char* last = oneLine ? "" : "\n";
     switch (v.kind) {
         case TJsonValue::Kind::Null: out += "null"; break;
         case TJsonValue::Kind::Bool: out += v.boolean ? "true" : "false"; break;
@@ -343,11 +358,11 @@ void Write(const TJsonValue& v, int depth, std::string& out) {
                 out += "[]";
                 break;
             }
-            out += "[\n";
+            out += std::string("[") + open;
             for (std::size_t i = 0; i < v.items.size(); ++i) {
                 out += inner;
-                Write(v.items[i], depth + 1, out);
-                out += i + 1 < v.items.size() ? ",\n" : "\n";
+                Write(v.items[i], depth + 1, oneLine, out);
+                out += i + 1 < v.items.size() ? between : last;
             }
             out += outer + "]";
             break;
@@ -356,11 +371,11 @@ void Write(const TJsonValue& v, int depth, std::string& out) {
                 out += "{}";
                 break;
             }
-            out += "{\n";
+            out += std::string("{") + open;
             for (std::size_t i = 0; i < v.members.size(); ++i) {
                 out += inner + JsonQuoted(v.members[i].first) + ": ";
-                Write(v.members[i].second, depth + 1, out);
-                out += i + 1 < v.members.size() ? ",\n" : "\n";
+                Write(v.members[i].second, depth + 1, oneLine, out);
+                out += i + 1 < v.members.size() ? between : last;
             }
             out += outer + "}";
             break;
@@ -372,6 +387,21 @@ void Write(const TJsonValue& v, int depth, std::string& out) {
 TJsonValue TJsonValue::Integer(std::int64_t v) {
     TJsonValue j = Make(Kind::Number);
     j.text = std::to_string(v);
+    return j;
+}
+
+TJsonValue TJsonValue::Real(double v) {
+    if (!std::isfinite(v)) return TJsonValue();  // JSON has no such number
+    TJsonValue j = Make(Kind::Number);
+    char buf[64];
+    const auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    j.text.assign(buf, p);
+    return j;
+}
+
+TJsonValue TJsonValue::Bool(bool v) {
+    TJsonValue j = Make(Kind::Bool);
+    j.boolean = v;
     return j;
 }
 
@@ -410,19 +440,52 @@ std::optional<std::int64_t> TJsonValue::AsInteger() const {
     return v;
 }
 
-TJsonValue ParseJson(std::string_view text) { return TParser(text).Document(); }
+std::string JsonPlace(const std::string& source, int line, int column) {
+    return (source.empty() ? "" : source + ":") + std::to_string(line) + ":" +
+           std::to_string(column);
+}
+
+TResult<TJsonValue> ParseJson(std::string_view text, const std::string& source) {
+    try {
+        return TParser(text).Document();
+    } catch (const TJsonRefusal& r) {
+        return TError{TErrorKind::Refused, JsonPlace(source, r.line, r.column) + ": " + r.what};
+    }
+}
 
 std::string WriteJson(const TJsonValue& value) {
     std::string out;
-    Write(value, 0, out);
+    Write(value, 0, false, out);
     out += '\n';
     return out;
 }
 
+std::string WriteJsonLine(const TJsonValue& value) {
+    std::string out;
+    Write(value, 0, true, out);
+    out += '\n';
+    return out;
+}
+
+TJsonValue& TJsonValue::Push(TJsonValue value) { return items.emplace_back(std::move(value)); }
+
 std::string JsonQuoted(std::string_view s) {
     std::string out = "\"";
-    for (const char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
+    for (std::size_t at = 0; at < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[at]);
+        if (c >= 0x80) {
+            // Names from the system (files, ports) need not be UTF-8; JSON must be.
+            const std::size_t n = Utf8LengthAt(s, at);
+            if (n == 0) {
+                out += "\xEF\xBF\xBD";  // U+FFFD
+                ++at;
+            } else {
+                out.append(s.substr(at, n));
+                at += n;
+            }
+            continue;
+        }
+        ++at;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -438,7 +501,7 @@ std::string JsonQuoted(std::string_view s) {
                     out += hex[c >> 4];
                     out += hex[c & 0xF];
                 } else {
-                    out += ch;
+                    out += static_cast<char>(c);
                 }
         }
     }

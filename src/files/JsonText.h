@@ -1,30 +1,19 @@
 #pragma once
-// A small JSON reader and writer for files that people keep in version control: every value
-// remembers where it stood (line and column, for refusals that point at it), objects keep
+// The program's one JSON reader and writer, for files that people keep in version control: every
+// value remembers where it stood (line and column, for refusals that point at it), objects keep
 // their members in file order, and numbers keep the text they were written with, so a member
 // this program does not know comes back out as it went in.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "device/Result.h"
+
 namespace trevok {
-
-// A refusal that points at a place in the text (both counted from 1).
-class JsonError : public std::runtime_error {
-public:
-    JsonError(int line, int column, const std::string& what)
-        : std::runtime_error(what), line_(line), column_(column) {}
-    int Line() const { return line_; }
-    int Column() const { return column_; }
-
-private:
-    int line_, column_;
-};
 
 struct TJsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -37,6 +26,9 @@ struct TJsonValue {
     int line = 0, column = 0;
 
     static TJsonValue Integer(std::int64_t v);
+    // The shortest text that reads back as v; null for infinities and NaN.
+    static TJsonValue Real(double v);
+    static TJsonValue Bool(bool v);
     static TJsonValue String(std::string s);
     // Special members defined after the class, where a member pair holding a value is a
     // complete type (clang with the GNU standard library insists on that).
@@ -56,6 +48,8 @@ struct TJsonValue {
     TJsonValue* Find(std::string_view name);
     // Replaces the member's value in place, or appends the member.
     TJsonValue& Set(const std::string& name, TJsonValue value);
+    // Appends an element to an array.
+    TJsonValue& Push(TJsonValue value);
     // A number without fraction or exponent that fits in 64 bits.
     std::optional<std::int64_t> AsInteger() const;
 };
@@ -79,16 +73,25 @@ inline TJsonValue TJsonValue::Array() { return Make(Kind::Array); }
 // a text takes bounded whatever its shape.
 inline constexpr std::size_t kMaxJsonValues = 100'000;
 
+// "SOURCE:line:col", or "line:col" without a source (both counted from 1): where a refusal
+// points.
+[[nodiscard]] std::string JsonPlace(const std::string& source, int line, int column);
+
 // Parses a whole text (UTF-8, one value, blanks around it). A member name given twice in one
-// object is refused too: which of the two counts would be a guess. Time and memory grow
-// with the text's length.
-TJsonValue ParseJson(std::string_view text);
+// object is refused too: which of the two counts would be a guess. A refusal's text is
+// "SOURCE:line:col: what is wrong". Time and memory grow with the text's length.
+[[nodiscard]] TResult<TJsonValue> ParseJson(std::string_view text, const std::string& source = "");
 
 // Two blanks per level, every member and every array element on a line of its own, a newline
 // at the end.
-std::string WriteJson(const TJsonValue& value);
+[[nodiscard]] std::string WriteJson(const TJsonValue& value);
 
-// A JSON string literal of s (s is valid UTF-8).
-std::string JsonQuoted(std::string_view s);
+// The whole value on one line, members and elements after ", ", names before ": ", and a
+// newline at the end: what the command line prints, and the targets file.
+[[nodiscard]] std::string WriteJsonLine(const TJsonValue& value);
+
+// A JSON string literal of s; every string this program writes as JSON goes through it. Bytes
+// that are not UTF-8 become U+FFFD, control characters escapes.
+[[nodiscard]] std::string JsonQuoted(std::string_view s);
 
 }  // namespace trevok

@@ -27,8 +27,7 @@ public:
         Fail(at.line, at.column, what);
     }
     [[noreturn]] void Fail(int line, int column, const std::string& what) const {
-        throw SiteFileError((source_.empty() ? "" : source_ + ":") + std::to_string(line) + ":" +
-                            std::to_string(column) + ": " + what);
+        throw SiteFileError(JsonPlace(source_, line, column) + ": " + what);
     }
 
     const TJsonValue& Member(const TJsonValue& object, const char* name, Kind kind,
@@ -229,11 +228,9 @@ const TSiteBox* FindSiteBox(const TSite& site, std::string_view name) {
 TSite ParseSite(std::string_view text, const std::string& source) {
     const TChecker c(source);
     TSite site;
-    try {
-        site.document = ParseJson(text);
-    } catch (const JsonError& e) {
-        c.Fail(e.Line(), e.Column(), e.what());
-    }
+    TResult<TJsonValue> parsed = ParseJson(text, source);
+    if (!parsed) throw SiteFileError(parsed.Error().text);
+    site.document = *std::move(parsed);
     const TJsonValue& doc = site.document;
     if (doc.kind != Kind::Object) c.Fail(doc, "a site file is one object");
     const TJsonValue& format = c.Member(doc, "format", Kind::Number, "the site");

@@ -10,13 +10,18 @@
 
 using namespace trevok::align;
 using ::testing::HasSubstr;
+using trevok::TErrorKind;
+using trevok::TResult;
 
 namespace {
 
 TEST(TargetsFile, TheIssuesExampleReadsAndRoundTripsThroughDisk) {
-    const TAlignTargets t = ParseTargets(R"({"camera": "file:/tmp/wall.png", "width": 1280,
+    const TResult<TAlignTargets> parsed =
+        ParseTargets(R"({"camera": "file:/tmp/wall.png", "width": 1280,
         "height": 720, "outputs": {"1": {"top-left": [412.5, 133.0], "top-right": [811.25, 140.5]},
         "3": {"top-right": [1000, 200]}}})");
+    ASSERT_TRUE(parsed) << parsed.Error().text;
+    const TAlignTargets& t = *parsed;
     EXPECT_EQ(t.camera, "file:/tmp/wall.png");
     EXPECT_EQ(t.width, 1280);
     const auto corners = t.Corners();
@@ -29,11 +34,25 @@ TEST(TargetsFile, TheIssuesExampleReadsAndRoundTripsThroughDisk) {
 
     const auto path = std::filesystem::temp_directory_path() /
                       ("trevok-targets-" + std::to_string(::getpid()) + ".json");
-    WriteTargetsFile(path, t);
-    const TAlignTargets back = ReadTargetsFile(path);
+    ASSERT_TRUE(WriteTargetsFile(path, t));
+    const TResult<TAlignTargets> back = ReadTargetsFile(path);
     std::filesystem::remove(path);
-    EXPECT_EQ(TargetsJson(back), TargetsJson(t));
-    EXPECT_EQ(back.Corners()[0].target.y, 133.0);
+    ASSERT_TRUE(back) << back.Error().text;
+    EXPECT_EQ(TargetsJson(*back), TargetsJson(t));
+    EXPECT_EQ(back->Corners()[0].target.y, 133.0);
+    // The bytes files of earlier versions hold: one line, numbers as short as they read back.
+    EXPECT_EQ(TargetsJson(t),
+              "{\"camera\": \"file:/tmp/wall.png\", \"width\": 1280, \"height\": 720, \"outputs\": "
+              "{\"1\": {\"top-left\": [412.5, 133], \"top-right\": [811.25, 140.5]}, \"3\": "
+              "{\"top-right\": [1000, 200]}}}\n");
+
+    const auto nowhere =
+        std::filesystem::temp_directory_path() / "trevok-no-such-folder" / "t.json";
+    const trevok::TStatus refused = WriteTargetsFile(nowhere, t);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error().kind, TErrorKind::Create);
+    EXPECT_EQ(refused.Error().text.rfind("Cannot create file " + nowhere.string() + ": ", 0), 0u)
+        << refused.Error().text;
 }
 
 TEST(TargetsFile, WhatIsWrongIsSaidWithLineAndColumnOnOneLine) {
@@ -72,15 +91,13 @@ TEST(TargetsFile, WhatIsWrongIsSaidWithLineAndColumnOnOneLine) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        try {
-            ParseTargets(c.text, "t.json");
-            ADD_FAILURE() << c.text;
-        } catch (const TargetsFileError& e) {
-            const std::string what = e.what();
-            EXPECT_EQ(what.rfind("t.json:" + c.at + ": ", 0), 0u) << c.text << "\n" << what;
-            EXPECT_THAT(what, HasSubstr(c.why)) << c.text;
-            EXPECT_EQ(what.find_first_of(std::string("\n\t\0", 3)), std::string::npos) << what;
-        }
+        const TResult<TAlignTargets> r = ParseTargets(c.text, "t.json");
+        ASSERT_FALSE(r) << c.text;
+        EXPECT_EQ(r.Error().kind, TErrorKind::Refused) << c.text;
+        const std::string& what = r.Error().text;
+        EXPECT_EQ(what.rfind("t.json:" + c.at + ": ", 0), 0u) << c.text << "\n" << what;
+        EXPECT_THAT(what, HasSubstr(c.why)) << c.text;
+        EXPECT_EQ(what.find_first_of(std::string("\n\t\0", 3)), std::string::npos) << what;
     }
 }
 
@@ -93,32 +110,27 @@ TEST(TargetsFile, ReadingSaysWhatIsNoTargetsFileAndRefusesOneTooLarge) {
     // A valid file with more after 1 MiB is no valid file; nothing is cut off silently.
     std::ofstream(dir / "large.json") << good << std::string(1 << 20, ' ');
     std::ofstream(dir / "exact.json") << good << std::string((1 << 20) - good.size(), ' ');
-    EXPECT_EQ(ReadTargetsFile(dir / "exact.json").Corners().size(), 1u);
+    const TResult<TAlignTargets> exact = ReadTargetsFile(dir / "exact.json");
+    ASSERT_TRUE(exact) << exact.Error().text;
+    EXPECT_EQ(exact->Corners().size(), 1u);
+    std::ofstream(dir / "bad.json") << "{\n  \"width\": 1280,\n  \"height\": x}";
     const struct {
         std::filesystem::path path;
+        TErrorKind kind;
         std::string says;
     } refused[] = {
-        {dir / "large.json",
+        {dir / "large.json", TErrorKind::Refused,
          (dir / "large.json").string() + " is larger than a targets file can be (1 MiB)"},
-        {"/dev/zero", "Cannot open file /dev/zero: it is no regular file"},
-        {dir / "missing.json",
+        {"/dev/zero", TErrorKind::Open, "Cannot open file /dev/zero: it is no regular file"},
+        {dir / "missing.json", TErrorKind::Open,
          "Cannot open file " + (dir / "missing.json").string() + ": No such file"},
+        {dir / "bad.json", TErrorKind::Refused, (dir / "bad.json").string() + ":3:13: "},
     };
     for (const auto& r : refused) {
-        try {
-            ReadTargetsFile(r.path);
-            ADD_FAILURE() << r.path;
-        } catch (const TargetsFileError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(r.says, 0), 0u) << e.what();
-        }
-    }
-    std::ofstream(dir / "bad.json") << "{\n  \"width\": 1280,\n  \"height\": x}";
-    try {
-        ReadTargetsFile(dir / "bad.json");
-        ADD_FAILURE();
-    } catch (const TargetsFileError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind((dir / "bad.json").string() + ":3:13: ", 0), 0u)
-            << e.what();
+        const TResult<TAlignTargets> read = ReadTargetsFile(r.path);
+        ASSERT_FALSE(read) << r.path;
+        EXPECT_EQ(read.Error().kind, r.kind) << read.Error().text;
+        EXPECT_EQ(read.Error().text.rfind(r.says, 0), 0u) << read.Error().text;
     }
     std::filesystem::remove_all(dir);
 }

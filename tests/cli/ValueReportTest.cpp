@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/ConsoleView.h"
+#include "cli/OperationFailure.h"
 #include "cli/ValueReport.h"
 
 namespace trevok::cli {
@@ -41,6 +42,20 @@ TEST(ValueReport, JsonCarriesEveryFieldByName) {
         << j;
     EXPECT_NE(j.find("\"LR\": 200, \"LT\": -5}}"), std::string::npos) << j;
     EXPECT_EQ(ValuesJson(Sample(), 0, "").rfind("{\"values\": {", 0), 0u);
+}
+
+TEST(ValueReport, AnErrorIsOneLineOfJsonWhateverTheNamesHold) {
+    EXPECT_EQ(ErrorJson("Cannot open file a\nb\xff.qlx", 4),
+              "{\"error\": \"Cannot open file a\\nb\xef\xbf\xbd.qlx\", \"exitStatus\": 4}\n");
+    TWriteAccount account;
+    account.written = {1, 2};
+    account.readBack = {1};
+    account.untouched = {3};
+    const TJsonValue done = AccountObject(account, {"/tmp/INDEX01 \"x\".QLX"});
+    EXPECT_EQ(ErrorJson("lost", 3, &done),
+              "{\"error\": \"lost\", \"exitStatus\": 3, \"done\": {\"indicesWritten\": [1, 2], "
+              "\"filesKept\": [\"/tmp/INDEX01 \\\"x\\\".QLX\"], \"notReadBack\": [2], "
+              "\"notTouched\": [3]}}\n");
 }
 
 TEST(ValueReport, DifferencesListEveryDifferingField) {

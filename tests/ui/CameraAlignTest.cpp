@@ -233,7 +233,7 @@ TEST_F(CameraAlignOnSimulator, LoadedTargetsKeepTheCameraInUse) {
     other.height = 480;
     other.outputs[1][0] = align::TPoint{100, 80};
     const QString path = dir_.path() + "/other.json";
-    align::WriteTargetsFile(path.toStdString(), other);
+    ASSERT_TRUE(align::WriteTargetsFile(path.toStdString(), other));
     auto* camera = dialog_->findChild<QComboBox*>("CameraSource");
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(dialog_->LoadTargetsFrom(path));
@@ -255,7 +255,7 @@ TEST_F(CameraAlignOnSimulator, LoadedTargetsKeepTheCameraInUse) {
     other.camera = "Emulated wall";
     other.width = seen.width();
     other.height = seen.height();
-    align::WriteTargetsFile(path.toStdString(), other);
+    ASSERT_TRUE(align::WriteTargetsFile(path.toStdString(), other));
     ASSERT_TRUE(dialog_->LoadTargetsFrom(path));
     EXPECT_TRUE(dialog_->Outcome().isEmpty()) << dialog_->Outcome().toStdString();
 }

@@ -261,13 +261,12 @@ void TCameraAlignDialog::LoadTargets() {
 }
 
 bool TCameraAlignDialog::LoadTargetsFrom(const QString& path) {
-    align::TAlignTargets loaded;
-    try {
-        loaded = align::ReadTargetsFile(path.toStdString());
-    } catch (const std::exception& e) {
-        status_->setText(QString::fromStdString(e.what()));
+    TResult<align::TAlignTargets> read = align::ReadTargetsFile(path.toStdString());
+    if (!read) {
+        status_->setText(QString::fromStdString(read.Error().text));
         return false;
     }
+    align::TAlignTargets loaded = *std::move(read);
     // The camera chosen stays: the file's camera may be a picture of another site or a camera
     // this machine does not have. The installer is told when the targets do not fit it.
     const QString inUse = source_ ? cameraName_ : cameraBox_->currentText();
@@ -298,11 +297,8 @@ void TCameraAlignDialog::SaveTargets() {
     if (path.isEmpty()) return;
     if (!path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
         path += QStringLiteral(".json");
-    try {
-        align::WriteTargetsFile(path.toStdString(), targets_);
-    } catch (const std::exception& e) {
-        status_->setText(QString::fromStdString(e.what()));
-    }
+    if (const TStatus written = align::WriteTargetsFile(path.toStdString(), targets_); !written)
+        status_->setText(QString::fromStdString(written.Error().text));
 }
 
 void TCameraAlignDialog::ShowPattern(bool on) {
