@@ -53,6 +53,9 @@ struct Quirks {
     int hiddenFrames = 0;     // first pictures without markers
     int missing = -1;         // a picture whose marker is never found
     int bumpAfter = 1 << 30;  // pictures after which every marker is 12 px off
+    // Camera pixels an X value is read off by, minus at even values and plus at odd ones: a
+    // finder whose reading of a one-unit move depends on where the edge falls on the pixels.
+    double ripplePx = 0;
 };
 
 class FakeWall : public IMarkerCamera, public IAlignObserver, public Quirks {
@@ -93,6 +96,10 @@ public:
             if (static_cast<int>(i) == missing) continue;
             TPoint at = Where(pictures_[i], mover_.values);
             at.x += noise(rng_) * noise_ + (frames > bumpAfter ? 12 : 0);
+            if (ripplePx != 0)
+                at.x += mover_.values.at(XField(pictures_[i].output, pictures_[i].corner)) % 2
+                            ? ripplePx
+                            : -ripplePx;
             at.y += noise(rng_) * noise_;
             if (static_cast<int>(i) == liar.picture && !Lie(pictures_[i], at)) continue;
             f.sightings.push_back({pictures_[i].corner, at});
@@ -374,6 +381,33 @@ TEST(CameraAlignment, AFailureAfterAGoodStepLeavesTheCornerOnItsBest) {
         if (f != XField(2, Corner::TopRight) && f != YField(2, Corner::TopRight)) {
             EXPECT_EQ(mover.values[f], v) << FieldName(f);
         }
+}
+
+// The target lies 0.45 units past a whole value, and the camera reads that value and the
+// next each a little towards the other (0.04 px at 0.3 px a unit), so the Jacobian puts both
+// more than half a unit off. Both sightings around the target show it is on the nearer.
+TEST(CameraAlignment, ACornerBetweenTwoValuesTheCameraReadsUnevenlyEndsOnTheNearer) {
+    FakeMover mover;
+    const Pictures pictures = {{1, Corner::TopLeft, {210, 140}, {0.3, 0, 0, 0.3}}};
+    Quirks quirks;
+    quirks.ripplePx = 0.04;
+    FakeWall wall(mover, pictures, 0.0, quirks);
+    const TPoint target{210 + 0.3 * 20.45, 140 + 0.3 * 10};
+    std::int64_t clock = 0;
+    TCameraAlignment loop(wall, mover, FastOptions(clock));
+    const TAlignResult r = loop.Run({{1, Corner::TopLeft, target}}, &wall);
+    ASSERT_EQ(r.status, AlignStatus::Done) << r.message;
+    ASSERT_EQ(r.corners.size(), 1u);
+    EXPECT_EQ(mover.values[XField(1, Corner::TopLeft)], 100 + 20);
+    EXPECT_EQ(mover.values[YField(1, Corner::TopLeft)], 50 + 10);
+    EXPECT_NEAR(r.corners[0].errorUnits.x, 0.45, 0.05);
+    // Read as the Jacobian has it, neither value is within half a unit.
+    const bool offByJacobian = std::any_of(wall.steps.begin(), wall.steps.end(),
+                                           [](const TStepReport& s) { return s.x == 120; }) &&
+                               std::all_of(wall.steps.begin(), wall.steps.end(), [](const auto& s) {
+                                   return std::abs(s.errorUnits.x) >= 0.5;
+                               });
+    EXPECT_TRUE(offByJacobian);
 }
 
 TEST(CameraAlignment, ARunWithNoCornerSaysSoAndMovesNothing) {
