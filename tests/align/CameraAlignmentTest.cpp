@@ -310,17 +310,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failure, ::testing::ValuesIn(kFailures),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-// The camera misreads the corner once it is on its target (a measurement 40, 45 px off): the
-// loop measures again, and never steps on the misreading; the marker would be out of view
-// where that step led.
-TEST(CameraAlignment, AMeasurementThatJumpsAtTheTargetIsNotSteppedOn) {
+// The camera misreads the corner once it is on its target: the loop measures again, and
+// never steps on the misreading. Far off (40, 45 px), the marker would be out of view where
+// that step led; a few pixels off (some ten units), within reach of the search, the step
+// would lead as far from the target as the misreading says.
+class JumpAtTheTarget : public ::testing::TestWithParam<TPoint> {};
+
+TEST_P(JumpAtTheTarget, IsNotSteppedOn) {
     FakeMover mover;
     const auto pictures = TwoOutputs(0);
     FakeWall wall(mover, pictures, 0.05);
     const TPoint target{930 - 0.45 * 40, 170 - 0.4 * 35};  // 40 units left, 35 down
     wall.liar.picture = 3;
     wall.liar.target = target;
-    wall.liar.offPx = {-40, -45};
+    wall.liar.offPx = GetParam();
+    wall.liar.pictures = 4;  // a steady measurement's worth: settled and joined
     wall.liar.viewUnits = 60;
     std::int64_t clock = 0;
     TCameraAlignment loop(wall, mover, FastOptions(clock));
@@ -339,6 +343,8 @@ TEST(CameraAlignment, AMeasurementThatJumpsAtTheTargetIsNotSteppedOn) {
         near = near || off <= 2;
     }
 }
+INSTANTIATE_TEST_SUITE_P(CameraAlignment, JumpAtTheTarget,
+                         ::testing::Values(TPoint{-40, -45}, TPoint{-3, -3.5}));
 
 // A good step, then a misreading and the marker gone for good: the run fails, the corner
 // ends on its best values, the message says so, and the report holds the run's corner only.
