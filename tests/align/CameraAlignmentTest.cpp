@@ -344,7 +344,10 @@ TEST_P(JumpAtTheTarget, IsNotSteppedOn) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(CameraAlignment, JumpAtTheTarget,
-                         ::testing::Values(TPoint{-40, -45}, TPoint{-3, -3.5}));
+                         ::testing::Values(TPoint{-40, -45}, TPoint{-3, -3.5}),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "far_off" : "a_few_pixels_off");
+                         });
 
 // A good step, then a misreading and the marker gone for good: the run fails, the corner
 // ends on its best values, the message says so, and the report holds the run's corner only.
