@@ -8,9 +8,9 @@
 //
 // `bench_align --walls mixed RUNS` tries the loop on walls it was not made on: half drawn by
 // the emulated wall, half by the tests' plain renderer, two outputs side by side, each seen
-// through a random perspective of its own, cameras of 2 to 30 pictures a second with 60 to
-// 250 ms of delay on a clock of their own, starts 30 to 50 units off in both axes, the loop
-// with the options a user gets. Prints
+// through a random perspective of its own, 1280 x 720 cameras of 2 to 30 pictures a second
+// with 60 to 250 ms of delay on a clock of their own, starts 30 to 50 units off in both axes,
+// the loop with the options a user gets. Prints
 //   align-robust: runs=N converged=N failed_clean=N worse_than_start=N worst_units=X
 //   p95_steps=N
 // converged: the run says every corner is on its target and each is within one unit of the
@@ -180,6 +180,12 @@ struct RobustRun {
     std::vector<double> steps;
 };
 
+// The commonest webcam's picture. At 960 x 540 two outputs side by side get some 430 camera
+// pixels for 1920 units, so half a unit is a ninth of a pixel: less than the tenth of a
+// pixel or more by which a lens that bends the markers' sides moves the corners read, and
+// such a camera cannot tell a corner on its target from one a unit off.
+const cv::Size kCamera{1280, 720};
+
 RobustRun MixedWall(int seed, const cv::Mat& pattern) {
     std::mt19937 rng(static_cast<unsigned>(seed) * 7919u + 17u);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -205,7 +211,7 @@ RobustRun MixedWall(int seed, const cv::Mat& pattern) {
         testwall::TPlainWallOptions o;
         o.seed = static_cast<std::uint64_t>(seed);
         o.outputs = outputs;
-        o.camera = {960, 540};
+        o.camera = {kCamera.width, kCamera.height};
         o.light = pick(90, 200);
         o.ambient = pick(3, 30);
         drawn = std::make_unique<testwall::TPlainWall>(pattern, cv::Size(1920, 1080), o);
@@ -215,7 +221,7 @@ RobustRun MixedWall(int seed, const cv::Mat& pattern) {
         sim::TWallOptions o;
         o.seed = static_cast<std::uint64_t>(seed);
         o.outputs = outputs;
-        o.camera = {960, 540};
+        o.camera = {kCamera.width, kCamera.height};
         o.noise = 2;
         o.blur = 0.8;
         emulated = std::make_unique<sim::EmulatedWall>(pattern, cv::Size(1920, 1080), o);

@@ -107,6 +107,26 @@ cv::Point2d EmulatedWall::CameraPoint(int output, double x, double y) const {
 }
 
 cv::Mat EmulatedWall::Render(const TWallValues& values) {
+    cv::Mat seen = Lit(values).clone();
+    if (options_.noise > 0) {
+        cv::Mat noise(CameraSize(), CV_32F);
+        cv::RNG rng(options_.seed * 1000003ULL + ++frame_);
+        rng.fill(noise, cv::RNG::NORMAL, 0.0, options_.noise);
+        seen += noise;
+    }
+    cv::Mat out;
+    seen.convertTo(out, CV_8U);  // saturates
+    return out;
+}
+
+const cv::Mat& EmulatedWall::Lit(const TWallValues& values) {
+    auto same = [](const TWallValues& a, const TWallValues& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), [](const auto& p, const auto& q) {
+            return p.tlx == q.tlx && p.tly == q.tly && p.trx == q.trx && p.try_ == q.try_;
+        });
+    };
+    for (const auto& [v, lit] : lit_)
+        if (same(v, values)) return lit;
     cv::Mat ideal(CameraSize(), CV_32F, cv::Scalar(0));
     cv::Mat one;
     const std::array<cv::Point2f, 4> sourceCorners{
@@ -155,15 +175,9 @@ cv::Mat EmulatedWall::Render(const TWallValues& values) {
     if (options_.blur > 0) cv::GaussianBlur(seen, seen, cv::Size(0, 0), options_.blur);
     seen += options_.ambient;
     seen = seen.mul(shade_);
-    if (options_.noise > 0) {
-        cv::Mat noise(CameraSize(), CV_32F);
-        cv::RNG rng(options_.seed * 1000003ULL + ++frame_);
-        rng.fill(noise, cv::RNG::NORMAL, 0.0, options_.noise);
-        seen += noise;
-    }
-    cv::Mat out;
-    seen.convertTo(out, CV_8U);  // saturates
-    return out;
+    if (lit_.size() >= 3) lit_.pop_front();
+    lit_.emplace_back(values, seen);
+    return lit_.back().second;
 }
 
 cv::Mat EmulatedWall::Next(const TWallValues& values) {

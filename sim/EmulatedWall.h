@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "camera/FrameSource.h"
 #include "sim/WallValues.h"
@@ -34,6 +35,9 @@ public:
 private:
     cv::Point2d Undistorted(cv::Point2d p) const;
     cv::Size CameraSize() const { return {options_.camera.width, options_.camera.height}; }
+    // The picture before noise. The last few are kept: a camera sees the same values for
+    // many pictures, and drawing them is the costly part.
+    const cv::Mat& Lit(const TWallValues& values);
 
     cv::Mat source_;
     cv::Size raster_;
@@ -43,6 +47,7 @@ private:
     cv::Mat lensX_, lensY_;             // camera pixel -> where the lens took it from
     cv::Mat shade_;                     // vignetting factor per pixel
     std::deque<cv::Mat> pending_;
+    std::deque<std::pair<TWallValues, cv::Mat>> lit_;
     std::uint64_t frame_ = 0;
 };
 

@@ -116,6 +116,42 @@ bool MovedTogether(const TCameraFrame& before, const TCameraFrame& after, double
     return still > 0 && shifted * 2 > still;
 }
 
+// Where a corner was seen at one set of values, joined over its visits.
+struct TVisit {
+    std::int32_t x, y;
+    TPoint sum;
+    int count;
+    TPoint At() const { return {sum.x / count, sum.y / count}; }
+};
+
+// A corner the Jacobian puts half a unit or more off may still be as near as whole units
+// get: the camera reads a one-unit move a little longer or shorter at one place than at
+// another, by a fraction of a pixel. Where the corner was also seen one unit further in the
+// direction of its error, on each axis that is off, the target's place between the two
+// sightings says how far it is. The error along each axis, when the target lies between
+// the sightings and no further from this one than from the other.
+std::optional<TPoint> Bracketed(const std::vector<TVisit>& visits, const TVisit& here, TPoint error,
+                                const TPoint& target) {
+    const TPoint m0 = here.At();
+    for (int axis = 0; axis < 2; ++axis) {
+        double& e = axis == 0 ? error.x : error.y;
+        if (std::abs(e) < 0.5) continue;
+        const int s = e > 0 ? 1 : -1;
+        const auto next = std::find_if(visits.begin(), visits.end(), [&](const TVisit& v) {
+            return v.x == here.x + (axis == 0 ? s : 0) && v.y == here.y + (axis == 1 ? s : 0);
+        });
+        if (next == visits.end()) return std::nullopt;
+        const TPoint m1 = next->At();
+        const TPoint d{m1.x - m0.x, m1.y - m0.y};
+        const double dd = d.x * d.x + d.y * d.y;
+        if (dd < 1e-9) return std::nullopt;
+        const double f = ((target.x - m0.x) * d.x + (target.y - m0.y) * d.y) / dd;
+        if (f < 0 || f > 0.5) return std::nullopt;
+        e = s * f;
+    }
+    return error;
+}
+
 constexpr const char* kCameraMoved =
     "The markers moved with no change sent - the camera was moved; click the targets again";
 
@@ -358,7 +394,13 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
     t.target = target;
     int steps = 0, stale = 0, reprobes = 0;
     TStepReport now = Report(t, 0, target);
+    std::vector<TVisit> visits;
     auto keep = [&] {
+        auto v = std::find_if(visits.begin(), visits.end(),
+                              [&](const TVisit& s) { return s.x == now.x && s.y == now.y; });
+        if (v == visits.end()) v = visits.insert(visits.end(), TVisit{now.x, now.y, {}, 0});
+        v->sum = {v->sum.x + t.at.x, v->sum.y + t.at.y};
+        ++v->count;
         if (!t.bestError || MaxAbs(now.errorUnits) < MaxAbs(*t.bestError)) {
             t.bestX = now.x;
             t.bestY = now.y;
@@ -370,8 +412,14 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
     };
     // Whatever ends the corner's run, its result is where it stands and what was left there.
     auto settle = [&] {
-        t.result = {t.output, t.corner,       MaxAbs(now.errorUnits) < 0.5, steps, now.x,
-                    now.y,    now.errorUnits, Distance(t.at, target)};
+        t.result = {t.output,
+                    t.corner,
+                    MaxAbs(now.errorUnits) < 0.5 || t.onNearest,
+                    steps,
+                    now.x,
+                    now.y,
+                    now.errorUnits,
+                    Distance(t.at, target)};
     };
     auto lost = [&] {
         settle();
@@ -500,6 +548,32 @@ std::optional<TCameraAlignment::TFailure> TCameraAlignment::Align(TTrack& t, con
         now.y = t.bestY;
         now.errorUnits = *t.bestError;
     }
+    const bool held = beyond && (beyond->x != 0 || beyond->y != 0);
+    if (MaxAbs(now.errorUnits) >= 0.5 && !held) {
+        // Of the values next to the target, the one the sightings around it show nearest.
+        const TVisit* nearest = nullptr;
+        TPoint error;
+        for (const TVisit& v : visits) {
+            const TPoint m = v.At();
+            const auto e = SolveJacobian(t.jacobian, {target.x - m.x, target.y - m.y});
+            if (!e || MaxAbs(*e) >= 1.5) continue;
+            const auto between = Bracketed(visits, v, *e, target);
+            if (between && (!nearest || MaxAbs(*between) < MaxAbs(error))) {
+                nearest = &v;
+                error = *between;
+            }
+        }
+        if (nearest) {
+            if (nearest->x != now.x && !Move(fx, nearest->x)) return std::nullopt;
+            if (nearest->y != now.y && !Move(fy, nearest->y)) return std::nullopt;
+            now.x = t.bestX = nearest->x;
+            now.y = t.bestY = nearest->y;
+            now.errorUnits = error;
+            t.bestError = error;
+            t.at = t.bestAt = nearest->At();
+            t.onNearest = true;
+        }
+    }
     settle();
     if (!t.result.converged && beyond && (beyond->x != 0 || beyond->y != 0)) {
         std::string by;
@@ -528,7 +602,7 @@ std::string TCameraAlignment::KeepBest() {
             t.result.x = x;
             t.result.y = y;
             t.result.errorUnits = t.bestError.value_or(t.result.errorUnits);
-            t.result.converged = MaxAbs(t.result.errorUnits) < 0.5;
+            t.result.converged = MaxAbs(t.result.errorUnits) < 0.5 || t.onNearest;
             t.result.errorPx = Distance(t.bestAt, t.target);
         }
         if (x == t.startX && y == t.startY) {

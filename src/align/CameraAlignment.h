@@ -131,6 +131,9 @@ private:
         TPoint bestAt;
         TPoint target;
         bool aligned = false;  // stepped on by this run (a result is reported)
+        // On the whole values the camera puts nearest its target, though not within half a
+        // unit as the Jacobian reads it: the sightings one unit either side show it.
+        bool onNearest = false;
         TCornerResult result;
     };
     struct TFailure {

@@ -50,25 +50,21 @@ bool RefineByEdges(const cv::Mat& img, std::array<cv::Point2f, 4>& corners) {
                 inside = inside && profile[static_cast<std::size_t>(k)] >= 0;
             }
             if (!inside) return false;
-            // Where the profile crosses halfway between the dark border and the light quiet
-            // zone: steady under noise, where the gradient's peak is not.
             const float dark = (profile[0] + profile[1] + profile[2]) / 3;
             const float light = (profile[static_cast<std::size_t>(count - 1)] +
                                  profile[static_cast<std::size_t>(count - 2)] +
                                  profile[static_cast<std::size_t>(count - 3)]) /
                                 3;
+            // The edge's place from the area between the profile and the light level: the
+            // sum over the samples moves by exactly the shift of the edge, at whatever phase
+            // the edge has to the pixel grid, where a crossing read off between samples
+            // locks onto the pixels by a tenth of one or more.
             if (light - dark < 20) continue;
-            const float level = (dark + light) / 2;
-            float bestSlope = 0, at = 0;
-            for (int k = 0; k + 1 < count; ++k) {
-                const float v0 = profile[static_cast<std::size_t>(k)];
-                const float v1 = profile[static_cast<std::size_t>(k + 1)];
-                if (v0 < level && v1 >= level && v1 - v0 > bestSlope) {
-                    bestSlope = v1 - v0;
-                    at = -reach + (k + (level - v0) / (v1 - v0)) * kStep;
-                }
-            }
-            if (bestSlope > 0) edge.push_back(p + n * at);
+            float area = 0;
+            for (int k = 0; k < count; ++k)
+                area += (light - profile[static_cast<std::size_t>(k)]) / (light - dark);
+            const float at = -reach + (area - 0.5f) * kStep;
+            if (at > -reach && at < reach) edge.push_back(p + n * at);
         }
         if (edge.size() < 12) return false;
         cv::fitLine(edge, lines[static_cast<std::size_t>(i)], cv::DIST_HUBER, 0, 0.01, 0.01);

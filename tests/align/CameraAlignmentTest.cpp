@@ -53,6 +53,9 @@ struct Quirks {
     int hiddenFrames = 0;     // first pictures without markers
     int missing = -1;         // a picture whose marker is never found
     int bumpAfter = 1 << 30;  // pictures after which every marker is 12 px off
+    // Camera pixels an X value is read off by, minus at even values and plus at odd ones: a
+    // finder whose reading of a one-unit move depends on where the edge falls on the pixels.
+    double ripplePx = 0;
 };
 
 class FakeWall : public IMarkerCamera, public IAlignObserver, public Quirks {
@@ -93,6 +96,10 @@ public:
             if (static_cast<int>(i) == missing) continue;
             TPoint at = Where(pictures_[i], mover_.values);
             at.x += noise(rng_) * noise_ + (frames > bumpAfter ? 12 : 0);
+            if (ripplePx != 0)
+                at.x += mover_.values.at(XField(pictures_[i].output, pictures_[i].corner)) % 2
+                            ? ripplePx
+                            : -ripplePx;
             at.y += noise(rng_) * noise_;
             if (static_cast<int>(i) == liar.picture && !Lie(pictures_[i], at)) continue;
             f.sightings.push_back({pictures_[i].corner, at});
@@ -303,17 +310,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failure, ::testing::ValuesIn(kFailures),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-// The camera misreads the corner once it is on its target (a measurement 40, 45 px off): the
-// loop measures again, and never steps on the misreading; the marker would be out of view
-// where that step led.
-TEST(CameraAlignment, AMeasurementThatJumpsAtTheTargetIsNotSteppedOn) {
+// The camera misreads the corner once it is on its target: the loop measures again, and
+// never steps on the misreading. Far off (40, 45 px), the marker would be out of view where
+// that step led; a few pixels off (some ten units), within reach of the search, the step
+// would lead as far from the target as the misreading says.
+class JumpAtTheTarget : public ::testing::TestWithParam<TPoint> {};
+
+TEST_P(JumpAtTheTarget, IsNotSteppedOn) {
     FakeMover mover;
     const auto pictures = TwoOutputs(0);
     FakeWall wall(mover, pictures, 0.05);
     const TPoint target{930 - 0.45 * 40, 170 - 0.4 * 35};  // 40 units left, 35 down
     wall.liar.picture = 3;
     wall.liar.target = target;
-    wall.liar.offPx = {-40, -45};
+    wall.liar.offPx = GetParam();
+    wall.liar.pictures = 4;  // a steady measurement's worth: settled and joined
     wall.liar.viewUnits = 60;
     std::int64_t clock = 0;
     TCameraAlignment loop(wall, mover, FastOptions(clock));
@@ -332,6 +343,11 @@ TEST(CameraAlignment, AMeasurementThatJumpsAtTheTargetIsNotSteppedOn) {
         near = near || off <= 2;
     }
 }
+INSTANTIATE_TEST_SUITE_P(CameraAlignment, JumpAtTheTarget,
+                         ::testing::Values(TPoint{-40, -45}, TPoint{-3, -3.5}),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "far_off" : "a_few_pixels_off");
+                         });
 
 // A good step, then a misreading and the marker gone for good: the run fails, the corner
 // ends on its best values, the message says so, and the report holds the run's corner only.
@@ -374,6 +390,33 @@ TEST(CameraAlignment, AFailureAfterAGoodStepLeavesTheCornerOnItsBest) {
         if (f != XField(2, Corner::TopRight) && f != YField(2, Corner::TopRight)) {
             EXPECT_EQ(mover.values[f], v) << FieldName(f);
         }
+}
+
+// The target lies 0.45 units past a whole value, and the camera reads that value and the
+// next each a little towards the other (0.04 px at 0.3 px a unit), so the Jacobian puts both
+// more than half a unit off. Both sightings around the target show it is on the nearer.
+TEST(CameraAlignment, ACornerBetweenTwoValuesTheCameraReadsUnevenlyEndsOnTheNearer) {
+    FakeMover mover;
+    const Pictures pictures = {{1, Corner::TopLeft, {210, 140}, {0.3, 0, 0, 0.3}}};
+    Quirks quirks;
+    quirks.ripplePx = 0.04;
+    FakeWall wall(mover, pictures, 0.0, quirks);
+    const TPoint target{210 + 0.3 * 20.45, 140 + 0.3 * 10};
+    std::int64_t clock = 0;
+    TCameraAlignment loop(wall, mover, FastOptions(clock));
+    const TAlignResult r = loop.Run({{1, Corner::TopLeft, target}}, &wall);
+    ASSERT_EQ(r.status, AlignStatus::Done) << r.message;
+    ASSERT_EQ(r.corners.size(), 1u);
+    EXPECT_EQ(mover.values[XField(1, Corner::TopLeft)], 100 + 20);
+    EXPECT_EQ(mover.values[YField(1, Corner::TopLeft)], 50 + 10);
+    EXPECT_NEAR(r.corners[0].errorUnits.x, 0.45, 0.05);
+    // Read as the Jacobian has it, neither value is within half a unit.
+    const bool offByJacobian = std::any_of(wall.steps.begin(), wall.steps.end(),
+                                           [](const TStepReport& s) { return s.x == 120; }) &&
+                               std::all_of(wall.steps.begin(), wall.steps.end(), [](const auto& s) {
+                                   return std::abs(s.errorUnits.x) >= 0.5;
+                               });
+    EXPECT_TRUE(offByJacobian);
 }
 
 TEST(CameraAlignment, ARunWithNoCornerSaysSoAndMovesNothing) {

@@ -37,8 +37,9 @@ struct MetrologyCase {
     cv::Size camera;
     double fps;
     int outputs;
-    int samples = 2;     // plain renderer: samples per pixel and axis (1: bilinear only)
-    double light = 150;  // plain renderer: a projector's white over the room light
+    int samples = 2;        // plain renderer: samples per pixel and axis (1: bilinear only)
+    double light = 150;     // plain renderer: a projector's white over the room light
+    bool pixelArea = true;  // plain renderer: samples gather their share of the pixel
 };
 
 Values Start(int outputs) {
@@ -65,6 +66,7 @@ TEST_P(Metrology, TwentyMeasurementsAtFixedValuesAgreeAndSitOnTheCorners) {
         o.outputs = c.outputs;
         o.samples = c.samples;
         o.light = c.light;
+        o.pixelArea = c.pixelArea;
         plain = std::make_unique<testwall::TPlainWall>(pattern, cv::Size(1920, 1080), o);
         render = [&](const Values& v) { return plain->Render(v); };
         where = [&](int out, double x, double y) { return plain->CameraPoint(out, x, y); };
@@ -133,11 +135,92 @@ const MetrologyCase kCases[] = {
     {"emulated_small_camera_5fps", false, 19, {800, 600}, 5, 2},
     {"plain_two_outputs_3fps", true, 1, {1280, 720}, 3, 2},
     {"plain_four_outputs_2fps", true, 5, {1280, 720}, 2, 4},
-    {"plain_point_sampled", true, 9, {1280, 720}, 12, 2, 1},
+    {"plain_point_sampled", true, 9, {1280, 720}, 12, 2, 1, 150, false},
     {"plain_dim_room_light", true, 13, {1280, 720}, 3, 2, 2, 70},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Walls, Metrology, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Steady is not enough: a corner read a fixed fraction of a pixel off at each place, but
+// another fraction one unit further, jumps under the loop's last steps as if the camera lied.
+// Noise-free pictures a unit or two apart: what the finder reads minus where the geometry
+// puts the corner must stay the same to a small share of the 0.3 pixels a unit is here.
+struct PhaseCase {
+    const char* name;
+    bool plain;
+    std::uint64_t seed;
+    double lens = 0;  // emulated wall: radial distortion
+};
+
+class OneUnitMoves : public ::testing::TestWithParam<PhaseCase> {};
+
+TEST_P(OneUnitMoves, MoveTheCornerReadAsTheGeometrySays) {
+    const PhaseCase& c = GetParam();
+    const cv::Mat pattern = camera::MakeTestPattern({1920, 1080});
+    std::function<cv::Mat(const Values&)> render;
+    std::function<cv::Point2d(int, double, double)> where;
+    std::unique_ptr<sim::EmulatedWall> emulated;
+    std::unique_ptr<testwall::TPlainWall> plain;
+    if (c.plain) {
+        testwall::TPlainWallOptions o;
+        o.seed = c.seed;
+        o.noise = 0;
+        plain = std::make_unique<testwall::TPlainWall>(pattern, cv::Size(1920, 1080), o);
+        render = [&](const Values& v) { return plain->Render(v); };
+        where = [&](int out, double x, double y) { return plain->CameraPoint(out, x, y); };
+    } else {
+        sim::TWallOptions o;
+        o.seed = c.seed;
+        o.outputs = 2;
+        o.noise = 0;
+        o.lens = c.lens;
+        emulated = std::make_unique<sim::EmulatedWall>(pattern, cv::Size(1920, 1080), o);
+        render = [&](const Values& v) {
+            sim::TWallValues w{};
+            for (std::size_t k = 0; k < 4; ++k) w[k] = {v[k][0], v[k][1], v[k][2], v[k][3]};
+            return emulated->Render(w);
+        };
+        where = [&](int out, double x, double y) { return emulated->CameraPoint(out, x, y); };
+    }
+    const camera::TMarkerFinder finder;
+    // Per corner of output 2: the lowest and highest error seen, per axis.
+    std::array<cv::Point2d, 2> low{cv::Point2d(1e9, 1e9), cv::Point2d(1e9, 1e9)};
+    std::array<cv::Point2d, 2> high{cv::Point2d(-1e9, -1e9), cv::Point2d(-1e9, -1e9)};
+    for (int d = 0; d < 10; ++d) {
+        Values v = Start(2);
+        v[1] = {100 + d, 80 + (d * 3) % 7, 1800 - (d * 5) % 9, 70 + d / 2};
+        const auto found = finder.Find(render(v));
+        for (std::size_t k = 0; k < 2; ++k) {
+            const cv::Point2d truth = where(2, v[1][2 * k], v[1][2 * k + 1]);
+            const Corner corner = k == 0 ? Corner::TopLeft : Corner::TopRight;
+            const camera::TFoundMarker* seen = nullptr;
+            for (const auto& m : found)
+                if (m.sighting.corner == corner &&
+                    std::hypot(m.sighting.at.x - truth.x, m.sighting.at.y - truth.y) < 6)
+                    seen = &m;
+            ASSERT_NE(seen, nullptr) << CornerName(corner) << " at move " << d;
+            const cv::Point2d off(seen->sighting.at.x - truth.x, seen->sighting.at.y - truth.y);
+            low[k] = {std::min(low[k].x, off.x), std::min(low[k].y, off.y)};
+            high[k] = {std::max(high[k].x, off.x), std::max(high[k].y, off.y)};
+        }
+    }
+    const double bound = c.lens != 0 ? 0.15 : 0.1;
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_LT(high[k].x - low[k].x, bound) << "corner " << k;
+        EXPECT_LT(high[k].y - low[k].y, bound) << "corner " << k;
+    }
+}
+
+// clang-format off
+const PhaseCase kPhases[] = {
+    {"plain_seed_4", true, 4},
+    {"plain_seed_5", true, 5},
+    {"emulated_seed_4", false, 4},
+    {"emulated_seed_5_lens", false, 5, -0.04},
+};
+// clang-format on
+INSTANTIATE_TEST_SUITE_P(Walls, OneUnitMoves, ::testing::ValuesIn(kPhases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,9 @@
 // random homography of its own, the picture hangs in the raster below the top edge its
 // corner values give (9/16 of the edge's length, a quarter turn clockwise), the pattern is
 // sampled bilinearly a few times per camera pixel, and room light and noise are added.
+// A camera's pixel gathers the light falling on all of it: unless told to point-sample,
+// the pattern is smoothed over the share of a pixel each sample stands for, so that an edge
+// moves a pixel's grey level smoothly and not in steps of a sample's spacing.
 // Camera coordinates are OpenCV's (pixel centres on integers); raster ones the box's.
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -13,6 +16,8 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace trevok::testwall {
 
@@ -29,6 +34,7 @@ struct TPlainWallOptions {
     double ambient = 8;         // room light
     double noise = 2;           // grey levels, standard deviation
     int samples = 2;            // bilinear samples per camera pixel and axis
+    bool pixelArea = true;      // each sample gathers its share of the pixel; false: points
 };
 
 class TPlainWall {
@@ -41,6 +47,11 @@ public:
         const int n = std::max(1, options_.outputs);
         const double w = cw * 0.9 / n, h = w * raster.height / raster.width;
         const double top = (ch - h) / 2 + jitter(rng_) * ch * 0.05;
+        if (options_.pixelArea) {
+            // Pattern pixels between two samples, as the pictures are seen at their start.
+            const double spacing = pattern_.cols / (w * std::max(1, options_.samples));
+            if (spacing > 1) cv::GaussianBlur(pattern_, pattern_, cv::Size(0, 0), spacing / 2);
+        }
         for (int o = 0; o < n && o < 4; ++o) {
             const double left = cw * 0.05 + o * w * 0.97;
             const std::array<cv::Point2d, 4> rect{
@@ -67,9 +78,7 @@ public:
     }
 
     cv::Mat Render(const TPlainValues& values) {
-        cv::Mat light(options_.camera, CV_32F, cv::Scalar(options_.ambient));
-        const int n = std::min(4, std::max(1, options_.outputs));
-        for (int o = 0; o < n; ++o) Light(o, values[static_cast<std::size_t>(o)], light);
+        cv::Mat light = Lit(values).clone();
         cv::Mat noise(options_.camera, CV_32F);
         // cv::randn draws from OpenCV's global generator: seed it from ours, per picture.
         cv::theRNG().state = rng_();
@@ -81,6 +90,19 @@ public:
     }
 
 private:
+    // The light before noise; the last few are kept, as a camera sees the same values for
+    // many pictures.
+    const cv::Mat& Lit(const TPlainValues& values) {
+        for (const auto& [v, lit] : lit_)
+            if (v == values) return lit;
+        cv::Mat light(options_.camera, CV_32F, cv::Scalar(options_.ambient));
+        const int n = std::min(4, std::max(1, options_.outputs));
+        for (int o = 0; o < n; ++o) Light(o, values[static_cast<std::size_t>(o)], light);
+        if (lit_.size() >= 3) lit_.erase(lit_.begin());
+        lit_.emplace_back(values, light);
+        return lit_.back().second;
+    }
+
     static cv::Point2d Map(const cv::Mat& h, cv::Point2d p) {
         const double w = h.at<double>(2, 0) * p.x + h.at<double>(2, 1) * p.y + h.at<double>(2, 2);
         return {(h.at<double>(0, 0) * p.x + h.at<double>(0, 1) * p.y + h.at<double>(0, 2)) / w,
@@ -156,6 +178,7 @@ private:
     TPlainWallOptions options_;
     std::mt19937_64 rng_;
     std::array<cv::Mat, 4> toCamera_;
+    std::vector<std::pair<TPlainValues, cv::Mat>> lit_;
 };
 
 }  // namespace trevok::testwall
