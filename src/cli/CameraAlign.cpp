@@ -19,7 +19,20 @@ std::string Fixed(double v, int decimals = 2) {
     return buf;
 }
 
-std::string Pair(const align::TPoint& p) { return "[" + Fixed(p.x) + ", " + Fixed(p.y) + "]"; }
+// Numbers keep the two decimals the text lines show.
+TJsonValue FixedNumber(double v) {
+    if (!std::isfinite(v)) return TJsonValue{};
+    TJsonValue n = TJsonValue::Make(TJsonValue::Kind::Number);
+    n.text = Fixed(v);
+    return n;
+}
+
+TJsonValue Pair(const align::TPoint& p) {
+    TJsonValue pair = TJsonValue::Array();
+    pair.Push(FixedNumber(p.x));
+    pair.Push(FixedNumber(p.y));
+    return pair;
+}
 
 const char* StatusWord(align::AlignStatus s) {
     switch (s) {
@@ -60,21 +73,31 @@ int WritePattern(const CliOptions& o, std::FILE* out, std::FILE* err) {
         return ReportFailure(kExitFile, "Cannot create file " + o.file + ": " + ec.message(),
                              o.json, out, err);
     const std::string size = std::to_string(o.patternWidth) + "x" + std::to_string(o.patternHeight);
-    std::fputs(
-        o.json ? ("{\"pattern\": " + JsonString(o.file) + ", \"size\": \"" + size + "\"}\n").c_str()
-               : ("Wrote the " + size + " test pattern to " + o.file + ".\n").c_str(),
-        out);
+    if (o.json) {
+        TJsonValue j = TJsonValue::Object();
+        j.Set("pattern", TJsonValue::String(o.file));
+        j.Set("size", TJsonValue::String(size));
+        std::fputs(WriteJsonLine(j).c_str(), out);
+    } else {
+        std::fputs(("Wrote the " + size + " test pattern to " + o.file + ".\n").c_str(), out);
+    }
     return kExitDone;
 }
 
 std::string StepLine(const align::TStepReport& s, bool json) {
     const std::string corner = align::CornerName(s.corner);
-    if (json)
-        return "{\"output\": " + std::to_string(s.output) + ", \"corner\": \"" + corner +
-               "\", \"step\": " + std::to_string(s.step) + ", \"x\": " + std::to_string(s.x) +
-               ", \"y\": " + std::to_string(s.y) + ", \"measured\": " + Pair(s.measured) +
-               ", \"target\": " + Pair(s.target) + ", \"errorUnits\": " + Pair(s.errorUnits) +
-               "}\n";
+    if (json) {
+        TJsonValue j = TJsonValue::Object();
+        j.Set("output", TJsonValue::Integer(s.output));
+        j.Set("corner", TJsonValue::String(corner));
+        j.Set("step", TJsonValue::Integer(s.step));
+        j.Set("x", TJsonValue::Integer(s.x));
+        j.Set("y", TJsonValue::Integer(s.y));
+        j.Set("measured", Pair(s.measured));
+        j.Set("target", Pair(s.target));
+        j.Set("errorUnits", Pair(s.errorUnits));
+        return WriteJsonLine(j);
+    }
     return "output " + std::to_string(s.output) + " " + corner + " step " + std::to_string(s.step) +
            ": X " + std::to_string(s.x) + ", Y " + std::to_string(s.y) + "; off by " +
            Fixed(s.errorUnits.x) + ", " + Fixed(s.errorUnits.y) + " units\n";
@@ -91,20 +114,23 @@ int AlignExitStatus(align::AlignStatus s) {
 std::string ResultReport(const align::TAlignResult& r, int exitStatus, bool json) {
     std::string out;
     if (json) {
-        out = "{\"status\": \"" + std::string(StatusWord(r.status)) + "\", ";
-        if (!r.message.empty()) out += "\"error\": " + JsonString(r.message) + ", ";
-        out += "\"corners\": [";
-        for (std::size_t i = 0; i < r.corners.size(); ++i) {
-            const auto& c = r.corners[i];
-            out += std::string(i ? ", " : "") + "{\"output\": " + std::to_string(c.output) +
-                   ", \"corner\": \"" + align::CornerName(c.corner) +
-                   "\", \"x\": " + std::to_string(c.x) + ", \"y\": " + std::to_string(c.y) +
-                   ", \"steps\": " + std::to_string(c.steps) +
-                   ", \"errorUnits\": " + Pair(c.errorUnits) +
-                   ", \"errorPx\": " + Fixed(c.errorPx) +
-                   ", \"within\": " + (c.converged ? "true" : "false") + "}";
+        TJsonValue j = TJsonValue::Object();
+        j.Set("status", TJsonValue::String(StatusWord(r.status)));
+        if (!r.message.empty()) j.Set("error", TJsonValue::String(r.message));
+        TJsonValue& corners = j.Set("corners", TJsonValue::Array());
+        for (const auto& c : r.corners) {
+            TJsonValue& one = corners.Push(TJsonValue::Object());
+            one.Set("output", TJsonValue::Integer(c.output));
+            one.Set("corner", TJsonValue::String(align::CornerName(c.corner)));
+            one.Set("x", TJsonValue::Integer(c.x));
+            one.Set("y", TJsonValue::Integer(c.y));
+            one.Set("steps", TJsonValue::Integer(c.steps));
+            one.Set("errorUnits", Pair(c.errorUnits));
+            one.Set("errorPx", FixedNumber(c.errorPx));
+            one.Set("within", TJsonValue::Bool(c.converged));
         }
-        return out + "], \"exitStatus\": " + std::to_string(exitStatus) + "}\n";
+        j.Set("exitStatus", TJsonValue::Integer(exitStatus));
+        return WriteJsonLine(j);
     }
     for (const auto& c : r.corners)
         out += "output " + std::to_string(c.output) + " " + align::CornerName(c.corner) + ": X " +

@@ -156,9 +156,16 @@ std::string PortLine(const std::string& port, const std::string& line, bool json
         const std::string text = line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line;
         return prefix + TerminalText(port) + ": " + text + "\n";
     }
-    if (json && !line.empty() && line[0] == '{')
-        return "{\"port\": " + JsonString(port) + (line.size() > 2 ? ", " : "") + line.substr(1) +
-               "\n";
+    if (json && !line.empty() && line[0] == '{') {
+        // The port goes first; the box's members keep their order and their numbers' text.
+        if (TResult<TJsonValue> object = ParseJson(line, "");
+            object && object->kind == TJsonValue::Kind::Object) {
+            TJsonValue j = TJsonValue::Object();
+            j.Set("port", TJsonValue::String(port));
+            for (auto& member : object->members) j.members.push_back(std::move(member));
+            return WriteJsonLine(j);
+        }
+    }
     return TerminalText(port) + ": " + line + "\n";
 }
 

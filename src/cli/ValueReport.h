@@ -39,9 +39,6 @@ namespace trevok::cli {
 // [1, 2, 3]
 [[nodiscard]] TJsonValue JsonIntegers(const std::vector<int>& values);
 
-// The command line's older name of JsonQuoted (files/JsonText.h), the one escaper.
-[[nodiscard]] inline std::string JsonString(const std::string& s) { return JsonQuoted(s); }
-
 // Text for a terminal or a log: control characters (but line breaks and tabs), C1 controls and
 // bytes that are not UTF-8 shown as \xNN, so a port or file name cannot move the cursor, clear
 // the screen or break the encoding of what follows.

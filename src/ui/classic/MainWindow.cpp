@@ -347,12 +347,14 @@ void TForm1::WireControls() {
             events_.message(Text(TExtraCaption::IdentificationPending).arg(name.trimmed()));
         return true;
     };
+    // A plain function, not a member pointer: GCC's sanitizer build misreads the latter as
+    // uninitialised.
     auto linkClick = [this, refusedWhileIdentifying](QAbstractButton* button,
-                                                     void (TDeviceLink::*handler)()) {
+                                                     void (*handler)(TDeviceLink&)) {
         connect(button, &QAbstractButton::clicked, this,
                 [this, button, handler, refusedWhileIdentifying] {
                     if (refusedWhileIdentifying(button)) return;
-                    slotGuard_.GuardSlot([&] { (link_->*handler)(); });
+                    slotGuard_.GuardSlot([this, handler] { handler(*link_); });
                 });
     };
     // Read and Reset are one step each, made when the link reports how they ended.
@@ -391,8 +393,8 @@ void TForm1::WireControls() {
         } endStep{history_};
         link_->Reset();
     });
-    linkClick(c_.TntButton5, &TDeviceLink::LoadProfile);
-    linkClick(c_.TntButton6, &TDeviceLink::SaveProfile);
+    linkClick(c_.TntButton5, [](TDeviceLink& link) { link.LoadProfile(); });
+    linkClick(c_.TntButton6, [](TDeviceLink& link) { link.SaveProfile(); });
     click(c_.CNTBTN, &TForm1::CNTBTNClick);
     click(c_.TntButton1, &TForm1::TntButton1Click);
     click(c_.TntButton2, &TForm1::TntButton2Click);
