@@ -35,6 +35,7 @@
 #include "align/CameraAlignment.h"
 #include "align/SettingMover.h"
 #include "camera/ClockedCamera.h"
+#include "camera/EmulatedRender.h"
 #include "camera/MarkerCamera.h"
 #include "camera/PlainWall.h"
 #include "camera/TestPattern.h"
@@ -225,11 +226,7 @@ RobustRun MixedWall(int seed, const cv::Mat& pattern) {
         o.noise = 2;
         o.blur = 0.8;
         emulated = std::make_unique<sim::EmulatedWall>(pattern, cv::Size(1920, 1080), o);
-        render = [&](const Values& v) {
-            sim::TWallValues w{};
-            for (std::size_t k = 0; k < 4; ++k) w[k] = {v[k][0], v[k][1], v[k][2], v[k][3]};
-            return emulated->Render(w);
-        };
+        render = [&](const Values& v) { return testwall::RenderEmulated(*emulated, v); };
         where = [&](int out, double x, double y) { return emulated->CameraPoint(out, x, y); };
     }
     std::vector<align::TCornerTarget> targets;

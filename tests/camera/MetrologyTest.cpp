@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ClockedCamera.h"
+#include "EmulatedRender.h"
 #include "EmulatedWall.h"
 #include "PlainWall.h"
 #include "align/CameraAlignment.h"
@@ -76,11 +77,7 @@ TEST_P(Metrology, TwentyMeasurementsAtFixedValuesAgreeAndSitOnTheCorners) {
         o.seed = c.seed;
         o.outputs = c.outputs;
         emulated = std::make_unique<sim::EmulatedWall>(pattern, cv::Size(1920, 1080), o);
-        render = [&](const Values& v) {
-            sim::TWallValues w{};
-            for (std::size_t o = 0; o < 4; ++o) w[o] = {v[o][0], v[o][1], v[o][2], v[o][3]};
-            return emulated->Render(w);
-        };
+        render = [&](const Values& v) { return testwall::RenderEmulated(*emulated, v); };
         where = [&](int out, double x, double y) { return emulated->CameraPoint(out, x, y); };
     }
     testwall::TClockedCamera<Values> source(
@@ -176,11 +173,7 @@ TEST_P(OneUnitMoves, MoveTheCornerReadAsTheGeometrySays) {
         o.noise = 0;
         o.lens = c.lens;
         emulated = std::make_unique<sim::EmulatedWall>(pattern, cv::Size(1920, 1080), o);
-        render = [&](const Values& v) {
-            sim::TWallValues w{};
-            for (std::size_t k = 0; k < 4; ++k) w[k] = {v[k][0], v[k][1], v[k][2], v[k][3]};
-            return emulated->Render(w);
-        };
+        render = [&](const Values& v) { return testwall::RenderEmulated(*emulated, v); };
         where = [&](int out, double x, double y) { return emulated->CameraPoint(out, x, y); };
     }
     const camera::TMarkerFinder finder;
