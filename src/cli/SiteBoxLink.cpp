@@ -8,6 +8,16 @@
 
 namespace trevok::cli {
 
+namespace {
+
+site::TSiteBoxError BoxError(const TSessionError& e) {
+    return {e.Kind() == TSessionError::TKind::NoAnswer ? site::TSiteKind::NoAnswer
+                                                       : site::TSiteKind::PortFailed,
+            e.what()};
+}
+
+}  // namespace
+
 struct TSiteBoxLink::TImpl {
     // An exception a slot caught ends the wait as a failure of the box.
     TSlotGuard guard{[this](const std::string& m) { session.NoteFailure(m); }};
@@ -36,7 +46,7 @@ TBoxIdentity TSiteBoxLink::Open(const std::string& port) {
     try {
         return m.session.Connect();
     } catch (const TSessionError& e) {
-        throw SiteBoxError(SessionExitCode(e), e.what());
+        throw BoxError(e);
     }
 }
 
@@ -46,14 +56,20 @@ TOperationResult TSiteBoxLink::Run(std::unique_ptr<TBoxOperation> op) {
     try {
         r = m.session.RunToEnd(std::move(op), "run the box operation");
     } catch (const TSessionError& e) {
-        throw SiteBoxError(SessionExitCode(e), e.what());
+        throw BoxError(e);
     }
     if (!r.Succeeded()) {
         // How far a write got is the site run's to say, with the other indices.
         const TWriteAccount none;
-        const auto [code, message] = DescribeFailure(
-            r, m.session.PortName(), DescribeCommand(m.session.Traffic().LastSent()), &none);
-        throw SiteBoxError(code, message, r);
+        const std::string message =
+            DescribeFailure(r, m.session.PortName(),
+                            DescribeCommand(m.session.Traffic().LastSent()), &none)
+                .message;
+        const site::TSiteKind kind = r.Kind == TResultKind::TimedOut ? site::TSiteKind::NoAnswer
+                                     : r.Kind == TResultKind::FileFailed
+                                         ? site::TSiteKind::FileFailed
+                                         : site::TSiteKind::PortFailed;
+        throw site::TSiteBoxError(kind, message, r);
     }
     return r;
 }

@@ -9,39 +9,21 @@
 #include <stdexcept>
 #include <string>
 
-#include "device/Outcome.h"
-#include "operations/BoxOperation.h"
+#include "site/SiteBoxRun.h"
 
 namespace trevok::cli {
 
-// Why a box could not go on; code is the exit status (2 port, 3 no answer, 4 file).
-class SiteBoxError : public std::runtime_error {
-public:
-    SiteBoxError(int code, const std::string& what, std::optional<TOperationResult> result = {})
-        : std::runtime_error(what), code_(code), result_(std::move(result)) {}
-    [[nodiscard]] int Code() const { return code_; }
-    // The operation's own result, when one had started and ended: what it did before it failed.
-    [[nodiscard]] const std::optional<TOperationResult>& Result() const { return result_; }
-
-private:
-    int code_;
-    std::optional<TOperationResult> result_;
-};
-
-class TSiteBoxLink {
+class TSiteBoxLink final : public site::ISiteBoxLink {
 public:
     // trace, when set, gets one line for each frame sent and each reply.
     explicit TSiteBoxLink(std::function<void(const std::string&)> trace = {});
-    ~TSiteBoxLink();
+    ~TSiteBoxLink() override;
     TSiteBoxLink(const TSiteBoxLink&) = delete;
     TSiteBoxLink& operator=(const TSiteBoxLink&) = delete;
 
-    // Opens the port and waits for the box to say what it is. Throws SiteBoxError.
-    TBoxIdentity Open(const std::string& port);
-    // Runs the operation to its end; throws SiteBoxError unless it succeeded (Different counts
-    // as success: its differences are in the result).
-    TOperationResult Run(std::unique_ptr<TBoxOperation> op);
-    void Close();
+    TBoxIdentity Open(const std::string& port) override;
+    TOperationResult Run(std::unique_ptr<TBoxOperation> op) override;
+    void Close() override;
 
 private:
     struct TImpl;
