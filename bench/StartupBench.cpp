@@ -37,6 +37,8 @@ struct Launch {
     double visibleMs = -1;
     double portsMs = -1;  // after the first frame
     long maxRssKb = 0;
+    long fileKb = -1;  // resident pages of mapped files at the first frame
+    long anonKb = -1;  // the rest: heap, stacks, the window's shared image
     int libraries = -1;
 };
 
@@ -54,9 +56,9 @@ std::vector<char*> Environment(bool reportShown) {
     return env;
 }
 
-// Starts program; with reportShown it prints "shown <monotonic ns> libraries <n> rss_kb <kB>"
-// once its first frame is painted (trevok-align then "ports <ns>" once its port list is
-// filled) and quits.
+// Starts program; with reportShown it prints "shown <monotonic ns> libraries <n> rss_kb <kB>
+// file_kb <kB> anon_kb <kB>" once its first frame is painted (trevok-align then "ports <ns>" once
+// its port list is filled) and quits.
 Launch LaunchOnce(const std::string& program, const char* argument = nullptr) {
     int out[2];
     if (pipe(out) != 0) return {};
@@ -86,13 +88,15 @@ Launch LaunchOnce(const std::string& program, const char* argument = nullptr) {
     wait4(pid, &status, 0, &usage);
     long long shown = 0, ports = 0;
     int libraries = -1;
-    long rssKb = -1;
+    long rssKb = -1, fileKb = -1, anonKb = -1;
     if (const auto at = text.find("shown ");
         at != std::string::npos &&
-        std::sscanf(text.c_str() + at, "shown %lld libraries %d rss_kb %ld", &shown, &libraries,
-                    &rssKb) >= 2) {
+        std::sscanf(text.c_str() + at, "shown %lld libraries %d rss_kb %ld file_kb %ld anon_kb %ld",
+                    &shown, &libraries, &rssKb, &fileKb, &anonKb) >= 2) {
         l.visibleMs = (shown - start) / 1e6;
         l.libraries = libraries;
+        l.fileKb = fileKb;
+        l.anonKb = anonKb;
     }
     if (const auto at = text.find("ports ");
         at != std::string::npos && std::sscanf(text.c_str() + at, "ports %lld", &ports) == 1 &&
@@ -188,6 +192,8 @@ int main(int argc, char** argv) {
     LaunchOnce(bare);
     LaunchOnce(bare, "--no-text");
     std::vector<double> oursMs, bareMs, oursKb, bareKb, portsMs, plainMs, plainKb;
+    // Resident memory by kind at the first frame: ours, bare, the text-less window.
+    std::vector<double> fileKb[3], anonKb[3];
     int libraries = 0, bareLibraries = 0;
     for (int i = 0; i < runs; ++i) {
         const Launch o = LaunchOnce(ours), b = LaunchOnce(bare), p = LaunchOnce(bare, "--no-text");
@@ -202,6 +208,11 @@ int main(int argc, char** argv) {
         bareKb.push_back(static_cast<double>(b.maxRssKb));
         plainMs.push_back(p.visibleMs);
         plainKb.push_back(static_cast<double>(p.maxRssKb));
+        int k = 0;
+        for (const Launch* l : {&o, &b, &p}) {
+            fileKb[k].push_back(static_cast<double>(l->fileKb));
+            anonKb[k++].push_back(static_cast<double>(l->anonKb));
+        }
         libraries = std::max(libraries, o.libraries);
         bareLibraries = std::max(bareLibraries, b.libraries);
     }
@@ -213,6 +224,13 @@ int main(int argc, char** argv) {
         "no_text_rss_ratio=%.2f no_text_ms=%.1f no_text_rss_kb=%.0f runs=%d platform=%s\n",
         om / bm, ok / bk, Median(portsMs), libraries, om, bm, ok, bk, bareLibraries, om / pm,
         ok / pk, pm, pk, runs, platform ? platform : "xcb");
+    // Where the difference in memory lies: pages of files (libraries, fonts, font caches,
+    // mostly shared with other programs) or the program's own (heap, stacks, the image).
+    std::printf(
+        "startup-rss: ours_file_kb=%.0f ours_anon_kb=%.0f bare_file_kb=%.0f bare_anon_kb=%.0f "
+        "no_text_file_kb=%.0f no_text_anon_kb=%.0f\n",
+        Median(fileKb[0]), Median(anonKb[0]), Median(fileKb[1]), Median(anonKb[1]),
+        Median(fileKb[2]), Median(anonKb[2]));
     if (idleSeconds > 0)
         std::printf("idle: cpu_percent=%.3f seconds=%d\n", IdleCpuPercent(ours, idleSeconds),
                     idleSeconds);

@@ -1,9 +1,10 @@
 #pragma once
 // For bench/StartupBench: once a window's first frame is painted and flushed, prints the
-// monotonic time, how many shared libraries the process holds and its peak resident memory
-// so far ("shown <ns> libraries <n> rss_kb <kB>"), and quits the application unless told to
-// wait (trevok-align waits for its port list, "ports <ns>"). Read at that moment in both
-// programs, not at their exit, which comes later for the program that waits.
+// monotonic time, how many shared libraries the process holds, its peak resident memory so
+// far and how its resident memory splits into pages of files and the rest ("shown <ns>
+// libraries <n> rss_kb <kB> file_kb <kB> anon_kb <kB>"), and quits the application unless
+// told to wait (trevok-align waits for its port list, "ports <ns>"). Read at that moment in
+// both programs, not at their exit, which comes later for the program that waits.
 // The program installs it only when TREVOK_REPORT_SHOWN is set; the benchmark's bare
 // yardstick window installs it always, so both report alike.
 #include <time.h>
@@ -49,6 +50,25 @@ public:
         return -1;
     }
 
+    // The current resident memory split into pages of mapped files (libraries, fonts, font
+    // caches) and the rest (heap, stacks, the window's shared image), in kB; -1 where unknown.
+    struct TResidentSplit {
+        long fileKb = -1;
+        long anonKb = -1;
+    };
+    static TResidentSplit ResidentSplit() {
+        std::ifstream status("/proc/self/status");
+        TResidentSplit split;
+        long anon = -1, shmem = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("RssFile:", 0) == 0) split.fileKb = std::stol(line.substr(8));
+            if (line.rfind("RssAnon:", 0) == 0) anon = std::stol(line.substr(8));
+            if (line.rfind("RssShmem:", 0) == 0) shmem = std::stol(line.substr(9));
+        }
+        if (anon >= 0) split.anonKb = anon + shmem;
+        return split;
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !reported_) {
             reported_ = true;
@@ -56,8 +76,9 @@ public:
             // complete when the event loop next gets round to posted work.
             QTimer::singleShot(0, this, [this] {
                 const long long at = NowNs();
-                std::printf("shown %lld libraries %d rss_kb %ld\n", at, LoadedLibraries(),
-                            PeakResidentKb());
+                const TResidentSplit split = ResidentSplit();
+                std::printf("shown %lld libraries %d rss_kb %ld file_kb %ld anon_kb %ld\n", at,
+                            LoadedLibraries(), PeakResidentKb(), split.fileKb, split.anonKb);
                 std::fflush(stdout);
                 if (quitAfterPaint_) QApplication::quit();
             });
