@@ -2,7 +2,9 @@
 // Qt Widgets window of the same size, launched alternately under one X server; how long after
 // its first frame the port list is filled; then, if asked, its CPU share while it idles.
 // Time and memory are taken in each program once its first frame is painted. The bare window
-// shows a line in the program's font; the same window without text is measured beside it.
+// shows a line in the program's font; the same window without text is measured beside it, and
+// the line in a main window with a menu bar and a status line (the frame around the client
+// area) for where the memory goes.
 //   bench_startup [runs (9)] [idle-seconds (0)]
 // Starts an Xvfb of its own unless BENCH_PLATFORM=offscreen.
 #include <fcntl.h>
@@ -191,13 +193,16 @@ int main(int argc, char** argv) {
     LaunchOnce(ours);  // warm the page cache and write the first-start files
     LaunchOnce(bare);
     LaunchOnce(bare, "--no-text");
+    LaunchOnce(bare, "--frame");
     std::vector<double> oursMs, bareMs, oursKb, bareKb, portsMs, plainMs, plainKb;
-    // Resident memory by kind at the first frame: ours, bare, the text-less window.
-    std::vector<double> fileKb[3], anonKb[3];
+    // Resident memory at the first frame, all and by kind: ours, bare, text-less, framed.
+    std::vector<double> rssKb[4], fileKb[4], anonKb[4];
     int libraries = 0, bareLibraries = 0;
     for (int i = 0; i < runs; ++i) {
-        const Launch o = LaunchOnce(ours), b = LaunchOnce(bare), p = LaunchOnce(bare, "--no-text");
-        if (o.visibleMs < 0 || b.visibleMs < 0 || p.visibleMs < 0 || o.portsMs < 0) {
+        const Launch o = LaunchOnce(ours), b = LaunchOnce(bare), p = LaunchOnce(bare, "--no-text"),
+                     f = LaunchOnce(bare, "--frame");
+        if (o.visibleMs < 0 || b.visibleMs < 0 || p.visibleMs < 0 || f.visibleMs < 0 ||
+            o.portsMs < 0) {
             std::fprintf(stderr, "bench_startup: a window did not report its first paint\n");
             return 1;
         }
@@ -209,7 +214,8 @@ int main(int argc, char** argv) {
         plainMs.push_back(p.visibleMs);
         plainKb.push_back(static_cast<double>(p.maxRssKb));
         int k = 0;
-        for (const Launch* l : {&o, &b, &p}) {
+        for (const Launch* l : {&o, &b, &p, &f}) {
+            rssKb[k].push_back(static_cast<double>(l->maxRssKb));
             fileKb[k].push_back(static_cast<double>(l->fileKb));
             anonKb[k++].push_back(static_cast<double>(l->anonKb));
         }
@@ -225,12 +231,15 @@ int main(int argc, char** argv) {
         om / bm, ok / bk, Median(portsMs), libraries, om, bm, ok, bk, bareLibraries, om / pm,
         ok / pk, pm, pk, runs, platform ? platform : "xcb");
     // Where the difference in memory lies: pages of files (libraries, fonts, font caches,
-    // mostly shared with other programs) or the program's own (heap, stacks, the image).
+    // mostly shared with other programs) or the program's own (heap, stacks, the image); and
+    // how much of it a frame of menus and a status line alone takes.
     std::printf(
         "startup-rss: ours_file_kb=%.0f ours_anon_kb=%.0f bare_file_kb=%.0f bare_anon_kb=%.0f "
-        "no_text_file_kb=%.0f no_text_anon_kb=%.0f\n",
+        "no_text_file_kb=%.0f no_text_anon_kb=%.0f frame_rss_kb=%.0f frame_file_kb=%.0f "
+        "frame_anon_kb=%.0f frame_rss_ratio=%.2f\n",
         Median(fileKb[0]), Median(anonKb[0]), Median(fileKb[1]), Median(anonKb[1]),
-        Median(fileKb[2]), Median(anonKb[2]));
+        Median(fileKb[2]), Median(anonKb[2]), Median(rssKb[3]), Median(fileKb[3]),
+        Median(anonKb[3]), Median(rssKb[0]) / Median(rssKb[3]));
     if (idleSeconds > 0)
         std::printf("idle: cpu_percent=%.3f seconds=%d\n", IdleCpuPercent(ours, idleSeconds),
                     idleSeconds);
