@@ -5,7 +5,9 @@
 // shows a line in the program's font; the same window without text is measured beside it, and
 // the line in a main window with a menu bar and a status line (the frame around the client
 // area) for where the memory goes.
-//   bench_startup [runs (9)] [idle-seconds (0)]
+//   bench_startup [runs (9)] [idle-seconds (0)] [--mappings]
+// --mappings: then one more launch of the program, the text-less window and the framed one,
+// and the resident memory of each mapping where they differ.
 // Starts an Xvfb of its own unless BENCH_PLATFORM=offscreen.
 #include <fcntl.h>
 #include <signal.h>
@@ -20,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,7 +46,10 @@ struct Launch {
     long fileKb = -1;  // resident pages of mapped files at the first frame
     long anonKb = -1;  // the rest: heap, stacks, the window's shared image
     int libraries = -1;
+    std::map<std::string, long> mappedKb;  // with --mappings: resident kB by mapping
 };
+
+bool reportMappings = false;
 
 std::vector<char*> Environment(bool reportShown) {
     static std::vector<std::string> keep;
@@ -50,6 +57,7 @@ std::vector<char*> Environment(bool reportShown) {
     const char* platform = std::getenv("BENCH_PLATFORM");
     keep.push_back(std::string("QT_QPA_PLATFORM=") + (platform ? platform : "xcb"));
     if (reportShown) keep.push_back("TREVOK_REPORT_SHOWN=1");
+    if (reportShown && reportMappings) keep.push_back("TREVOK_REPORT_MAPPINGS=1");
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) keep.push_back(*e);
     std::vector<char*> env;
@@ -104,6 +112,18 @@ Launch LaunchOnce(const std::string& program, const char* argument = nullptr) {
         at != std::string::npos && std::sscanf(text.c_str() + at, "ports %lld", &ports) == 1 &&
         shown > 0)
         l.portsMs = (ports - shown) / 1e6;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("mapped ", 0) != 0) continue;
+        std::istringstream fields(line.substr(7));
+        long kb = 0;
+        std::string name;
+        fields >> kb >> std::ws;
+        std::getline(fields, name);
+        // The font caches are one file per font folder; together they are one cost.
+        if (name.rfind("/var/cache/fontconfig/", 0) == 0) name = "(font caches)";
+        l.mappedKb[name] += kb;
+    }
     // The peak at the first frame; the whole run's only where the program could not say.
     l.maxRssKb = rssKb > 0 ? rssKb : usage.ru_maxrss;
     return l;
@@ -177,11 +197,46 @@ struct TXServer {
     }
 };
 
+// One line per mapping whose resident memory differs by 32 kB or more between the program
+// and either yardstick, the largest difference from the text-less window first.
+void PrintMappings(const std::string& ours, const std::string& bare) {
+    reportMappings = true;
+    const Launch o = LaunchOnce(ours), p = LaunchOnce(bare, "--no-text"),
+                 f = LaunchOnce(bare, "--frame");
+    reportMappings = false;
+    std::set<std::string> names;
+    for (const Launch* l : {&o, &p, &f})
+        for (const auto& entry : l->mappedKb) names.insert(entry.first);
+    auto kb = [](const Launch& l, const std::string& name) {
+        const auto at = l.mappedKb.find(name);
+        return at == l.mappedKb.end() ? 0L : at->second;
+    };
+    std::vector<std::string> shown;
+    for (const std::string& name : names)
+        if (std::labs(kb(o, name) - kb(p, name)) >= 32 ||
+            std::labs(kb(o, name) - kb(f, name)) >= 32)
+            shown.push_back(name);
+    std::sort(shown.begin(), shown.end(), [&](const std::string& a, const std::string& b) {
+        return kb(o, a) - kb(p, a) > kb(o, b) - kb(p, b);
+    });
+    for (const std::string& name : shown)
+        std::printf("startup-mapped: ours_kb=%ld frame_kb=%ld no_text_kb=%ld name=%s\n",
+                    kb(o, name), kb(f, name), kb(p, name), name.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
-    const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 0;
+    bool mappings = false;
+    std::vector<const char*> numbers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--mappings")
+            mappings = true;
+        else
+            numbers.push_back(argv[i]);
+    }
+    const int runs = numbers.size() > 0 ? std::atoi(numbers[0]) : 9;
+    const int idleSeconds = numbers.size() > 1 ? std::atoi(numbers[1]) : 0;
     const std::string ours = TREVOK_ALIGN_PATH, bare = BARE_WINDOW_PATH;
     const char* platform = std::getenv("BENCH_PLATFORM");
     TXServer x;
@@ -240,6 +295,7 @@ int main(int argc, char** argv) {
         Median(fileKb[0]), Median(anonKb[0]), Median(fileKb[1]), Median(anonKb[1]),
         Median(fileKb[2]), Median(anonKb[2]), Median(rssKb[3]), Median(fileKb[3]),
         Median(anonKb[3]), Median(rssKb[0]) / Median(rssKb[3]));
+    if (mappings) PrintMappings(ours, bare);
     if (idleSeconds > 0)
         std::printf("idle: cpu_percent=%.3f seconds=%d\n", IdleCpuPercent(ours, idleSeconds),
                     idleSeconds);

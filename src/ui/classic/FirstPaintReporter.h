@@ -5,6 +5,9 @@
 // libraries <n> rss_kb <kB> file_kb <kB> anon_kb <kB>"), and quits the application unless
 // told to wait (trevok-align waits for its port list, "ports <ns>"). Read at that moment in
 // both programs, not at their exit, which comes later for the program that waits.
+// With TREVOK_REPORT_MAPPINGS set as well, a line "mapped <kB> <name>" follows for each
+// mapped file (the program's own as "(program)") and "(anonymous)" for the rest, so the
+// benchmark can say where the memory goes.
 // The program installs it only when TREVOK_REPORT_SHOWN is set; the benchmark's bare
 // yardstick window installs it always, so both report alike.
 #include <time.h>
@@ -14,8 +17,11 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace trevok::ui {
@@ -69,6 +75,33 @@ public:
         return split;
     }
 
+    // The current resident kB of each mapping name, from /proc/self/smaps.
+    static std::map<std::string, long> ResidentByMapping() {
+        const std::string self = QCoreApplication::applicationFilePath().toStdString();
+        std::map<std::string, long> kb;
+        std::ifstream smaps("/proc/self/smaps");
+        std::string name;
+        for (std::string line; std::getline(smaps, line);) {
+            std::istringstream fields(line);
+            std::string first;
+            fields >> first;
+            if (first.find('-') != std::string::npos && first.find(':') == std::string::npos) {
+                std::string perms, offset, device, inode;
+                fields >> perms >> offset >> device >> inode >> std::ws;
+                std::getline(fields, name);
+                if (name.empty() || name[0] == '[')
+                    name = "(anonymous)";
+                else if (name == self)
+                    name = "(program)";
+            } else if (first == "Rss:") {
+                long value = 0;
+                fields >> value;
+                kb[name] += value;
+            }
+        }
+        return kb;
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !reported_) {
             reported_ = true;
@@ -79,6 +112,9 @@ public:
                 const TResidentSplit split = ResidentSplit();
                 std::printf("shown %lld libraries %d rss_kb %ld file_kb %ld anon_kb %ld\n", at,
                             LoadedLibraries(), PeakResidentKb(), split.fileKb, split.anonKb);
+                if (std::getenv("TREVOK_REPORT_MAPPINGS"))
+                    for (const auto& [name, kb] : ResidentByMapping())
+                        std::printf("mapped %ld %s\n", kb, name.c_str());
                 std::fflush(stdout);
                 if (quitAfterPaint_) QApplication::quit();
             });
