@@ -17,6 +17,7 @@ import tempfile
 import time
 
 CLI, SIM, COLLECTIONS = (os.path.abspath(a) for a in sys.argv[1:4])
+HERE = os.path.dirname(os.path.abspath(__file__))
 FAILURES = []
 
 # Host -> its boxes. The site holds index 3 for each and a loop; the emulated boxes start with
@@ -110,7 +111,8 @@ def playbook(folder, site, backups):
 
 
 def run_playbook(folder, play, *options):
-    env = dict(os.environ, ANSIBLE_COLLECTIONS_PATH=COLLECTIONS, ANSIBLE_STDOUT_CALLBACK='json',
+    env = dict(os.environ, ANSIBLE_COLLECTIONS_PATH=COLLECTIONS, ANSIBLE_STDOUT_CALLBACK='record',
+               ANSIBLE_CALLBACK_PLUGINS=os.path.join(HERE, 'callback_plugins'),
                ANSIBLE_LOCAL_TEMP=os.path.join(folder, 'tmp'),
                ANSIBLE_REMOTE_TEMP=os.path.join(folder, 'tmp'), ANSIBLE_NOCOLOR='1',
                ANSIBLE_HOST_KEY_CHECKING='False', ANSIBLE_RETRY_FILES_ENABLED='False',
@@ -126,11 +128,7 @@ def run_playbook(folder, play, *options):
 
 
 def task_results(report, task):
-    for play in report['plays']:
-        for t in play['tasks']:
-            if t['task']['name'] == task:
-                return t['hosts']
-    return {}
+    return report['tasks'].get(task, {})
 
 
 def writes(frames):

@@ -198,7 +198,7 @@ void TSitePanel::TakeSite(TSite site) {
     const auto sameBoxes = [](const TSite& a, const TSite& b) {
         return std::equal(a.boxes.begin(), a.boxes.end(), b.boxes.begin(), b.boxes.end(),
                           [](const TSiteBox& x, const TSiteBox& y) {
-                              return x.name == y.name && x.port == y.port;
+                              return x.name == y.name && x.port == y.port && x.host == y.host;
                           });
     };
     const bool same = sameBoxes(site, site_);
