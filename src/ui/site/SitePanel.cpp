@@ -39,9 +39,9 @@ TSitePanel::TSitePanel(IFeatureHost& host)
     : QWidget(&host.DialogParent(),
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       host_(host),
-      machine_(PanelHost()),
       links_(site::SerialSiteLinks()),
-      threads_(site::StartQtThread) {
+      threads_(site::StartQtThread),
+      machine_(PanelHost()) {
     setObjectName(QStringLiteral("SitePanel"));
     setFont(host.DialogParent().font());
     auto* layout = new QVBoxLayout(this);
