@@ -9,6 +9,18 @@ __metaclass__ = type
 import json
 
 
+def site_argument_spec(**more):
+    """The options every module has (see the doc fragment trevok.align.site), and more."""
+    spec = dict(
+        path=dict(type='path', required=True),
+        boxes=dict(type='list', elements='str'),
+        host=dict(type='str'),
+        cli=dict(type='str', default='trevok-cli'),
+    )
+    spec.update(more)
+    return spec
+
+
 def cli_path(module):
     """The trevok-cli to run: the cli option, looked up on the PATH unless it is a path."""
     cli = module.params['cli']

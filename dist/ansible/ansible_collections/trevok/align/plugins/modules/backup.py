@@ -21,28 +21,13 @@ description:
     or written.
 author:
   - Trevok Align Tool maintainers
+extends_documentation_fragment:
+  - trevok.align.site
 options:
-  path:
-    description: The site file on the managed host (JSON, format 1).
-    type: path
-    required: true
   dest:
     description: The folder on the managed host that gets a folder for each box.
     type: path
     required: true
-  boxes:
-    description: Only these boxes of the site (by name); each must hang on C(host).
-    type: list
-    elements: str
-  host:
-    description:
-      - The host name the boxes give in their C(host) member.
-      - The collection's action plugin passes C(inventory_hostname) when it is not given.
-    type: str
-  cli:
-    description: The trevok-cli program, by name on the PATH or as a path.
-    type: str
-    default: trevok-cli
 notes:
   - Supports check mode.
   - A box name is made a folder name by replacing every character other than letters,
@@ -92,7 +77,7 @@ import subprocess
 from ansible.module_utils.basic import AnsibleModule
 from ansible.module_utils.common.text.converters import to_text
 from ansible_collections.trevok.align.plugins.module_utils.trevok_cli import (
-    box_failure, cli_path, parse_objects, run_site)
+    box_failure, cli_path, parse_objects, run_site, site_argument_spec)
 
 
 def folder_name(name):
@@ -103,12 +88,8 @@ def folder_name(name):
 
 def main():
     module = AnsibleModule(
-        argument_spec=dict(
-            path=dict(type='path', required=True),
+        argument_spec=site_argument_spec(
             dest=dict(type='path', required=True),
-            boxes=dict(type='list', elements='str'),
-            host=dict(type='str'),
-            cli=dict(type='str', default='trevok-cli'),
         ),
         supports_check_mode=True,
     )

@@ -19,24 +19,8 @@ description:
     the task does not fail for it.
 author:
   - Trevok Align Tool maintainers
-options:
-  path:
-    description: The site file on the managed host (JSON, format 1).
-    type: path
-    required: true
-  boxes:
-    description: Only these boxes of the site (by name); each must hang on C(host).
-    type: list
-    elements: str
-  host:
-    description:
-      - The host name the boxes give in their C(host) member.
-      - The collection's action plugin passes C(inventory_hostname) when it is not given.
-    type: str
-  cli:
-    description: The trevok-cli program, by name on the PATH or as a path.
-    type: str
-    default: trevok-cli
+extends_documentation_fragment:
+  - trevok.align.site
 notes:
   - Supports check mode (it changes nothing either way).
 seealso:
@@ -74,17 +58,13 @@ ansible_facts:
 '''
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.trevok.align.plugins.module_utils.trevok_cli import run_site
+from ansible_collections.trevok.align.plugins.module_utils.trevok_cli import (
+    run_site, site_argument_spec)
 
 
 def main():
     module = AnsibleModule(
-        argument_spec=dict(
-            path=dict(type='path', required=True),
-            boxes=dict(type='list', elements='str'),
-            host=dict(type='str'),
-            cli=dict(type='str', default='trevok-cli'),
-        ),
+        argument_spec=site_argument_spec(),
         supports_check_mode=True,
     )
     rc, found, stderr = run_site(module, 'check')

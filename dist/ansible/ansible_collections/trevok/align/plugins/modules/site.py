@@ -24,20 +24,9 @@ description:
     message; the other boxes of the host are still run.
 author:
   - Trevok Align Tool maintainers
+extends_documentation_fragment:
+  - trevok.align.site
 options:
-  path:
-    description: The site file on the managed host (JSON, format 1).
-    type: path
-    required: true
-  boxes:
-    description: Only these boxes of the site (by name); each must hang on C(host).
-    type: list
-    elements: str
-  host:
-    description:
-      - The host name the boxes give in their C(host) member.
-      - The collection's action plugin passes C(inventory_hostname) when it is not given.
-    type: str
   index:
     description: Only these memory indices (1 to 10) of those the site holds for each box.
     type: list
@@ -47,10 +36,6 @@ options:
       before it is overwritten; an index whose copy cannot be kept is not written.
     type: bool
     default: false
-  cli:
-    description: The trevok-cli program, by name on the PATH or as a path.
-    type: str
-    default: trevok-cli
 notes:
   - Supports check mode and diff mode.
   - The boxes are reached from the managed host, through the ports the site file gives.
@@ -102,7 +87,7 @@ boxes:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.trevok.align.plugins.module_utils.trevok_cli import (
-    box_failure, run_site)
+    box_failure, run_site, site_argument_spec)
 
 IDENTITY_FIELDS = ('model', 'outputResolution')
 
@@ -129,13 +114,9 @@ def diff_entry(name, path, differences):
 
 def main():
     module = AnsibleModule(
-        argument_spec=dict(
-            path=dict(type='path', required=True),
-            boxes=dict(type='list', elements='str'),
-            host=dict(type='str'),
+        argument_spec=site_argument_spec(
             index=dict(type='list', elements='int'),
             backup_first=dict(type='bool', default=False),
-            cli=dict(type='str', default='trevok-cli'),
         ),
         supports_check_mode=True,
     )
