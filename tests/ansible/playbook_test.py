@@ -3,9 +3,10 @@
 connection, each with emulated boxes of its own (trevok-box-sim on pseudo-terminals):
 check mode (no box hears a frame that changes it; the diff lists the fields), the push
 (changed), the same again (no change), the facts and the backup, then a box that stops
-answering (its host fails, the others finish).
+answering (its host fails, the others finish). rack3's box is behind a real ser2net, reached
+over tcp://.
 
-    playbook_test.py TREVOK_CLI TREVOK_BOX_SIM COLLECTIONS_PATH
+    playbook_test.py TREVOK_CLI TREVOK_BOX_SIM COLLECTIONS_PATH TREVOK_TEST_SER2NET
 Exits 77 (skipped) when ansible-playbook is not installed."""
 
 import json
@@ -16,7 +17,7 @@ import sys
 import tempfile
 import time
 
-CLI, SIM, COLLECTIONS = (os.path.abspath(a) for a in sys.argv[1:4])
+CLI, SIM, COLLECTIONS, SER2NET = (os.path.abspath(a) for a in sys.argv[1:5])
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAILURES = []
 
@@ -67,11 +68,11 @@ def index_values(seed):
     return values
 
 
-def write_site(folder, boxes):
+def write_site(folder, ports):
     site = {'format': 1, 'site': 'Three racks', 'boxes': []}
     for seed, (name, host) in enumerate(sorted((b, h) for h, names in HOSTS.items()
                                                for b in names)):
-        site['boxes'].append({'name': name, 'host': host, 'port': boxes[name].link, 'model': 100,
+        site['boxes'].append({'name': name, 'host': host, 'port': ports[name], 'model': 100,
                               'outputResolution': 2, 'loop': {'LR': 2, 'LT': 300 + seed},
                               'indices': {'3': index_values(seed)}})
     path = os.path.join(folder, 'site.json')
@@ -142,11 +143,19 @@ def main():
         return 77
     folder = tempfile.mkdtemp(prefix='trevok-ansible-')
     boxes = {}
+    server = None
     try:
         for names in HOSTS.values():
             for name in names:
                 boxes[name] = Box(folder, name)
-        site = write_site(folder, boxes)
+        ports = {name: box.link for name, box in boxes.items()}
+        # The balcony's box hangs on a device server in raw TCP mode.
+        server = subprocess.Popen([SER2NET, 'raw:' + boxes['balcony'].link],
+                                  stdout=subprocess.PIPE, text=True)
+        ports['balcony'] = server.stdout.readline().strip()
+        check(ports['balcony'].startswith('tcp://127.0.0.1:'), 'ser2net serves the balcony: %r'
+              % ports['balcony'])
+        site = write_site(folder, ports)
         with open(os.path.join(folder, 'inventory'), 'w', encoding='utf-8') as f:
             f.write('[racks]\n' + ''.join(
                 '%s ansible_connection=local ansible_python_interpreter=%s\n' % (h, sys.executable)
@@ -196,6 +205,9 @@ def main():
         check(rc == 0, 'facts and backup ran (exit %d)' % rc)
         facts = task_results(report, 'Facts').get('rack1', {}).get('ansible_facts', {})
         left = facts.get('trevok_boxes', {}).get('left', {})
+        balcony = task_results(report, 'Facts').get('rack3', {}).get('ansible_facts', {})
+        check(balcony.get('trevok_boxes', {}).get('balcony', {}).get('port') == ports['balcony'],
+              'rack3 facts: %s' % balcony)
         check(left.get('port') == boxes['left'].link and left.get('model') == 100 and
               (left.get('width'), left.get('height')) == (1920, 1080) and
               sorted(facts.get('trevok_boxes', {})) == ['left', 'right'], 'rack1 facts: %s' % facts)
@@ -220,6 +232,9 @@ def main():
         check(message.startswith('box centre: ') and 'did not answer' in message,
               'the failure names the box and keeps the message: %r' % message)
     finally:
+        if server is not None:
+            server.terminate()
+            server.wait(10)
         for box in boxes.values():
             if box.process.poll() is None:
                 box.stop()
