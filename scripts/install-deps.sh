@@ -3,7 +3,9 @@
 # (Xvfb, openbox and xdotool: the window tests under a window manager with real key presses
 # and clicks, tests/ui/x11; file and dpkg-dev: cpack -G DEB, which tests/dist runs; clang and
 # its runtime libraries: the libFuzzer targets of scripts/fuzz.sh; dbus-daemon, at-spi2-core
-# and python3-pyatspi: the accessibility walk, tests/a11y).
+# and python3-pyatspi: the accessibility walk, tests/a11y; ser2net: a real serial device server
+# for the network port's tests, tests/net, and bench_site; ansible-core: the Ansible
+# collection's playbook and sanity tests, tests/ansible).
 # Does nothing (and needs no network) when they are all present.
 set -euo pipefail
 
@@ -17,6 +19,8 @@ packages=(
   libopencv-dev libopencv-contrib-dev
   clang libclang-rt-14-dev
   dbus-daemon at-spi2-core python3-pyatspi
+  ser2net
+  ansible-core
 )
 
 missing=()

@@ -83,6 +83,13 @@ const OptionEntry kOptions[] = {
          g.options.boxes.push_back(v);
          return true;
      }},
+    {"--host", nullptr, "--host needs a host name",
+     [](Gathered& g, const std::string& v, std::string& error) {
+         if (v.empty()) error = "--host needs a host name";
+         if (!g.options.host.empty()) error = "--host is given twice";
+         g.options.host = v;
+         return error.empty();
+     }},
     {"--output", "-o", "-o needs a file name",
      [](Gathered& g, const std::string& v, std::string&) {
          g.outFile = v;
@@ -279,8 +286,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         }
         o.file = *g.outFile;
     }
-    if (!o.boxes.empty() && o.command != Command::Site) {
-        error = "--box belongs to site push";
+    if ((!o.boxes.empty() || !o.host.empty()) && o.command != Command::Site) {
+        error = !o.host.empty() ? "--host belongs to site" : "--box belongs to site";
         return std::nullopt;
     }
     if (o.backupFirst && o.command != Command::Write && o.command != Command::Site &&
@@ -331,8 +338,9 @@ const char* UsageText() {
            "                                  the camera sees each picture corner on its\n"
            "                                  target; SOURCE is file:PATH or /dev/videoN\n"
            "  site check|push|pull|diff SITE.json  every box of a site file at once (no --port;\n"
-           "                                  push [--box NAME]... [--backup-first],\n"
-           "                                  pull [--index N]...; see man trevok-cli)\n"
+           "                                  [--host NAME] [--box NAME]...,\n"
+           "                                  push [--backup-first], pull [--index N]...;\n"
+           "                                  see man trevok-cli)\n"
            "\n"
            "Options:\n"
            "  --port PATH   serial device of the box; 'sim' runs the emulated box in-process;\n"

@@ -49,6 +49,7 @@ struct CliOptions {
     int patternWidth = 1920, patternHeight = 1080;
     SiteAction siteAction{};
     std::vector<std::string> boxes;  // site: --box NAME, every one given
+    std::string host;                // site: --host NAME, only the boxes hanging on it
     std::vector<int> indices;        // site pull: --index N, every one given
 };
 

@@ -65,6 +65,8 @@ std::string BoxJson(SiteAction action, const TSiteBox& box, const TSiteBoxOutcom
     if (r.identity) {
         j.Set("model", TJsonValue::Integer(r.identity->Model.value_or(0)));
         j.Set("outputResolution", TJsonValue::Integer(r.identity->OutputMode.value_or(0)));
+        j.Set("width", TJsonValue::Integer(r.identity->Resolution.width));
+        j.Set("height", TJsonValue::Integer(r.identity->Resolution.height));
         j.Set("asTheSiteSays", TJsonValue::Bool(r.identityMatches));
     }
     j.Set("indices", JsonIntegers(r.indicesDone));
@@ -98,6 +100,41 @@ std::string DoneText(SiteAction action, const TSiteBoxOutcome& r) {
     return "";
 }
 
+// The boxes the options name (--box), else all; with --host only those hanging on that host.
+// False with the reason when a name is not in the site or hangs on another host.
+bool ChooseBoxes(const TSite& site, const CliOptions& o, std::vector<const TSiteBox*>& chosen,
+                 std::string& error) {
+    for (const std::string& name : o.boxes) {
+        const TSiteBox* box = FindSiteBox(site, name);
+        if (!box) {
+            error = "the site has no box " + JsonQuoted(name);
+            return false;
+        }
+        if (!o.host.empty() && box->host != o.host) {
+            error = "the box " + JsonQuoted(name) + " hangs on " +
+                    (box->host.empty() ? "no host" : "host " + JsonQuoted(box->host)) +
+                    ", not on " + JsonQuoted(o.host);
+            return false;
+        }
+        if (std::find(chosen.begin(), chosen.end(), box) == chosen.end()) chosen.push_back(box);
+    }
+    if (!o.boxes.empty()) return true;
+    if (!o.host.empty())
+        chosen = SiteBoxesOnHost(site, o.host);
+    else
+        for (const TSiteBox& b : site.boxes) chosen.push_back(&b);
+    return true;
+}
+
+// A pull reads the indices given; a push or diff takes those of them the site holds for the box.
+std::vector<int> RunIndices(SiteAction action, const TSiteBox& box, const std::vector<int>& given) {
+    if (action == SiteAction::Pull || given.empty()) return site::SiteRunIndices(box, given);
+    std::vector<int> held;
+    for (const int i : given)
+        if (box.indices.count(i)) held.push_back(i);
+    return held;
+}
+
 }  // namespace
 
 bool ParseSiteWords(const std::vector<std::string>& words,
@@ -126,16 +163,12 @@ bool ParseSiteWords(const std::vector<std::string>& words,
         error = "site takes its ports from the site file, not from --port";
         return false;
     }
-    if (!o.boxes.empty() && o.siteAction != SiteAction::Push) {
-        error = "--box belongs to site push";
-        return false;
-    }
     if (o.backupFirst && o.siteAction != SiteAction::Push) {
         error = "--backup-first belongs to site push";
         return false;
     }
-    if (!indexTexts.empty() && o.siteAction != SiteAction::Pull) {
-        error = "--index belongs to site pull";
+    if (!indexTexts.empty() && o.siteAction == SiteAction::Check) {
+        error = "--index belongs to site pull, push and diff";
         return false;
     }
     for (const std::string& t : indexTexts) {
@@ -161,17 +194,18 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
                              err);
     }
     std::vector<const TSiteBox*> chosen;
-    for (const std::string& name : o.boxes) {
-        const TSiteBox* box = FindSiteBox(site, name);
-        if (!box)
-            return ReportFailure(kExitUsage, "the site has no box " + JsonQuoted(name), o.json, out,
-                                 err);
-        if (std::find(chosen.begin(), chosen.end(), box) == chosen.end()) chosen.push_back(box);
-    }
-    if (o.boxes.empty())
-        for (const TSiteBox& b : site.boxes) chosen.push_back(&b);
+    if (std::string error; !ChooseBoxes(site, o, chosen, error))
+        return ReportFailure(kExitUsage, error, o.json, out, err);
     // What the file holds is the file's fault, as for every other refusal of it.
-    if (chosen.empty()) return ReportFailure(kExitFile, o.file + " holds no box", o.json, out, err);
+    if (chosen.empty() && site.boxes.empty())
+        return ReportFailure(kExitFile, o.file + " holds no box", o.json, out, err);
+    // A host without boxes has nothing to do; a run of a whole fleet asks every host alike.
+    if (chosen.empty()) {
+        std::fprintf(err, "trevok-cli: no box of %s hangs on host %s; nothing to do\n",
+                     o.file.c_str(), JsonQuoted(o.host).c_str());
+        std::fflush(err);
+        return kExitDone;
+    }
 
     if (const std::string problem = site::SitePortProblem(chosen); !problem.empty())
         return ReportFailure(kExitFile, o.file + ":" + problem + "; no box was touched", o.json,
@@ -214,7 +248,7 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
                     std::fflush(boxErr);
                 };
             const TSiteBoxOutcome r =
-                site::RunSiteBox(o.siteAction, box, site::SiteRunIndices(box, o.indices),
+                site::RunSiteBox(o.siteAction, box, RunIndices(o.siteAction, box, o.indices),
                                  o.backupFirst, links, progress, trace);
             if (!o.json)
                 for (const TSiteDifference& d : r.differences)

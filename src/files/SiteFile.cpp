@@ -102,6 +102,11 @@ TSiteBox CheckBox(const TChecker& c, const TJsonValue& b, int number) {
     if (box.port.empty()) c.Fail(port, named + " has an empty port");
     if (const std::string fault = PortNameFault(box.port); !fault.empty())
         c.Fail(port, named + ": " + fault);
+    if (const TJsonValue* host = b.Find("host")) {
+        if (host->kind != Kind::String) c.Fail(*host, "\"host\" must be a string");
+        if (host->text.empty()) c.Fail(*host, named + " has an empty host");
+        box.host = host->text;
+    }
     box.model = c.Integer(c.Member(b, "model", Kind::Number, named), "model", 0, kMaxModel);
     box.outputResolution =
         c.Integer(c.Member(b, "outputResolution", Kind::Number, named), "outputResolution", 0,
@@ -155,6 +160,7 @@ TSiteBox CheckBox(const TChecker& c, const TJsonValue& b, int number) {
 void PutBox(const TSiteBox& box, TJsonValue& b) {
     b.Set("name", TJsonValue::String(box.name));
     b.Set("port", TJsonValue::String(box.port));
+    if (!box.host.empty()) b.Set("host", TJsonValue::String(box.host));
     b.Set("model", TJsonValue::Integer(box.model));
     b.Set("outputResolution", TJsonValue::Integer(box.outputResolution));
     TJsonValue* loop = b.Find("loop");
@@ -225,6 +231,13 @@ const TSiteBox* FindSiteBox(const TSite& site, std::string_view name) {
     return nullptr;
 }
 
+std::vector<const TSiteBox*> SiteBoxesOnHost(const TSite& site, std::string_view host) {
+    std::vector<const TSiteBox*> boxes;
+    for (const TSiteBox& b : site.boxes)
+        if (b.host == host) boxes.push_back(&b);
+    return boxes;
+}
+
 TSite ParseSite(std::string_view text, const std::string& source) {
     const TChecker c(source);
     TSite site;
@@ -247,8 +260,10 @@ TSite ParseSite(std::string_view text, const std::string& source) {
         if (!names.emplace(box.name, i).second)
             c.Fail(*b.Find("name"), "the box name " + JsonQuoted(box.name) + " is given twice");
         // "null" and "/dev/null" open one device; which device a link leads to is a question
-        // for the machine the site runs on (SiteDeviceProblem).
-        if (const auto [at, added] = devices.emplace(SerialDevicePath(box.port), i); !added) {
+        // for the machine the site runs on (SiteDeviceProblem). A port is a path on its host.
+        if (const auto [at, added] =
+                devices.emplace(box.host + '\n' + SerialDevicePath(box.port), i);
+            !added) {
             const TSiteBox& earlier = site.boxes[at->second];
             c.Fail(*b.Find("port"),
                    "the port " + box.port +

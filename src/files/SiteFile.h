@@ -35,6 +35,9 @@ struct TSiteBox {
     std::string name;
     std::string port;
     int portLine = 0, portColumn = 0;  // where the file gives the port, for refusals
+    // The machine the box hangs on (an inventory host name); empty: no machine named. Ports
+    // are paths on that machine, so two hosts may each have a /dev/ttyUSB0.
+    std::string host;
     int model = 100;
     int outputResolution = 2;
     std::int32_t loopRange = 0;
@@ -63,6 +66,10 @@ void SetSiteIndexValues(TSiteBox& box, int index, const std::array<std::int32_t,
 
 // The box of that name, or nullptr.
 const TSiteBox* FindSiteBox(const TSite& site, std::string_view name);
+
+// The boxes that name host as theirs, in the file's order.
+[[nodiscard]] std::vector<const TSiteBox*> SiteBoxesOnHost(const TSite& site,
+                                                           std::string_view host);
 
 // Parses and checks a site: the JSON itself, format, names and ports (none empty, none
 // twice), models, resolutions, indices and every value in its range. source names the file

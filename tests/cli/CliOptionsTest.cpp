@@ -104,6 +104,11 @@ TEST(CliOptions, SiteCommandsTakeTheirPortsFromTheFile) {
     EXPECT_EQ(o->boxes, std::vector<std::string>{"left"});
     EXPECT_TRUE(o->backupFirst);
 
+    o = Parse({"site", "diff", "hall.json", "--host=rack1", "--box", "left"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->host, "rack1");
+    EXPECT_EQ(o->boxes, std::vector<std::string>{"left"});
+
     const struct {
         std::vector<std::string> args;
         const char* says;
@@ -113,10 +118,13 @@ TEST(CliOptions, SiteCommandsTakeTheirPortsFromTheFile) {
         {{"site", "diff"}, "site diff needs a site file"},
         {{"site", "diff", "a.json", "b.json"}, "unexpected argument 'b.json'"},
         {{"--port", "sim", "site", "check", "a.json"}, "not from --port"},
-        {{"site", "diff", "a.json", "--box", "left"}, "--box belongs to site push"},
-        {{"--port", "p", "read", "--index", "1", "--box", "left"}, "--box belongs to site push"},
+        {{"--port", "p", "read", "--index", "1", "--box", "left"}, "--box belongs to site"},
+        {{"--port", "p", "identify", "--host", "rack1"}, "--host belongs to site"},
+        {{"site", "diff", "a.json", "--host="}, "--host needs a host name"},
+        {{"site", "diff", "a.json", "--host", "a", "--host", "b"}, "--host is given twice"},
         {{"site", "pull", "a.json", "--backup-first"}, "--backup-first belongs to site push"},
-        {{"site", "push", "a.json", "--index", "1"}, "--index belongs to site pull"},
+        {{"site", "check", "a.json", "--index", "1"},
+         "--index belongs to site pull, push and diff"},
         {{"site", "pull", "a.json", "--index", "11"}, "from 1 to 10, not '11'"},
     };
     for (const auto& c : refused) {

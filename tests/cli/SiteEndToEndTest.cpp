@@ -404,5 +404,69 @@ TEST(CliSite, WhatTheFileHoldsOrIsIsTheFilesFault) {
     EXPECT_NE(r.err.find("; no box was touched"), std::string::npos) << r.err;
 }
 
+TEST(CliSite, HostLimitsEveryCommandToTheBoxesHangingOnIt) {
+    Site site;
+    site.Add("r1a", {"--verbose"});
+    site.Add("r1b", {"--verbose"});
+    site.Add("r2", {"--verbose"});
+    // A box of a third machine: its port is a path there, not here.
+    site.AddEntry("r3", "/dev/serial/by-id/usb-of-another-machine");
+    const std::string file = site.Write();
+    std::string text = ReadFile(file);
+    for (const auto& [box, host] : {std::pair{"r1a", "rack1"}, std::pair{"r1b", "rack1"},
+                                    std::pair{"r2", "rack2"}, std::pair{"r3", "rack3"}}) {
+        const std::string name = std::string("\"name\": \"") + box + "\"";
+        text.replace(text.find(name), name.size(), name + ", \"host\": \"" + host + "\"");
+    }
+    WriteFile(file, text);
+
+    RunResult r = Cli({"site", "pull", file, "--index", "2", "--host", "rack1"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Wrote what 2 of 2 boxes hold"), std::string::npos) << r.out;
+    const std::string pulled = ReadFile(file);
+    EXPECT_EQ(Count(pulled, "\"TLX1\""), 2u) << pulled;
+    EXPECT_EQ(Count(pulled, "\"host\": \"rack"), 4u) << pulled;
+
+    // Check mode of a fleet: a diff, one object per box of the host, with --box on any command.
+    // (--index: of the indices given, those the site holds.)
+    r = Cli({"site", "diff", file, "--json", "--host", "rack1", "--box", "r1b", "--index", "7",
+             "--index", "2"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(Count(r.out, "\n"), 1u) << r.out;
+    EXPECT_NE(r.out.find("\"box\": \"r1b\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"indices\": [2]"), std::string::npos) << r.out;
+
+    r = Cli({"site", "check", file, "--json", "--host", "rack1"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(Count(r.out, "\"asTheSiteSays\": true"), 2u) << r.out;
+
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;
+    } refused[] = {
+        {{"site", "push", file, "--host", "rack1", "--box", "r2"},
+         1,
+         "trevok-cli: the box \"r2\" hangs on host \"rack2\", not on \"rack1\"\n"},
+        {{"site", "push", file, "--host", "rack9"},
+         0,
+         "trevok-cli: no box of " + file + " hangs on host \"rack9\"; nothing to do\n"},
+    };
+    for (const auto& c : refused) {
+        r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        EXPECT_EQ(r.err, c.says);
+        EXPECT_EQ(r.out, "");
+    }
+    // Without --host the site is run whole, and the other machine's port is not here.
+    r = Cli({"site", "check", file});
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("r3: cannot open port"), std::string::npos) << r.err;
+
+    EXPECT_FALSE(SimFrames(site.Sim(0).Stop()).empty());
+    // rack2's box heard only the last check, which asked who it is.
+    EXPECT_EQ(SimFrames(site.Sim(2).Stop()).size(), 2u);
+}
+
 }  // namespace
 }  // namespace trevok::cli::testing

@@ -83,6 +83,50 @@ TEST(PortName, APortListNamesTheLineOfWhatItRefuses) {
     }
 }
 
+TEST(PortName, ANetworkNameIsHostAndPortOfADeviceServerAndNeverAPath) {
+    const struct {
+        std::string name;
+        TNetScheme scheme;
+        std::string hostPort;  // "" when refused
+        std::string why;       // part of the refusal
+    } cases[] = {
+        {"tcp://127.0.0.1:4001", TNetScheme::RawTcp, "127.0.0.1:4001", ""},
+        {"rfc2217://rack-2.venue.lan:7001", TNetScheme::Rfc2217, "rack-2.venue.lan:7001", ""},
+        {"TCP://Box:1", TNetScheme::RawTcp, "Box:1", ""},
+        {"rfc2217://[::1]:65535", TNetScheme::Rfc2217, "[::1]:65535", ""},
+        {"tcp://127.0.0.1", TNetScheme::RawTcp, "", "the port number is missing"},
+        {"tcp://:4001", TNetScheme::RawTcp, "", "the host is missing"},
+        {"tcp://h:0", TNetScheme::RawTcp, "", "not 1 to 65535"},
+        {"tcp://h:65536", TNetScheme::RawTcp, "", "not 1 to 65535"},
+        {"tcp://h:40a1", TNetScheme::RawTcp, "", "not 1 to 65535"},
+        {"tcp://h:4001/", TNetScheme::RawTcp, "", "not 1 to 65535"},
+        {"tcp://::1:4001", TNetScheme::RawTcp, "", "IPv6 address stands in brackets"},
+        {"tcp://[::1:4001", TNetScheme::RawTcp, "", "']' is missing"},
+        {"tcp://a b:1", TNetScheme::RawTcp, "", "no host name has"},
+        {"tcp://u@h:1", TNetScheme::RawTcp, "", "no host name has"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(IsNetworkPortName(c.name));
+        EXPECT_EQ(SerialDevicePath(c.name), c.name);  // never a name under /dev/
+        const auto a = ParseNetworkPortName(c.name);
+        if (c.hostPort.empty()) {
+            ASSERT_FALSE(a) << c.name;
+            EXPECT_NE(a.Error().text.find(c.why), std::string::npos) << a.Error().text;
+            EXPECT_EQ(PortNameFault(c.name), a.Error().text);
+        } else {
+            ASSERT_TRUE(a) << a.Error().text;
+            EXPECT_EQ(a->scheme, c.scheme);
+            EXPECT_EQ(a->HostPort(), c.hostPort);
+            EXPECT_EQ(PortNameFault(c.name), "");
+        }
+    }
+    EXPECT_FALSE(IsNetworkPortName("/dev/ttyUSB0"));
+    EXPECT_FALSE(IsNetworkPortName("tcp:/h:1"));
+    // A device server's port serves one line, whatever the scheme and the case of the host.
+    EXPECT_EQ(DeviceKey("tcp://Rack:4001"), DeviceKey("rfc2217://rack:4001"));
+    EXPECT_NE(DeviceKey("tcp://rack:4001"), DeviceKey("tcp://rack:4002"));
+}
+
 TEST(PortName, ConnectRefusesANameWithAControlByteBeforeThePortSeesIt) {
     DeviceLinkRig r;
     r.connection.selected = std::string(

@@ -56,5 +56,12 @@ module=$(cd "$out/root" && find usr -name trevok-camera.so)
     fail "the V4L2 camera module is not beside the camera module"
 [[ $module =~ ^usr/lib(/[^/]+)?/trevok-align/trevok-camera.so$ ]] ||
     fail "the camera module is not in usr/lib/trevok-align: '$module'"
+# The Ansible collection, where Ansible looks for collections by default.
+collection="$out/root/usr/share/ansible/collections/ansible_collections/trevok/align"
+for f in galaxy.yml meta/runtime.yml plugins/modules/site.py plugins/action/site.py; do
+    [ -s "$collection/$f" ] || fail "the Ansible collection lacks $f"
+done
+[ -z "$(find "$collection" -name __pycache__ -o -path '*/tests/output*')" ] ||
+    fail "the Ansible collection carries compiled or test output files"
 
 [ "$failures" -eq 0 ] && echo "package checks passed" || exit 1

@@ -299,3 +299,45 @@ TEST(SiteFile, TheWallCarriesEachQuadOntoItsPlace) {
     // An index the box does not hold gives places without quads.
     for (const TWallOutput& none : WallOutputs(site, 7)) EXPECT_FALSE(none.quad);
 }
+
+TEST(SiteFile, BoxesNameTheHostTheyHangOn) {
+    TSite written = TwoBoxSite();
+    written.boxes[1].port = written.boxes[0].port;  // each host has its own first adapter
+    written.boxes[0].host = "rack1";
+    written.boxes[1].host = "rack2.example.org";
+    const std::string text = SiteText(written);
+    const TSite site = ParseSite(text);
+    ASSERT_EQ(site.boxes.size(), 2u);
+    EXPECT_EQ(site.boxes[0].host, "rack1");
+    EXPECT_EQ(site.boxes[1].host, "rack2.example.org");
+    EXPECT_EQ(SiteText(site), text);
+    const auto names = [](const std::vector<const TSiteBox*>& boxes) {
+        std::string s;
+        for (const TSiteBox* b : boxes) s += b->name + ";";
+        return s;
+    };
+    EXPECT_EQ(names(SiteBoxesOnHost(site, "rack2.example.org")), "right;");
+    EXPECT_EQ(names(SiteBoxesOnHost(site, "rack2")), "");
+    EXPECT_EQ(names(SiteBoxesOnHost(ParseSite(SiteText(TwoBoxSite())), "")), "left;right;");
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string at;
+        const char* says;
+    };
+    const std::string oneHost = Replaced(text, "rack2.example.org", "rack1");
+    const std::string number = Replaced(text, "\"rack1\"", "7");
+    const std::string empty = Replaced(text, "\"rack1\"", "\"\"");
+    const Case cases[] = {
+        {"one port twice on one host", oneHost, Where(oneHost, "\"/dev", text.find("\"right\"")),
+         "given to \"left\" and \"right\""},
+        {"a host that is no string", number, Where(number, "7,"), "\"host\" must be a string"},
+        {"an empty host", empty, Where(empty, "\"\""), "box \"left\" has an empty host"},
+    };
+    for (const Case& c : cases) {
+        const std::string refusal = Refusal(c.text);
+        EXPECT_EQ(refusal.rfind("hall.json:" + c.at + ": ", 0), 0u) << c.what << ": " << refusal;
+        EXPECT_NE(refusal.find(c.says), std::string::npos) << c.what << ": " << refusal;
+    }
+}

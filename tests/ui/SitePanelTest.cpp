@@ -348,5 +348,62 @@ TEST(SitePanel, TextsFollowTheLanguagePicked) {
     EXPECT_EQ(panel.Button(site::SiteAction::Push).text(), "Push") << "a missing key keeps English";
 }
 
+// A site spread over several machines: the boxes of other hosts are listed greyed and never
+// opened, even where their port names a device that exists here.
+TEST(SitePanel, BoxesOfOtherHostsAreGreyedAndNeverTouched) {
+    qputenv("TREVOK_HOST", "rack1.example.org");
+    TFourBoxes boxes;
+    // rack1 by its short name, no host (this machine), and two boxes of other machines; the
+    // one on rack2 names the port box1 has here, a path on rack2 that clashes with nothing.
+    const char* hosts[] = {"rack1", "", "rack2", "rack3"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        TSiteBox& box = boxes.site.boxes[i];
+        box.host = hosts[i];
+        box.indices = {{4, box.indices.at(1)}};  // an index other than 1
+    }
+    boxes.site.boxes[2].port = boxes.site.boxes[0].port;
+    SaveSiteFile(boxes.path, boxes.site);
+    QTemporaryDir config;
+    TMainFrame frame(config.path().toStdString() + "/");
+    frame.show();
+    const TMainControls& c = FindMainControls(frame.Form1());
+    for (auto* shift : c.shiftModes) shift->setChecked(true);
+    TSitePanel& panel = frame.SiteMenu().Panel();
+    qunsetenv("TREVOK_HOST");
+    ASSERT_TRUE(panel.OpenSite(QString::fromStdString(boxes.path)))
+        << panel.Message().text().toStdString();
+    ASSERT_EQ(panel.Boxes().rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < panel.Boxes().columnCount(); ++column)
+            EXPECT_EQ(panel.Boxes().item(row, column)->flags().testFlag(Qt::ItemIsEnabled), row < 2)
+                << row << " " << column;
+    EXPECT_EQ(Cell(panel, 3, 1).toStdString(), "rack3: " + boxes.site.boxes[3].port);
+
+    ASSERT_TRUE(RunAndWait(panel, site::SiteAction::Diff));
+    EXPECT_EQ(Cell(panel, 0, 2), "answering, as expected");
+    EXPECT_EQ(Cell(panel, 1, 2), "answering, as expected");
+    for (int row : {2, 3}) EXPECT_EQ(Cell(panel, row, 2), "") << row;
+    EXPECT_EQ(boxes.servers[2]->FrameCount(), 0u);
+    EXPECT_EQ(boxes.servers[3]->FrameCount(), 0u);
+    EXPECT_FALSE(panel.Message().text().contains("box3")) << panel.Message().text().toStdString();
+
+    panel.ConnectBox(3);  // a double click on a greyed row
+    EXPECT_FALSE(frame.Form1().Link().IsOpen());
+    panel.ConnectBox(0);
+    ASSERT_TRUE(frame.Form1().Link().IsOpen());
+    EXPECT_EQ(frame.Form1().ConnectedPort().toStdString(), boxes.site.boxes[0].port);
+    EXPECT_EQ(frame.Form1().SelectedIndex(), 4);
+    c.CNTBTN->click();
+
+    // Nothing of the site hangs here: nothing to run.
+    for (TSiteBox& box : boxes.site.boxes) box.host = "rack9";
+    for (std::size_t i = 0; i < 4; ++i)
+        boxes.site.boxes[i].port = boxes.site.boxes[0].port + std::to_string(i);
+    SaveSiteFile(boxes.path, boxes.site);
+    ASSERT_TRUE(panel.OpenSite(QString::fromStdString(boxes.path)));
+    EXPECT_FALSE(panel.Button(site::SiteAction::Check).isEnabled());
+    EXPECT_FALSE(panel.Run(site::SiteAction::Check));
+}
+
 }  // namespace
 }  // namespace trevok::ui::testing

@@ -1,8 +1,9 @@
 #pragma once
-// The Qt pieces a box session runs on: the serial port, the pause between frames, the reply
-// timer and the caller's event loop. The port's and the timer's slots run through the guard.
-#include "device/qt/QtComPort.h"
+// The Qt pieces a box session runs on: the port (a serial device or a device server on the
+// network, by its name), the pause between frames, the reply timer and the caller's event loop.
+// The port's and the timer's slots run through the guard.
 #include "device/qt/QtDeviceSeams.h"
+#include "device/qt/QtPort.h"
 #include "device/qt/SlotGuard.h"
 
 namespace trevok {
@@ -10,7 +11,7 @@ namespace trevok {
 struct TQtLine {
     explicit TQtLine(const TSlotGuard& guard) : port(guard), timer(guard) {}
 
-    TQtComPort port;
+    TQtPort port;
     TSleepPause pause;
     TQtReplyTimer timer;
     TQtEventWait wait;

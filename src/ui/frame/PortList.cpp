@@ -9,6 +9,7 @@
 #include <QSerialPortInfo>
 #include <mutex>
 
+#include "device/PortName.h"
 #include "sim/PtyBoxServer.h"
 
 namespace trevok::ui {
@@ -20,7 +21,10 @@ constexpr int kMissingRole = Qt::UserRole + 1;
 const QString kSimulatorPath = QStringLiteral("sim:");
 const QString kOtherPath = QStringLiteral("other:");
 
+// A device server on the network cannot be looked at without connecting: it is listed as
+// given, and Connect says whether it answers.
 bool Exists(const QString& path) {
+    if (IsNetworkPortName(path.toStdString())) return true;
     struct stat st {};
     return !path.isEmpty() && stat(path.toLocal8Bit().constData(), &st) == 0;
 }

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
+#include <QSysInfo>
 #include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,14 +26,22 @@ enum Column { kBox, kPort, kState, kLastCheck, kProgress, kColumns };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+std::string FirstLabel(const std::string& name) { return name.substr(0, name.find('.')); }
+
 }  // namespace
+
+std::string PanelHost() {
+    const QByteArray named = qgetenv("TREVOK_HOST");
+    return named.isEmpty() ? QSysInfo::machineHostName().toStdString() : named.toStdString();
+}
 
 TSitePanel::TSitePanel(IFeatureHost& host)
     : QWidget(&host.DialogParent(),
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       host_(host),
       links_(site::SerialSiteLinks()),
-      threads_(site::StartQtThread) {
+      threads_(site::StartQtThread),
+      machine_(PanelHost()) {
     setObjectName(QStringLiteral("SitePanel"));
     setFont(host.DialogParent().font());
     auto* layout = new QVBoxLayout(this);
@@ -99,6 +108,12 @@ TSitePanel::TSitePanel(IFeatureHost& host)
 
 TSitePanel::~TSitePanel() { WaitForBoxes(); }
 
+bool TSitePanel::Here(const TSiteBox& box) const {
+    // Inventories name machines short or in full, as the machine may name itself.
+    return box.host.empty() || box.host == machine_ || box.host == FirstLabel(machine_) ||
+           FirstLabel(box.host) == machine_;
+}
+
 QString TSitePanel::Text(TSiteCaption id) const {
     return QString::fromStdU16String(captions_.Text(id));
 }
@@ -139,9 +154,11 @@ QPushButton& TSitePanel::Button(site::SiteAction action) {
 std::optional<TSite> TSitePanel::ReadSite(const QString& path, std::string& problem) const {
     try {
         TSite site = ReadSiteFile(path.toStdString());
-        std::vector<const TSiteBox*> all;
-        for (const TSiteBox& b : site.boxes) all.push_back(&b);
-        problem = site::SitePortProblem(all);
+        // Ports of other machines are paths there: only this machine's may not clash.
+        std::vector<const TSiteBox*> here;
+        for (const TSiteBox& b : site.boxes)
+            if (Here(b)) here.push_back(&b);
+        problem = site::SitePortProblem(here);
         if (problem.empty()) return site;
         problem = path.toStdString() + ":" + problem;  // line:col: ...
     } catch (const std::exception& e) {
@@ -181,7 +198,7 @@ void TSitePanel::TakeSite(TSite site) {
     const auto sameBoxes = [](const TSite& a, const TSite& b) {
         return std::equal(a.boxes.begin(), a.boxes.end(), b.boxes.begin(), b.boxes.end(),
                           [](const TSiteBox& x, const TSiteBox& y) {
-                              return x.name == y.name && x.port == y.port;
+                              return x.name == y.name && x.port == y.port && x.host == y.host;
                           });
     };
     const bool same = sameBoxes(site, site_);
@@ -231,9 +248,16 @@ void TSitePanel::Fill() {
     boxes_->setRowCount(static_cast<int>(site_.boxes.size()));
     for (int row = 0; row < boxes_->rowCount(); ++row) {
         const TSiteBox& box = site_.boxes[static_cast<std::size_t>(row)];
+        const bool here = Here(box);
         SetCell(row, kBox, Q(box.name));
-        SetCell(row, kPort, Q(box.port));
+        SetCell(row, kPort, Q(here ? box.port : box.host + ": " + box.port));
         for (int column : {kState, kLastCheck, kProgress}) SetCell(row, column, QString());
+        // Another machine's box: shown greyed, never selected, opened or run.
+        for (int column = 0; column < kColumns; ++column) {
+            QTableWidgetItem* item = boxes_->item(row, column);
+            item->setFlags(here ? item->flags() | Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                                : item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        }
     }
     boxes_->resizeColumnsToContents();
     ShowWall();
@@ -250,7 +274,8 @@ void TSitePanel::SetCell(int row, int column, const QString& text) {
 }
 
 void TSitePanel::UpdateButtons() {
-    const bool idle = !Running() && !site_.boxes.empty();
+    const bool idle = !Running() && std::any_of(site_.boxes.begin(), site_.boxes.end(),
+                                                [this](const TSiteBox& b) { return Here(b); });
     for (QPushButton* b : {check_, push_, pull_, diff_}) b->setEnabled(idle);
     save_->setEnabled(!Running() && connectedBox_.has_value());
 }
@@ -266,31 +291,41 @@ bool TSitePanel::Run(site::SiteAction action) {
     std::optional<TSite> now = ReadNow();
     if (!now) return false;
     TakeSite(std::move(*now));
-    if (site_.boxes.empty()) return false;
     WaitForBoxes();
     pulled_.clear();
-    runBoxes_ = site_.boxes;
-    for (int row = 0; row < static_cast<int>(runBoxes_.size()); ++row)
+    runBoxes_.clear();
+    runRows_.clear();
+    for (int row = 0; row < static_cast<int>(site_.boxes.size()); ++row) {
+        const TSiteBox& box = site_.boxes[static_cast<std::size_t>(row)];
+        if (!Here(box)) continue;
+        runBoxes_.push_back(box);
+        runRows_.push_back(row);
         SetCell(row, kProgress, QString());
+    }
+    if (runBoxes_.empty()) {
+        UpdateButtons();
+        return false;
+    }
     running_ = static_cast<int>(runBoxes_.size());
     // Each box's thread reads only its own entry of runBoxes_, which stays put until the run
     // has ended.
     threads_.Start(runBoxes_.size(), [this, action](std::size_t i) {
-        const int row = static_cast<int>(i);
+        const int row = runRows_[i];
         const TSiteBox& box = runBoxes_[i];
         const auto progress = [this, row](const std::string& line) {
             mailbox_.Post([this, row, text = Q(line)] { SetCell(row, kProgress, text); });
         };
         const site::TSiteBoxOutcome r =
             site::RunSiteBox(action, box, site::SiteRunIndices(box, {}), false, links_, progress);
-        mailbox_.Post([this, row, action, r] { BoxDone(row, action, r); });
+        mailbox_.Post([this, i, action, r] { BoxDone(static_cast<int>(i), action, r); });
     });
     UpdateButtons();
     return true;
 }
 
-void TSitePanel::BoxDone(int row, site::SiteAction action, const site::TSiteBoxOutcome& r) {
-    const TSiteBox& box = runBoxes_[static_cast<std::size_t>(row)];
+void TSitePanel::BoxDone(int run, site::SiteAction action, const site::TSiteBoxOutcome& r) {
+    const TSiteBox& box = runBoxes_[static_cast<std::size_t>(run)];
+    const int row = runRows_[static_cast<std::size_t>(run)];
     if (!r.identity) {
         SetCell(row, kState, Text(TSiteCaption::NotAnswering).arg(Q(r.error)));
     } else if (r.identityMatches) {
@@ -386,6 +421,7 @@ void TSitePanel::ConnectBox(int row) {
         return;
     }
     const TSiteBox box = *found;
+    if (!Here(box)) return;                     // another machine's port
     if (!host_.ConnectTo(Q(box.port))) return;  // the window says why
     connectedBox_ = box.name;
     LoadIndexIntoWindow(box);

@@ -5,6 +5,7 @@
 // box's index in the site file. The panel opens the boxes itself, one thread each, never
 // through the window's connection. Every command reads the file as it is then: the file may be
 // edited by hand, by a pull of its repository or by trevok-cli while the panel is open.
+// Boxes the file hangs on another machine (their "host") are listed greyed and never opened.
 #include <QLabel>
 #include <QObject>
 #include <QPushButton>
@@ -45,6 +46,8 @@ public:
     // The window's values into the site, as the connected box's selected index.
     bool SaveSite();
     void ApplyCaptions();
+    // Whether the box hangs on this machine: it names no host, or this one (PanelHost).
+    bool Here(const TSiteBox& box) const;
 
     QTableWidget& Boxes() { return *boxes_; }
     QLabel& Message() { return *message_; }
@@ -69,7 +72,7 @@ private:
     void LoadIndexIntoWindow(const TSiteBox& box);
     void Fill();
     void SetCell(int row, int column, const QString& text);
-    void BoxDone(int row, site::SiteAction action, const site::TSiteBoxOutcome& outcome);
+    void BoxDone(int run, site::SiteAction action, const site::TSiteBoxOutcome& outcome);
     void AllDone(site::SiteAction action);
     void WaitForBoxes();
     void UpdateButtons();
@@ -92,13 +95,19 @@ private:
     site::TSiteLinkFactory links_;
     site::TBoxThreads threads_;
     int running_ = 0;
+    std::string machine_;             // this machine, as site files name it (PanelHost)
     std::vector<TSiteBox> runBoxes_;  // the boxes of the run, as the file had them at its start
+    std::vector<int> runRows_;        // the row of each
     site::TPulledValues pulled_;
     std::optional<std::string> connectedBox_;  // the box the window was connected to from here
     // What the last runs found the boxes to hold (their indices) and to be.
     std::map<std::string, std::map<int, std::array<std::int32_t, kSiteIndexFieldCount>>> held_;
     std::map<std::string, TWallMark> marks_;
 };
+
+// This machine's name for the site's "host" members: $TREVOK_HOST where set (an inventory
+// name that is not the machine's), else the machine's host name.
+std::string PanelHost();
 
 // The File menu's Open Site... item and the panel it opens.
 class TSiteMenu : public QObject, public IWindowFeature {

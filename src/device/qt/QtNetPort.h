@@ -1,0 +1,72 @@
+#pragma once
+// IComPort over a TCP connection to a serial device server (raw, or telnet with the COM port
+// option): the line's bytes pass through TNetLineCodec, so the link sees the box's replies
+// alone. Opening connects (given up after kNetConnectTimeoutMs), sets the line where the server
+// speaks the COM port option and turns a busy server away; a connection that closes or resets
+// later is a lost line, told as for a pulled adapter. Slots run through the guard it was given.
+#include <QTcpSocket>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/DeviceSeams.h"
+#include "device/NetLineCodec.h"
+#include "device/qt/SlotGuard.h"
+
+namespace trevok {
+
+class TQtNetPort final : public INotifyingComPort {
+public:
+    static constexpr int kWriteTimeoutMs = 1000;
+
+    explicit TQtNetPort(TSlotGuard guard = TSlotGuard());
+    ~TQtNetPort() override;
+    TQtNetPort(const TQtNetPort&) = delete;
+    TQtNetPort& operator=(const TQtNetPort&) = delete;
+
+    bool IsOpen() const override { return open_; }
+    // name: "tcp://HOST:PORT" or "rfc2217://HOST:PORT"; throws PortError.
+    void Open(const std::string& name) override;
+    void Close() override;
+    void ClearBuffers() override;
+    // Returns once the frame is handed to the system's socket.
+    void Write(const TCommandFrame& frame) override;
+    std::size_t BytesWaiting() override;
+    std::size_t Read(std::uint8_t* dst, std::size_t maxBytes) override;
+
+    // As TQtComPort's: bytes of the box have arrived (not while Write runs; announced after).
+    void SetReceivedHandler(std::function<void()> handler) override {
+        received_ = std::move(handler);
+    }
+    // As TQtComPort's: told once per loss while the port still counts as open, closed after.
+    void SetLostHandler(std::function<void(const std::string&)> handler) override {
+        lost_ = std::move(handler);
+    }
+
+private:
+    void Negotiate(TNetScheme scheme);
+    // Takes what the socket holds through the codec; sends what the server is owed.
+    void Pump();
+    void SendToServer(const std::vector<std::uint8_t>& bytes);
+    void OnReadyRead();
+    void OnGone();
+    void ReportLost(const std::string& text);
+    void AnnounceLater();
+
+    TSlotGuard guard_;
+    std::unique_ptr<QTcpSocket> socket_;
+    std::unique_ptr<TNetLineCodec> codec_;
+    std::string hostPort_;
+    std::vector<std::uint8_t> data_;  // the box's bytes not yet read
+    std::function<void()> received_;
+    std::function<void(const std::string&)> lost_;
+    bool open_ = false;
+    bool opening_ = false;
+    bool inWrite_ = false;
+    bool receivedDuringWrite_ = false;
+    bool lineLost_ = false;
+    unsigned generation_ = 0;  // counts opens and closes, so a late report cannot hit a new line
+};
+
+}  // namespace trevok
