@@ -48,10 +48,10 @@ std::vector<TSeenMarker> Seen(const std::vector<TFoundMarker>& found) {
     return out;
 }
 
-TMarkerFinder Finder(std::optional<TPictureSize> pattern) {
-    if (!pattern) return TMarkerFinder();
+TMarkerFinder Finder(std::optional<TPictureSize> pattern, int boxes) {
+    if (!pattern) return TMarkerFinder(0.3, boxes);
     const TPatternLayout layout = PatternLayout(cv::Size(pattern->width, pattern->height));
-    return TMarkerFinder(static_cast<double>(layout.inset) / layout.side);
+    return TMarkerFinder(static_cast<double>(layout.inset) / layout.side, boxes);
 }
 
 // One of the room's sources, seen from outside.
@@ -142,8 +142,8 @@ private:
 
 class TCameraModule final : public ICameraModule {
 public:
-    TGreyPicture TestPattern(TPictureSize size) const override {
-        return ToGrey(MakeTestPattern(cv::Size(size.width, size.height)));
+    TGreyPicture TestPattern(TPictureSize size, int box) const override {
+        return ToGrey(MakeTestPattern(cv::Size(size.width, size.height), box));
     }
     bool EncodePicture(const TGreyPicture& picture, const std::string& format,
                        std::string& bytes) const override {
@@ -171,13 +171,16 @@ public:
         return std::make_unique<TWallCamera>(std::move(wall), std::move(live));
     }
     std::vector<TSeenMarker> FindMarkers(const TGreyPicture& picture,
-                                         std::optional<TPictureSize> pattern) const override {
-        return Seen(Finder(pattern).Find(ToMat(picture)));
+                                         std::optional<TPictureSize> pattern,
+                                         int boxes) const override {
+        return Seen(Finder(pattern, boxes).Find(ToMat(picture)));
     }
     std::unique_ptr<align::IMarkerCamera> MarkerCamera(IPictureSource& source,
                                                        std::optional<TPictureSize> pattern,
-                                                       TPictureObserver observer) override {
-        return std::make_unique<TMarkerCameraFace>(source, Finder(pattern), std::move(observer));
+                                                       TPictureObserver observer,
+                                                       int boxes) override {
+        return std::make_unique<TMarkerCameraFace>(source, Finder(pattern, boxes),
+                                                   std::move(observer));
     }
 };
 
@@ -186,10 +189,10 @@ public:
 }  // namespace trevok::camera
 
 extern "C" __attribute__((visibility("default"))) trevok::camera::ICameraModule*
-trevok_camera_module_v1() {
+trevok_camera_module_v2() {
     static trevok::camera::TCameraModule module;
     return &module;
 }
 
-static_assert(std::string_view(TREVOK_CAMERA_MODULE_ENTRY) == "trevok_camera_module_v1",
+static_assert(std::string_view(TREVOK_CAMERA_MODULE_ENTRY) == "trevok_camera_module_v2",
               "the entry point's name and the loader's must be the same");

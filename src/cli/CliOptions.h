@@ -50,6 +50,7 @@ struct CliOptions {
     SiteAction siteAction{};
     std::vector<std::string> boxes;  // site: --box NAME, every one given
     std::vector<int> indices;        // site pull: --index N, every one given
+    std::string site;                // pattern --site SITE.json --box NAME: that box's pattern
 };
 
 // Parses argv[1..]; on a usage error returns nothing and puts a one-line reason in error.
