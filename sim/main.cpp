@@ -85,6 +85,8 @@ Site (every box of a site file at once, for aligning a whole wall):
                      sees every placed output of the site (the site's wall),
                      each box showing its own pattern; --wall-seed places the
                      displays and the camera
+  --wall-margin F    share of each display's place its raster reaches beyond
+                     every side of it (default 0.1)
   --fault-box NAME   the faults above hit only that box of the site
 
   --verbose          print every frame received on standard error
@@ -112,6 +114,7 @@ struct SimOptions {
     trevok::sim::TWallOptions wall;
     int fps = 15;
     std::string site, faultBox;
+    double margin = 0.10;
     std::vector<std::string> given;  // every option given, for those a site decides
 };
 
@@ -133,6 +136,7 @@ const FractionOption kFractionOptions[] = {
     {"--vignetting", [](SimOptions& o, double v) { o.wall.vignetting = std::min(v, 1.0); }},
     {"--noise", [](SimOptions& o, double v) { o.wall.noise = v; }},
     {"--lens", [](SimOptions& o, double v) { o.wall.lens = v; }},
+    {"--wall-margin", [](SimOptions& o, double v) { o.margin = std::min(v, 1.0); }},
 };
 
 // The options that take a number of 0 or more, and where it goes.
@@ -221,7 +225,8 @@ int ParseOptions(int argc, char** argv, SimOptions& o) {
         option->set(o, n);
     }
     for (const std::string& given : o.given) {
-        if (o.site.empty() && given == "--fault-box") return Usage("--fault-box belongs to --site");
+        if (o.site.empty() && (given == "--fault-box" || given == "--wall-margin"))
+            return Usage(given + " belongs to --site");
         if (!o.site.empty() &&
             (given == "--link" || given == "--source-image" || given == "--output-mode" ||
              given == "--model" || given == "--wall-outputs"))
@@ -294,7 +299,7 @@ int ServeSite(const SimOptions& o, sigset_t& stopSignals) {
     if (!o.cameraOut.empty()) {
         try {
             module = &camera::CameraModule();
-            wall = module->MakeSiteWall(site, o.wall);
+            wall = module->MakeSiteWall(site, o.wall, o.margin);
         } catch (const std::exception& e) {
             std::cerr << "trevok-box-sim: " << e.what() << "\n";
             return 1;

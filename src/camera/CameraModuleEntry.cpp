@@ -2,6 +2,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string_view>
 
+#include "EmulatedSiteWall.h"
 #include "EmulatedWall.h"
 #include "camera/CameraModule.h"
 #include "camera/MarkerCamera.h"
@@ -100,9 +101,23 @@ private:
     sim::EmulatedWall wall_;
 };
 
-class TWallCamera final : public IPictureSource {
+class TSiteWallFace final : public ISiteWall {
 public:
-    TWallCamera(std::unique_ptr<IEmulatedWall> wall, std::function<sim::TWallValues()> live)
+    TSiteWallFace(const TSite& site, const sim::TWallOptions& options, double margin)
+        : wall_(sim::MakeSiteWall(site, options, margin)) {}
+    TGreyPicture Next(const std::vector<sim::TWallValues>& values) override {
+        return ToGrey(wall_.Next(values));
+    }
+
+private:
+    sim::EmulatedWall wall_;
+};
+
+// A wall as a camera: each picture asked for is rendered from what `live` gives.
+template <class Wall, class Values>
+class TLiveWallCamera final : public IPictureSource {
+public:
+    TLiveWallCamera(std::unique_ptr<Wall> wall, std::function<Values()> live)
         : wall_(std::move(wall)), live_(std::move(live)) {}
     std::optional<TGreyPicture> NextPicture(int) override {
         latest_ = wall_->Next(live_());
@@ -114,8 +129,8 @@ public:
     }
 
 private:
-    std::unique_ptr<IEmulatedWall> wall_;
-    std::function<sim::TWallValues()> live_;
+    std::unique_ptr<Wall> wall_;
+    std::function<Values()> live_;
     TGreyPicture latest_;
 };
 
@@ -168,7 +183,18 @@ public:
     }
     std::unique_ptr<IPictureSource> WallCamera(std::unique_ptr<IEmulatedWall> wall,
                                                std::function<sim::TWallValues()> live) override {
-        return std::make_unique<TWallCamera>(std::move(wall), std::move(live));
+        return std::make_unique<TLiveWallCamera<IEmulatedWall, sim::TWallValues>>(std::move(wall),
+                                                                                  std::move(live));
+    }
+    std::unique_ptr<ISiteWall> MakeSiteWall(const TSite& site, const sim::TWallOptions& options,
+                                            double margin) override {
+        return std::make_unique<TSiteWallFace>(site, options, margin);
+    }
+    std::unique_ptr<IPictureSource> SiteWallCamera(
+        std::unique_ptr<ISiteWall> wall,
+        std::function<std::vector<sim::TWallValues>()> live) override {
+        return std::make_unique<TLiveWallCamera<ISiteWall, std::vector<sim::TWallValues>>>(
+            std::move(wall), std::move(live));
     }
     std::vector<TSeenMarker> FindMarkers(const TGreyPicture& picture,
                                          std::optional<TPictureSize> pattern,
