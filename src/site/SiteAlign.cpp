@@ -262,7 +262,8 @@ TWallAlignOutcome RunWallAlign(const TWallAlignRequest& request, const TWallAlig
         align::TWallBoxPlan p;
         p.box = w->position;
         p.name = w->box->name;
-        const TResolution r = w->identity->Resolution;
+        const TResolution r =
+            ResolutionForNumber(w->identity->OutputMode.value_or(w->box->outputResolution));
         p.width = r.width;
         p.height = r.height;
         for (const auto& [o, place] : w->box->wall) {
