@@ -268,9 +268,8 @@ TWallResult TWallAlignment::Run(const std::vector<TWallBoxPlan>& plans,
             TWallBoxOutcome b;
             b.box = p.box;
             b.values = values[p.box];
-            b.end = status == AlignStatus::Stopped       ? TWallBoxEnd::Stopped
-                    : status == AlignStatus::Unreachable ? TWallBoxEnd::Unreachable
-                                                         : TWallBoxEnd::Failed;
+            // Nothing of it moved, or what moved is back.
+            b.end = TWallBoxEnd::Stopped;
             if (const auto f = failed.find(p.box); f != failed.end()) {
                 b.end = TWallBoxEnd::Failed;
                 b.message = f->second;
@@ -307,11 +306,18 @@ TWallResult TWallAlignment::Run(const std::vector<TWallBoxPlan>& plans,
         if (!seen) return finish(AlignStatus::CameraFailed, kNoPictures);
         baseline = *seen;
         std::string missing;
+        // A box whose markers are nowhere while another's show more often than it has
+        // outputs: two boxes show one pattern.
+        const bool oneUnseen = std::any_of(plans.begin(), plans.end(), [&](const TWallBoxPlan& p) {
+            return count(baseline, p.box, Corner::TopLeft) +
+                       count(baseline, p.box, Corner::TopRight) ==
+                   0;
+        });
         for (const TWallBoxPlan& p : plans) {
             const int want = static_cast<int>(p.wall.size());
             for (Corner c : {Corner::TopLeft, Corner::TopRight}) {
                 const int n = count(baseline, p.box, c);
-                if (n > 4)
+                if (n > 4 || (n > want && oneUnseen))
                     return finish(AlignStatus::CameraFailed,
                                   "The markers of box " + Quoted(p.name) + " are seen " +
                                       std::to_string(n) +
