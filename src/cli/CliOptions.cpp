@@ -70,6 +70,8 @@ const OptionEntry kOptions[] = {
          g.options.portsFrom = v;
          return error.empty();
      }},
+    {"--save", nullptr, nullptr,
+     [](Gathered& g, const std::string&, std::string&) { return g.options.save = true; }},
     {"--backup-first", nullptr, nullptr,
      [](Gathered& g, const std::string&, std::string&) { return g.options.backupFirst = true; }},
     {"--index", nullptr, "--index needs a value",
@@ -307,7 +309,12 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         error = "align needs --camera SOURCE and --targets FILE.json";
         return std::nullopt;
     }
-    if (!aligning && (!o.camera.empty() || !o.targets.empty() || !o.outputs.empty())) {
+    if (o.save && !o.siteAlign) {
+        error = "--save belongs to site align";
+        return std::nullopt;
+    }
+    if (!aligning &&
+        ((!o.camera.empty() && !o.siteAlign) || !o.targets.empty() || !o.outputs.empty())) {
         error = "--camera, --targets and --outputs belong to align";
         return std::nullopt;
     }
@@ -348,6 +355,9 @@ const char* UsageText() {
            "  site check|push|pull|diff SITE.json  every box of a site file at once (no --port;\n"
            "                                  push [--box NAME]... [--backup-first],\n"
            "                                  pull [--index N]...; see man trevok-cli)\n"
+           "  site align SITE.json --index N [--camera SOURCE] [--box NAME]... [--save]\n"
+           "                                  every corner of the site's wall onto its place,\n"
+           "                                  all boxes at once, seen by one camera\n"
            "\n"
            "Options:\n"
            "  --port PATH   serial device of the box; 'sim' runs the emulated box in-process;\n"
@@ -363,7 +373,8 @@ const char* UsageText() {
            "Exit status: 0 done, 1 usage, 2 port cannot be opened or was lost,\n"
            "3 the box did not answer in time, 4 a file cannot be read or written,\n"
            "5 verify found differences, 6 the camera or the markers failed (align),\n"
-           "7 a target cannot be reached (align). With several ports, the highest of the\n"
+           "7 a target cannot be reached (align, site align). With several ports, the highest of "
+           "the\n"
            "boxes' statuses.\n";
 }
 

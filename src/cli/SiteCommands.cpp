@@ -8,6 +8,7 @@
 #include "cli/CliSession.h"
 #include "cli/FleetRun.h"
 #include "cli/OperationFailure.h"
+#include "cli/SiteAlignCommand.h"
 #include "files/AtomicFile.h"
 #include "site/SiteBoxRun.h"
 #include "site/qt/QtSiteSeams.h"
@@ -103,12 +104,14 @@ std::string DoneText(SiteAction action, const TSiteBoxOutcome& r) {
 bool ParseSiteWords(const std::vector<std::string>& words,
                     const std::vector<std::string>& indexTexts, CliOptions& o, std::string& error) {
     o.command = Command::Site;
+    if (words.size() > 1 && words[1] == "align")
+        return ParseSiteAlignWords(words, indexTexts, o, error);
     const TActionWord* action = nullptr;
     if (words.size() > 1)
         for (const TActionWord& w : kActions)
             if (words[1] == w.word) action = &w;
     if (!action) {
-        error = "site needs check, push, pull or diff";
+        error = "site needs check, push, pull, diff or align";
         return false;
     }
     o.siteAction = action->action;
@@ -153,6 +156,7 @@ bool ParseSiteWords(const std::vector<std::string>& words,
 }
 
 int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
+    if (o.siteAlign) return RunSiteAlign(o, out, err);
     TSite site;
     try {
         site = ReadSiteFile(o.file);

@@ -65,7 +65,7 @@ struct TSiteCamera {
 struct TSite {
     std::string name;
     std::vector<TSiteBox> boxes;
-    std::optional<TSiteCamera> camera;
+    std::optional<TSiteCamera> camera = std::nullopt;
     // The file as read; written back with the values above put in place.
     TJsonValue document = TJsonValue::Object();
 };

@@ -90,6 +90,8 @@ enum class TWallAlignStatus {
     Unreachable,   // a target lies beyond a field's range (named before anything moved)
     BoxesFailed,   // some box failed (named); the others finished
     Stopped,       // stopped; every box is back on its start values
+    Refused,       // nothing ran: a box the site lacks or cannot show, a camera member that
+                   // fixes no view, two boxes on one port
 };
 
 struct TWallBoxResult {
