@@ -94,8 +94,7 @@ TEST(WallAlign, RefusesWhatItCannotRunAndDrawsTheLayoutThroughTheClickedCorners)
     ASSERT_TRUE(saved.camera);
     ASSERT_TRUE(saved.camera->wallCorners);
     EXPECT_DOUBLE_EQ((*saved.camera->wallCorners)[2].cameraX, 1060);
-    EXPECT_DOUBLE_EQ((*saved.camera->wallCorners)[2].wallX, 3840);
-    EXPECT_DOUBLE_EQ((*saved.camera->wallCorners)[2].wallY, 2160);
+    EXPECT_DOUBLE_EQ((*saved.camera->wallCorners)[2].cameraY, 590);
     EXPECT_NE(ReadAll(QString::fromStdString(path)).indexOf("kept as it is"), -1);
     // Opened again, the dialog starts from the file's corners.
     TWallAlignDialog again(host, nullptr);
@@ -111,6 +110,20 @@ public:
         : site_(ReadSiteFile(sitePath)), boxes_(site_, {}, {}) {
         if (const TStatus started = boxes_.Start(); !started)
             throw std::runtime_error(started.Error().text);
+        // Every picture a little inside its place (the raster overshoots the place by a tenth
+        // on every side), in the index shown at start and the one the run moves: where an
+        // installer leaves them before the camera takes over.
+        for (std::size_t k = 0; k < boxes_.Count(); ++k)
+            boxes_.Server(k).WithBox([](sim::BoxEmulator& box) {
+                for (int index : {0, 2})
+                    for (int o = 0; o < 4; ++o) {
+                        box.SetValue(index, sim::CornerSlot(o, 'X'), 200);
+                        box.SetValue(index, sim::CornerSlot(o, 'Y'), 120);
+                        box.SetValue(index, sim::CornerSlot(o, 'U'), 1720);
+                        box.SetValue(index, sim::CornerSlot(o, 'V'), 120);
+                    }
+                return 0;
+            });
         options_.camera = {1280, 720};
         file_ = std::make_unique<sim::TSiteWallFile>(sim::MakeSiteWall(site_, options_, 0.10),
                                                      picture, [this] { return boxes_.Live(); });
