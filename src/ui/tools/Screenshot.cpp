@@ -149,7 +149,7 @@ int WallScreenshot(const char* out) {
             return 0;
         });
     sim::TWallOptions options;
-    options.camera = {1280, 720};
+    options.camera = {1920, 1080};  // four displays across want more than 1280 pixels
     const sim::TSiteWallFile camera(sim::MakeSiteWall(site, options, 0.10), picture,
                                     [&] { return boxes.Live(); });
     if (!tools::RunUntil([&] { return QFile::exists(QString::fromStdString(picture)); }, 10000)) {
