@@ -85,6 +85,11 @@ const OptionEntry kOptions[] = {
          g.options.boxes.push_back(v);
          return true;
      }},
+    {"--site", nullptr, "--site needs a site file",
+     [](Gathered& g, const std::string& v, std::string&) {
+         g.options.site = v;
+         return true;
+     }},
     {"--output", "-o", "-o needs a file name",
      [](Gathered& g, const std::string& v, std::string&) {
          g.outFile = v;
@@ -281,7 +286,16 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         }
         o.file = *g.outFile;
     }
-    if (!o.boxes.empty() && o.command != Command::Site) {
+    if (o.command == Command::Pattern && (!o.site.empty() || !o.boxes.empty()) &&
+        (o.site.empty() || o.boxes.size() != 1)) {
+        error = "pattern takes --site SITE.json with one --box NAME";
+        return std::nullopt;
+    }
+    if (!o.site.empty() && o.command != Command::Pattern) {
+        error = "--site belongs to pattern";
+        return std::nullopt;
+    }
+    if (!o.boxes.empty() && o.command != Command::Site && o.command != Command::Pattern) {
         error = "--box belongs to site push";
         return std::nullopt;
     }
@@ -331,7 +345,8 @@ const char* UsageText() {
            "  restore DIR                     the index files present in DIR back to the box,\n"
            "                                  each read back and compared after writing\n"
            "  pattern FILE.png [--size WxH]   the camera alignment's test pattern (default\n"
-           "                                  1920x1080), for a media player to show\n"
+           "                                  1920x1080), for a media player to show;\n"
+           "          [--site SITE.json --box NAME]  that box's pattern, markers of its own\n"
            "  align --index N --camera SOURCE --targets FILE.json [--outputs 1,2,3,4]\n"
            "        [--size WxH] [-o FILE.qlx]\n"
            "                                  move the corners of index N in real time until\n"

@@ -50,6 +50,7 @@ struct CliOptions {
     SiteAction siteAction{};
     std::vector<std::string> boxes;  // site: --box NAME, every one given
     std::vector<int> indices;        // site pull: --index N, every one given
+    std::string site;                // pattern --site SITE.json --box NAME: that box's pattern
     bool siteAlign = false;          // site align
     bool save = false;               // site align --save
 };
