@@ -138,6 +138,7 @@ TEST(SiteAlignEndToEnd, ATargetOutOfRangeIsNamedBeforeAnythingMoves) {
     o.seed = kSeed;
     o.cameraWidth = 1280;
     o.cameraHeight = 720;
+    o.lens = -0.04;  // the emulated wall's own
     const auto seen = sim::TSiteWallGeometry(layout, o).WallCornersSeen();
     std::ostringstream camera;
     camera << ", \"camera\": {\"wallCorners\": [[" << seen[0].x - 200 << ", " << seen[0].y << "], ["
