@@ -17,9 +17,10 @@ std::optional<THomography> THomography::Inverse() const {
         m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
         m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
     const double det = m[0] * adj[0] + m[1] * adj[3] + m[2] * adj[6];
-    double scale = 0;
-    for (double v : m) scale = std::max(scale, std::abs(v));
-    if (!std::isfinite(det) || std::abs(det) <= 1e-12 * scale * scale * scale) return std::nullopt;
+    // Singular when the rows are (nearly) dependent, however large a shift they hold.
+    const auto norm = [&](std::size_t r) { return std::hypot(m[r], m[r + 1], m[r + 2]); };
+    const double rows = norm(0) * norm(3) * norm(6);
+    if (!std::isfinite(det) || rows == 0 || std::abs(det) <= 1e-12 * rows) return std::nullopt;
     THomography inv;
     for (std::size_t i = 0; i < 9; ++i) inv.h[i] = adj[i] / det;
     return inv;
@@ -39,8 +40,8 @@ THomography THomography::After(const THomography& first) const {
 
 namespace {
 
-// Moves the points' centre to the origin and their mean distance to sqrt(2): the fit is then
-// as well conditioned for camera pixels as for wall units.
+// Moves the points' centre to the origin and scales each axis to a spread of one: the fit is
+// then as well conditioned for camera pixels as for a wall eight times wider than high.
 THomography Normaliser(const std::vector<TPoint>& pts) {
     double cx = 0, cy = 0;
     for (const TPoint& p : pts) {
@@ -49,11 +50,14 @@ THomography Normaliser(const std::vector<TPoint>& pts) {
     }
     cx /= double(pts.size());
     cy /= double(pts.size());
-    double d = 0;
-    for (const TPoint& p : pts) d += std::hypot(p.x - cx, p.y - cy);
-    d /= double(pts.size());
-    const double s = d > 0 ? std::sqrt(2.0) / d : 1;
-    return THomography{{s, 0, -s * cx, 0, s, -s * cy, 0, 0, 1}};
+    double vx = 0, vy = 0;
+    for (const TPoint& p : pts) {
+        vx += (p.x - cx) * (p.x - cx);
+        vy += (p.y - cy) * (p.y - cy);
+    }
+    const double sx = vx > 0 ? std::sqrt(double(pts.size()) / vx) : 1;
+    const double sy = vy > 0 ? std::sqrt(double(pts.size()) / vy) : 1;
+    return THomography{{sx, 0, -sx * cx, 0, sy, -sy * cy, 0, 0, 1}};
 }
 
 // Eigenvalues and eigenvectors of a symmetric 9 x 9 matrix (cyclic Jacobi); the vectors are

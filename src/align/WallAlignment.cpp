@@ -25,9 +25,11 @@ double MaxAbs(const TPoint& p) { return std::max(std::abs(p.x), std::abs(p.y)); 
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// The corners of every box moving in step. Each loop runs on a thread of its own and blocks in
-// NextFrame; once every loop still running waits there, the moves they made go out together
-// and one picture is taken for all of them.
+// The corners of every box moving in rounds. Each loop runs on a thread of its own and blocks
+// in NextFrame. A loop that has moved waits there for the round; the others, still measuring,
+// get pictures of a wall that stands still. Once every loop still running has moved (or
+// ended), the round's moves go out together, each box on its own line, and every picture
+// after them serves every loop.
 class TLockstep {
 public:
     TLockstep(IMarkerCamera& camera, IWallBoxes& boxes, const TAlignOptions& options,
@@ -48,6 +50,8 @@ public:
         double radius = 200;
         // Guarded by the lockstep's mutex.
         bool waiting = false, done = false;
+        bool moved = false;  // moved since its last picture: waits for the round
+        bool fresh = false;  // a picture was handed to it
         std::optional<TCameraFrame> delivered;
         std::optional<TStepReport> last;
         TAlignResult result;
@@ -59,7 +63,7 @@ public:
             const auto& r = ls->ranges_.at(box);
             return IsXField(f) ? r.first : r.second;
         }
-        void Move(Field f, std::int32_t v) override { ls->Move(box, f, v); }
+        void Move(Field f, std::int32_t v) override { ls->Move(*this, f, v); }
         void OnStep(const TStepReport& r) override {
             const std::lock_guard<std::mutex> lock(ls->m_);
             last = r;
@@ -95,13 +99,17 @@ public:
         int rounds = 0;
         for (;;) {
             std::map<int, TMoves> moves;
+            bool round = false;
             {
                 std::unique_lock<std::mutex> lock(m_);
                 coordinator_.wait(lock, [&] { return waiting_ == alive_; });
                 if (alive_ == 0) break;
-                moves.swap(pending_);
+                // A round once no loop is left measuring.
+                round = std::none_of(channels_.begin(), channels_.end(),
+                                     [](const auto& ch) { return ch->waiting && !ch->moved; });
+                if (round) moves.swap(pending_);
             }
-            if (observer_ && observer_->StopRequested()) {
+            if (round && observer_ && observer_->StopRequested()) {
                 const std::lock_guard<std::mutex> lock(m_);
                 stop_ = true;
             }
@@ -121,12 +129,14 @@ public:
             if (!moves.empty() && observer_) observer_->OnRound(++rounds, Progress());
             const std::lock_guard<std::mutex> lock(m_);
             for (auto& ch : channels_) {
-                if (!ch->waiting) continue;
+                if (!ch->waiting || (ch->moved && !round)) continue;
                 ch->delivered =
                     frame ? std::optional<TCameraFrame>(View(*frame, *ch)) : std::nullopt;
+                ch->moved = false;
+                ch->fresh = true;
+                ch->waiting = false;
+                --waiting_;
             }
-            waiting_ = 0;
-            ++serial_;
             channels_wake_.notify_all();
         }
         for (std::thread& t : threads) t.join();
@@ -145,21 +155,21 @@ private:
     std::optional<TCameraFrame> Wait(TChannel& ch) {
         std::unique_lock<std::mutex> lock(m_);
         ch.waiting = true;
+        ch.fresh = false;
         ++waiting_;
         coordinator_.notify_all();
-        const std::uint64_t serial = serial_;
-        channels_wake_.wait(lock, [&] { return serial_ != serial; });
-        ch.waiting = false;
+        channels_wake_.wait(lock, [&] { return ch.fresh; });
         return std::move(ch.delivered);
     }
     std::int32_t Value(int box, Field f) {
         const std::lock_guard<std::mutex> lock(m_);
         return values_.at(box).at(f);
     }
-    void Move(int box, Field f, std::int32_t v) {
+    void Move(TChannel& ch, Field f, std::int32_t v) {
         const std::lock_guard<std::mutex> lock(m_);
-        values_[box][f] = v;
-        pending_[box].push_back({f, v});
+        values_[ch.box][f] = v;
+        pending_[ch.box].push_back({f, v});
+        ch.moved = true;
     }
     bool Stopping(int box) {
         const std::lock_guard<std::mutex> lock(m_);
@@ -211,7 +221,6 @@ private:
     std::mutex m_;
     std::condition_variable coordinator_, channels_wake_;
     int alive_ = 0, waiting_ = 0;
-    std::uint64_t serial_ = 0;
     std::map<int, TMoves> pending_;
     bool stop_ = false;
     std::map<int, std::string> boxFailed_;
@@ -561,7 +570,10 @@ TWallResult TWallAlignment::Run(const std::vector<TWallBoxPlan>& plans,
                     b.message += std::string(b.message.empty() ? "" : "; ") + "output " +
                                  std::to_string(ch->output) + " " + CornerName(ch->corner) + ": " +
                                  ch->result.message;
-                } else if (s != AlignStatus::Done && b.end == TWallBoxEnd::Done) {
+                } else if ((s != AlignStatus::Done ||
+                            std::any_of(ch->result.corners.begin(), ch->result.corners.end(),
+                                        [](const TCornerResult& c) { return !c.converged; })) &&
+                           b.end == TWallBoxEnd::Done) {
                     b.end = TWallBoxEnd::NotSharp;
                     b.message = "output " + std::to_string(ch->output) + " " +
                                 CornerName(ch->corner) + ": " + ch->result.Outcome();

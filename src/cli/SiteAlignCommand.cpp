@@ -120,8 +120,14 @@ int WallAlignExitStatus(const site::TWallAlignOutcome& r) {
     int worst = kExitDone;
     for (const site::TWallBoxResult& b : r.boxes)
         if (b.state == site::TWallBoxState::Failed) worst = std::max(worst, BoxExit(b.kind));
-    for (const site::TWallCornerResult& c : r.corners)
-        if (!c.converged) worst = std::max(worst, kExitCamera);
+    // A failed box says its own status; the corners of the others say whether they got there.
+    for (const site::TWallCornerResult& c : r.corners) {
+        const auto box =
+            std::find_if(r.boxes.begin(), r.boxes.end(),
+                         [&](const site::TWallBoxResult& b) { return b.name == c.box; });
+        const bool failed = box != r.boxes.end() && box->state == site::TWallBoxState::Failed;
+        if (!c.converged && !failed) worst = std::max(worst, kExitCamera);
+    }
     return worst == kExitDone ? kExitCamera : worst;
 }
 

@@ -25,11 +25,19 @@ namespace trevok::site {
 // Boxes one camera run can tell apart by their markers.
 inline constexpr int kMaxCameraBoxes = 25;
 
+// The loop's options for a wall: a camera that sees a whole wall sees each picture several
+// times smaller than one box's camera does, so each measurement joins more pictures.
+[[nodiscard]] inline align::TAlignOptions WallAlignOptions() {
+    align::TAlignOptions o;
+    o.averageFrames = 9;
+    return o;
+}
+
 struct TWallAlignRequest {
     TSite site;                      // as read just now
     int index = 1;                   // the memory index (1 to 10) every move addresses
     std::vector<std::string> boxes;  // the boxes to align, by name; empty: every box
-    align::TAlignOptions options;    // the loop's own (probe step, settle, ...)
+    align::TAlignOptions options = WallAlignOptions();  // the loop's own (probe step, settle, ...)
 };
 
 // How the run reaches the boxes and the camera. The camera's sightings carry the box by its

@@ -52,9 +52,12 @@ TEST(SiteAlignCommand, ExitStatusIsTheCamerasTheRangesOrTheWorstBoxs) {
         site::TWallAlignOutcome r;
         r.status = s;
         r.boxes = std::move(boxes);
-        site::TWallCornerResult c;
-        c.converged = allWithin;
-        r.corners.push_back(c);
+        for (const auto& b : r.boxes) {
+            site::TWallCornerResult c;
+            c.box = b.name;
+            c.converged = allWithin && b.state != TWallBoxState::Failed;
+            r.corners.push_back(c);
+        }
         return WallAlignExitStatus(r);
     };
     const site::TWallBoxResult done{"a", TWallBoxState::Done, site::TSiteKind::Done, "", {}};

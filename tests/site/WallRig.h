@@ -90,8 +90,10 @@ struct WallRig {
             PutIntoBox(rig->box, kIndex, v);
             rig->box.SetModel(box.model);
             rig->box.SetOutputMode(box.outputResolution);
-            // Shift mode on in the box's setting: the run must not couple the corners.
-            rig->setting.ShiftMode.fill(true);
+            // Shift mode on in the link's setting, over the values the box holds (as a window
+            // that read the box has them): the run's moves must not couple the corners.
+            PutBackValues(rig->setting, v);
+            for (int o = 1; o <= 4; ++o) rig->editors.ShiftModeClick(o, true);
             rigs[box.port] = std::move(rig);
             site.boxes.push_back(box);
         }
