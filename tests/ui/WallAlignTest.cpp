@@ -16,7 +16,10 @@
 #include "UiTestSupport.h"
 #include "files/JsonText.h"
 #include "ui/camera/CameraView.h"
+#include "ui/classic/MainWindow.h"
+#include "ui/classic/MainWindowLayout.h"
 #include "ui/classic/OutputColours.h"
+#include "ui/frame/MainFrame.h"
 #include "ui/site/SitePanel.h"
 #include "ui/site/WallAlignDialog.h"
 
@@ -212,6 +215,30 @@ TEST(WallAlign, ThePanelOffersAlignWallOnItsSite) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->Progress().rowCount(), 2);
     dialog->close();
+}
+
+TEST(WallAlign, TextsFollowTheLanguagePicked) {
+    QTemporaryDir config;
+    WriteAll(config.path() + "/UI.INI",
+             "[English]\n[Deutsch]\nStr300=&Wand ausrichten...\nStr310=&Ausrichten\n");
+    QTemporaryDir dir;
+    const std::string path = WriteTwoBoxSite(dir);
+    TMainFrame frame(config.path().toStdString() + "/");
+    TSitePanel& panel = frame.SiteMenu().Panel();
+    ASSERT_TRUE(panel.OpenSite(QString::fromStdString(path)));
+    TWallAlignDialog& dialog = panel.AlignWall();
+    auto* align = dialog.findChild<QPushButton*>("WallAlign");
+    ASSERT_NE(align, nullptr);
+    EXPECT_EQ(align->text(), "&Align");
+    const TMainControls& c = FindMainControls(frame.Form1());
+    const int deutsch = c.UIComboBox->findText("Deutsch");
+    c.UIComboBox->setCurrentIndex(deutsch);
+    emit c.UIComboBox->activated(deutsch);
+    EXPECT_EQ(panel.AlignWallButton().text(), "&Wand ausrichten...");
+    EXPECT_EQ(align->text(), "&Ausrichten");
+    EXPECT_EQ(dialog.findChild<QPushButton*>("WallStop")->text(), "S&top")
+        << "a missing key keeps English";
+    dialog.close();
 }
 
 }  // namespace
