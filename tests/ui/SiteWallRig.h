@@ -11,6 +11,7 @@
 #include "SiteBoxes.h"
 #include "UiTestSupport.h"
 #include "files/SiteFile.h"
+#include "ui/site/WallAlignDialog.h"
 
 namespace trevok::ui::testing {
 
@@ -76,5 +77,29 @@ private:
     sim::TWallOptions options_;
     std::unique_ptr<sim::TSiteWallFile> file_;
 };
+
+// The two-box site in a folder of its own, its emulated wall running, its first picture
+// written.
+struct TSiteWallScene {
+    QTemporaryDir dir;
+    std::string path = WriteTwoBoxSite(dir);
+    std::string picture = dir.path().toStdString() + "/camera.pgm";
+    TEmulatedSiteWall wall{path, picture};
+    bool ready = WaitUntil([&] { return QFile::exists(QString::fromStdString(picture)); });
+};
+
+// Opens the wall's camera in the dialog, clicks the wall's corners where the camera sees them
+// and starts Align; true once every box of the run has said what it does.
+inline bool StartOnTheWall(TWallAlignDialog& dialog, const TEmulatedSiteWall& wall,
+                           const std::string& picture) {
+    if (!dialog.OpenCamera(QString::fromStdString("file:" + picture))) return false;
+    const auto corners = wall.Corners();
+    for (int i = 0; i < 4; ++i) dialog.SetWallCorner(i, corners[static_cast<std::size_t>(i)]);
+    return dialog.Align() && WaitUntil([&] {
+               for (int row = 0; row < dialog.Progress().rowCount(); ++row)
+                   if (dialog.Progress().item(row, 1)->text().isEmpty()) return false;
+               return true;
+           });
+}
 
 }  // namespace trevok::ui::testing

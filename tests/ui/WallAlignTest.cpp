@@ -86,11 +86,10 @@ TEST(WallAlign, RefusesWhatItCannotRunAndDrawsTheLayoutThroughTheClickedCorners)
 }
 
 TEST(WallAlign, StopsAndPutsEveryBoxBackThenAlignsTheEmulatedSiteWall) {
-    QTemporaryDir dir;
-    const std::string path = WriteTwoBoxSite(dir);
-    const std::string picture = dir.path().toStdString() + "/camera.pgm";
-    TEmulatedSiteWall wall(path, picture);
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(QString::fromStdString(picture)); }));
+    TSiteWallScene scene;
+    ASSERT_TRUE(scene.ready);
+    const std::string &path = scene.path, &picture = scene.picture;
+    TEmulatedSiteWall& wall = scene.wall;
     const std::vector<sim::TWallValues> start = wall.Boxes().Live();
 
     FakeFeatureHost host;
@@ -98,17 +97,8 @@ TEST(WallAlign, StopsAndPutsEveryBoxBackThenAlignsTheEmulatedSiteWall) {
     TWallAlignDialog dialog(host, nullptr);
     dialog.SetSite(QString::fromStdString(path));
     dialog.show();
-    ASSERT_TRUE(dialog.OpenCamera(QString::fromStdString("file:" + picture)))
-        << dialog.Status().toStdString();
-    const auto corners = wall.Corners();
-    for (int i = 0; i < 4; ++i) dialog.SetWallCorner(i, corners[static_cast<std::size_t>(i)]);
-
     // Esc once the boxes are under way: every box back on its start values.
-    ASSERT_TRUE(dialog.Align()) << dialog.Outcome().toStdString();
-    ASSERT_TRUE(WaitUntil([&] {
-        return !dialog.Progress().item(0, 1)->text().isEmpty() &&
-               !dialog.Progress().item(1, 1)->text().isEmpty();
-    }));
+    ASSERT_TRUE(StartOnTheWall(dialog, wall, picture)) << dialog.Outcome().toStdString();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }, 60000));
     ASSERT_TRUE(dialog.LastOutcome());

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTableWidget>
 
 #include "SiteWallRig.h"
@@ -23,22 +22,14 @@ bool Press(const char* keys) {
 }
 
 TEST(WallAlignUnderWM, EscapeStopsTheRunThenClosesTheDialog) {
-    if (!gSkipReason.empty()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << gSkipReason;
-        GTEST_SKIP() << gSkipReason;
-    }
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << "no xdotool";
-        GTEST_SKIP() << "no xdotool";
-    }
-    QTemporaryDir dir;
-    const std::string path = WriteTwoBoxSite(dir);
-    const std::string picture = dir.path().toStdString() + "/camera.pgm";
-    TEmulatedSiteWall wall(path, picture);
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(QString::fromStdString(picture)); }));
+    TREVOK_NEEDS_KEY_PRESSES();
+    TSiteWallScene scene;
+    ASSERT_TRUE(scene.ready);
+    const std::string &path = scene.path, &picture = scene.picture;
+    TEmulatedSiteWall& wall = scene.wall;
     const std::vector<sim::TWallValues> start = wall.Boxes().Live();
 
-    TMainFrame frame(dir.path().toStdString() + "/");
+    TMainFrame frame(scene.dir.path().toStdString() + "/");
     frame.show();
     ASSERT_TRUE(WaitUntil([&] { return frame.isActiveWindow(); }));
     frame.SiteMenu().ShowPanel();
@@ -47,14 +38,7 @@ TEST(WallAlignUnderWM, EscapeStopsTheRunThenClosesTheDialog) {
     TWallAlignDialog& dialog = panel.AlignWall();
     ASSERT_TRUE(WaitUntil([&] { return dialog.isActiveWindow(); }))
         << "the window manager did not give the dialog the keyboard";
-    ASSERT_TRUE(dialog.OpenCamera(QString::fromStdString("file:" + picture)));
-    const auto corners = wall.Corners();
-    for (int i = 0; i < 4; ++i) dialog.SetWallCorner(i, corners[static_cast<std::size_t>(i)]);
-    ASSERT_TRUE(dialog.Align()) << dialog.Outcome().toStdString();
-    ASSERT_TRUE(WaitUntil([&] {
-        return !dialog.Progress().item(0, 1)->text().isEmpty() &&
-               !dialog.Progress().item(1, 1)->text().isEmpty();
-    }));
+    ASSERT_TRUE(StartOnTheWall(dialog, wall, picture)) << dialog.Outcome().toStdString();
     ASSERT_TRUE(Press("Escape"));
     ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }, 60000));
     EXPECT_EQ(dialog.Outcome(), "Stopped: every box is back on its start values.");
