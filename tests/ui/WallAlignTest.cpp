@@ -140,6 +140,18 @@ TEST(WallAlign, ThePanelOffersAlignWallOnItsSite) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->Progress().rowCount(), 2);
+    // Both would open the boxes: while the panel checks them, Align waits.
+    ASSERT_TRUE(panel.Run(site::SiteAction::Check));
+    ASSERT_TRUE(panel.Running());
+    EXPECT_FALSE(dialog->Align());
+    EXPECT_EQ(dialog->Outcome(),
+              "The site panel is running a command on the boxes: wait for it to end.");
+    EXPECT_TRUE(WaitUntil([&] { return !panel.Running(); }, 30000));
+    // Reopened on the same site, what was clicked stays.
+    dialog->SetWallCorner(0, {10, 20});
+    dialog->close();
+    panel.AlignWall();
+    EXPECT_EQ(dialog->View().Points().size(), 1u);
     dialog->close();
 }
 

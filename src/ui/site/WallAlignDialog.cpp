@@ -249,6 +249,7 @@ void TWallAlignDialog::Refresh() {
 
 void TWallAlignDialog::SetWallCorner(int corner, align::TPoint at) {
     corners_.at(static_cast<std::size_t>(corner)) = at;
+    targets_.clear();  // the layout follows the new corners, not the last run's targets
     ShowLayout();
 }
 
@@ -315,6 +316,10 @@ bool TWallAlignDialog::Align() {
         Say(captions_.Text(TWallCaption::CloseConnectionFirst));
         return false;
     }
+    if (busy_ && busy_()) {
+        Say(captions_.Text(TWallCaption::PanelBusy));
+        return false;
+    }
     std::optional<TSite> site = ReadSite();
     if (!site) return false;
     FillBoxes();
@@ -345,6 +350,7 @@ bool TWallAlignDialog::Align() {
     site::TWallAlignRequest request;
     request.site = *site;
     request.index = host_.SelectedIndex();
+    ApplyCaptions();  // the title names the index the run moves
     const int boxes = std::clamp(static_cast<int>(site->boxes.size()), 1, site::kMaxCameraBoxes);
     markers_ = camera::CameraModule().MarkerCamera(
         *source_, std::nullopt,
