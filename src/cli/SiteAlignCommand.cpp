@@ -73,7 +73,10 @@ public:
         if (!json_) {
             Put(TerminalText(p.box) + ": round " + std::to_string(p.round) + ": " +
                 std::to_string(p.cornersLeft) + " of " + std::to_string(p.corners) +
-                " corners to go, worst " + Fixed(p.worstUnits) + " units\n");
+                " corners to go" +
+                (std::isfinite(p.worstUnits) ? ", worst " + Fixed(p.worstUnits) + " units"
+                                             : std::string(", probing")) +
+                "\n");
             return;
         }
         if (p.round != round_) Flush();
@@ -200,8 +203,11 @@ int RunSiteAlign(const CliOptions& o, std::FILE* out, std::FILE* err) {
     try {
         camera::ICameraModule& module = camera::CameraModule();
         pictures = camera::OpenFrameSource(module, source);
-        markers = module.MarkerCamera(*pictures,
-                                      camera::TPictureSize{o.patternWidth, o.patternHeight}, {});
+        // Every box of the site has markers of its own; one camera tells the first 25 apart.
+        const int boxes =
+            std::min(static_cast<int>(site.boxes.size()), static_cast<int>(site::kMaxCameraBoxes));
+        markers = module.MarkerCamera(
+            *pictures, camera::TPictureSize{o.patternWidth, o.patternHeight}, {}, boxes);
     } catch (const std::invalid_argument& e) {
         return ReportFailure(kExitUsage, e.what(), o.json, out, err);
     } catch (const std::exception& e) {
