@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "JsonLines.h"
 #include "ProcessRunner.h"
 #include "SiteWallGeometry.h"
 #include "files/SiteFile.h"
@@ -79,13 +80,6 @@ private:
     TempDir dir_;
     std::unique_ptr<SimProcess> sim_;
 };
-
-QJsonObject LastJson(const std::string& out) {
-    const auto end = out.find_last_not_of('\n');
-    const auto start = out.rfind('\n', end);
-    const std::string line = out.substr(start == std::string::npos ? 0 : start + 1);
-    return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-}
 
 TEST(SiteAlignEndToEnd, EveryCornerOfTwoBoxesEndsOnItsPlaceAndSaveWritesTheIndex) {
     SiteWall wall({{"upper"}, {"lower"}});
