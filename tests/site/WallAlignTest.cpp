@@ -190,6 +190,23 @@ TEST(SiteWallRun, ABoxThatStopsAnsweringIsNamed) {
     EXPECT_EQ(BoxResult(out, "b").state, TWallBoxState::Done);
 }
 
+TEST(SiteWallRun, ABoxThatNeverAnswersIsNamedAndNothingElseWaitsForIt) {
+    WallRig wall(2, 2, 8);
+    wall.UseWallCorners();
+    wall.Rig(1).port.silentAfter = 0;
+    const TFieldValues before = BoxValues(wall.Rig(1).box, kIndex);
+    WallCamera camera(wall);
+    const TWallAlignOutcome out = Align(wall, camera);
+    EXPECT_EQ(out.status, TWallAlignStatus::BoxesFailed) << out.message;
+    EXPECT_EQ(BoxResult(out, "a").state, TWallBoxState::Done);
+    const TWallBoxResult& b = BoxResult(out, "b");
+    EXPECT_EQ(b.state, TWallBoxState::Failed);
+    EXPECT_EQ(b.kind, TSiteKind::NoAnswer);
+    EXPECT_NE(out.message.find("box \"b\": no answer"), std::string::npos) << out.message;
+    EXPECT_EQ(BoxValues(wall.Rig(1).box, kIndex), before);
+    EXPECT_EQ(wall.Rig(1).port.framesWritten, 0);
+}
+
 TEST(SiteWallRun, MarkersShownTwiceOrNotSeenStopTheRunNamingTheBox) {
     struct Case {
         std::map<int, int> showsAs;
