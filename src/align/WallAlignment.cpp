@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -197,12 +198,17 @@ private:
             TWallBoxRound& r = rounds[ch->box];
             r.box = ch->box;
             ++r.corners;
-            const double off = ch->last ? MaxAbs(ch->last->errorUnits) : 0;
+            // Nothing measured yet (still probing): no error to say.
+            const double off =
+                ch->last ? MaxAbs(ch->last->errorUnits) : std::numeric_limits<double>::quiet_NaN();
             const bool there =
                 ch->done ? ch->result.corners.size() == 1 && ch->result.corners[0].converged
                          : ch->last && off < 0.5;
             if (!there) ++r.cornersLeft;
-            if (std::isfinite(off)) r.worstUnits = std::max(r.worstUnits, off);
+            if (std::isfinite(off))
+                r.worstUnits = std::isfinite(r.worstUnits) ? std::max(r.worstUnits, off) : off;
+            else if (r.corners == 1)
+                r.worstUnits = off;
         }
         std::vector<TWallBoxRound> out;
         for (const auto& entry : rounds)

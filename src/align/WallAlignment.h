@@ -48,7 +48,7 @@ struct TWallTarget {
 struct TWallBoxRound {
     int box = 0;
     int corners = 0, cornersLeft = 0;
-    double worstUnits = 0;
+    double worstUnits = 0;  // not a number while nothing was measured yet
 };
 
 enum class TWallBoxEnd { Done, NotSharp, Failed, Unreachable, Stopped };

@@ -11,9 +11,7 @@
 
 namespace trevok::cli {
 
-namespace {
-
-std::string Fixed(double v, int decimals = 2) {
+std::string Fixed(double v, int decimals) {
     if (!std::isfinite(v)) return "null";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
@@ -27,6 +25,8 @@ TJsonValue FixedNumber(double v) {
     n.text = Fixed(v);
     return n;
 }
+
+namespace {
 
 TJsonValue Pair(const align::TPoint& p) {
     TJsonValue pair = TJsonValue::Array();

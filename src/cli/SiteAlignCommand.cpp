@@ -17,20 +17,6 @@ namespace trevok::cli {
 
 namespace {
 
-std::string Fixed(double v) {
-    if (!std::isfinite(v)) return "-";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
-
-TJsonValue Number(double v) {
-    if (!std::isfinite(v)) return TJsonValue{};
-    TJsonValue n = TJsonValue::Make(TJsonValue::Kind::Number);
-    n.text = Fixed(v);
-    return n;
-}
-
 int BoxExit(site::TSiteKind kind) {
     switch (kind) {
         case site::TSiteKind::Done: return kExitCamera;  // failed on what the camera saw
@@ -73,7 +59,10 @@ public:
         if (!json_) {
             Put(TerminalText(p.box) + ": round " + std::to_string(p.round) + ": " +
                 std::to_string(p.cornersLeft) + " of " + std::to_string(p.corners) +
-                " corners to go, worst " + Fixed(p.worstUnits) + " units\n");
+                " corners to go" +
+                (std::isfinite(p.worstUnits) ? ", worst " + Fixed(p.worstUnits) + " units"
+                                             : std::string(", probing")) +
+                "\n");
             return;
         }
         if (p.round != round_) Flush();
@@ -82,7 +71,7 @@ public:
         b.Set("box", TJsonValue::String(p.box));
         b.Set("corners", TJsonValue::Integer(p.corners));
         b.Set("cornersLeft", TJsonValue::Integer(p.cornersLeft));
-        b.Set("worstUnits", Number(p.worstUnits));
+        b.Set("worstUnits", FixedNumber(p.worstUnits));
     }
     void Flush() {
         if (!json_ || boxes_.items.empty()) return;
@@ -131,24 +120,8 @@ int WallAlignExitStatus(const site::TWallAlignOutcome& r) {
     return worst == kExitDone ? kExitCamera : worst;
 }
 
-bool ParseSiteAlignWords(const std::vector<std::string>& words,
-                         const std::vector<std::string>& indexTexts, CliOptions& o,
-                         std::string& error) {
-    o.command = Command::Site;
-    o.siteAlign = true;
-    if (words.size() < 3) {
-        error = "site align needs a site file";
-        return false;
-    }
-    if (words.size() > 3) {
-        error = "unexpected argument '" + words[3] + "'";
-        return false;
-    }
-    o.file = words[2];
-    if (!o.ports.empty() || !o.portsFrom.empty()) {
-        error = "site takes its ports from the site file, not from --port";
-        return false;
-    }
+bool ParseSiteAlignOptions(const std::vector<std::string>& indexTexts, CliOptions& o,
+                           std::string& error) {
     if (o.backupFirst) {
         error = "--backup-first belongs to site push";
         return false;
@@ -168,18 +141,7 @@ bool ParseSiteAlignWords(const std::vector<std::string>& words,
     return true;
 }
 
-int RunSiteAlign(const CliOptions& o, std::FILE* out, std::FILE* err) {
-    TSite site;
-    try {
-        site = ReadSiteFile(o.file);
-    } catch (const std::exception& e) {
-        return ReportFailure(kExitFile, std::string(e.what()) + "; no box was touched", o.json, out,
-                             err);
-    }
-    for (const std::string& name : o.boxes)
-        if (!FindSiteBox(site, name))
-            return ReportFailure(kExitUsage, "the site has no box " + JsonQuoted(name), o.json, out,
-                                 err);
+int RunSiteAlign(const CliOptions& o, const TSite& site, std::FILE* out, std::FILE* err) {
     const std::string source = !o.camera.empty() ? o.camera
                                : site.camera     ? site.camera->source
                                                  : std::string();
@@ -200,8 +162,11 @@ int RunSiteAlign(const CliOptions& o, std::FILE* out, std::FILE* err) {
     try {
         camera::ICameraModule& module = camera::CameraModule();
         pictures = camera::OpenFrameSource(module, source);
-        markers = module.MarkerCamera(*pictures,
-                                      camera::TPictureSize{o.patternWidth, o.patternHeight}, {});
+        // Every box of the site has markers of its own; one camera tells the first 25 apart.
+        const int boxes =
+            std::min(static_cast<int>(site.boxes.size()), static_cast<int>(site::kMaxCameraBoxes));
+        markers = module.MarkerCamera(
+            *pictures, camera::TPictureSize{o.patternWidth, o.patternHeight}, {}, boxes);
     } catch (const std::invalid_argument& e) {
         return ReportFailure(kExitUsage, e.what(), o.json, out, err);
     } catch (const std::exception& e) {
@@ -244,7 +209,8 @@ int RunSiteAlign(const CliOptions& o, std::FILE* out, std::FILE* err) {
                 aligned[b.name][o.index] = *b.values;
         if (!aligned.empty()) {
             try {
-                site::SavePulledValues(o.file, site, aligned);
+                TSite merged = site;
+                site::SavePulledValues(o.file, merged, aligned);
                 saved = static_cast<int>(aligned.size());
             } catch (const std::exception& e) {
                 saveError = e.what();
@@ -267,8 +233,8 @@ int RunSiteAlign(const CliOptions& o, std::FILE* out, std::FILE* err) {
             one.Set("x", TJsonValue::Integer(c.x));
             one.Set("y", TJsonValue::Integer(c.y));
             TJsonValue& e = one.Set("errorUnits", TJsonValue::Array());
-            e.Push(Number(c.errorUnits.x));
-            e.Push(Number(c.errorUnits.y));
+            e.Push(FixedNumber(c.errorUnits.x));
+            e.Push(FixedNumber(c.errorUnits.y));
             one.Set("within", TJsonValue::Bool(c.converged));
         }
         TJsonValue& boxes = j.Set("boxes", TJsonValue::Array());

@@ -10,13 +10,14 @@
 
 namespace trevok::cli {
 
-// The words after "site align" and the --index given; false with a one-line reason in error.
-bool ParseSiteAlignWords(const std::vector<std::string>& words,
-                         const std::vector<std::string>& indexTexts, CliOptions& options,
-                         std::string& error);
+// What site align takes beyond the words every site command takes (ParseSiteWords): one
+// --index; false with a one-line reason in error.
+bool ParseSiteAlignOptions(const std::vector<std::string>& indexTexts, CliOptions& options,
+                           std::string& error);
 
-// Runs the wall (a QCoreApplication must exist); returns the exit status.
-int RunSiteAlign(const CliOptions& options, std::FILE* out, std::FILE* err);
+// Runs the wall of the site as read and checked by RunSiteCommand (a QCoreApplication must
+// exist); returns the exit status.
+int RunSiteAlign(const CliOptions& options, const TSite& site, std::FILE* out, std::FILE* err);
 
 // The exit status of a run: 0 every corner within half a unit, 6 camera and markers, 7 a
 // target out of range, else the highest of the boxes' (a box that failed on the camera: 6).

@@ -104,18 +104,17 @@ std::string DoneText(SiteAction action, const TSiteBoxOutcome& r) {
 bool ParseSiteWords(const std::vector<std::string>& words,
                     const std::vector<std::string>& indexTexts, CliOptions& o, std::string& error) {
     o.command = Command::Site;
-    if (words.size() > 1 && words[1] == "align")
-        return ParseSiteAlignWords(words, indexTexts, o, error);
     const TActionWord* action = nullptr;
     if (words.size() > 1)
         for (const TActionWord& w : kActions)
             if (words[1] == w.word) action = &w;
-    if (!action) {
+    o.siteAlign = words.size() > 1 && words[1] == "align";
+    if (!action && !o.siteAlign) {
         error = "site needs check, push, pull, diff or align";
         return false;
     }
-    o.siteAction = action->action;
-    const std::string what = std::string("site ") + action->word;
+    if (action) o.siteAction = action->action;
+    const std::string what = std::string("site ") + (action ? action->word : "align");
     if (words.size() < 3) {
         error = what + " needs a site file";
         return false;
@@ -129,6 +128,7 @@ bool ParseSiteWords(const std::vector<std::string>& words,
         error = "site takes its ports from the site file, not from --port";
         return false;
     }
+    if (o.siteAlign) return ParseSiteAlignOptions(indexTexts, o, error);
     if (!o.boxes.empty() && o.siteAction != SiteAction::Push) {
         error = "--box belongs to site push";
         return false;
@@ -156,7 +156,6 @@ bool ParseSiteWords(const std::vector<std::string>& words,
 }
 
 int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
-    if (o.siteAlign) return RunSiteAlign(o, out, err);
     TSite site;
     try {
         site = ReadSiteFile(o.file);
@@ -176,6 +175,7 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
         for (const TSiteBox& b : site.boxes) chosen.push_back(&b);
     // What the file holds is the file's fault, as for every other refusal of it.
     if (chosen.empty()) return ReportFailure(kExitFile, o.file + " holds no box", o.json, out, err);
+    if (o.siteAlign) return RunSiteAlign(o, site, out, err);
 
     if (const std::string problem = site::SitePortProblem(chosen); !problem.empty())
         return ReportFailure(kExitFile, o.file + ":" + problem + "; no box was touched", o.json,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "JsonLines.h"
 #include "ProcessRunner.h"
 #include "SiteWallGeometry.h"
 #include "files/SiteFile.h"
@@ -39,7 +40,7 @@ std::string SiteText(const TempDir& dir, const std::vector<TBox>& boxes, bool pl
         const int nominal[] = {160, 90, 1760, 90};
         for (int o = 1; o <= 4; ++o)
             for (int k = 0; k < 4; ++k) s << "\"" << names[k] << o << "\": " << nominal[k] << ", ";
-        s << "\"WRH\": 0, \"WRV\": 0, \"WPH\": 0, \"WPV\": 0}}";
+        s << "\"WRH\": 100, \"WRV\": 100, \"WPH\": 50, \"WPV\": 50}}";
         if (boxes[b].placed || placeAll)
             s << ", \"wall\": {\"1\": [0, " << b * 1080 << ", 1920, 1080], \"2\": [1920, "
               << b * 1080 << ", 1920, 1080]}";
@@ -80,13 +81,6 @@ private:
     std::unique_ptr<SimProcess> sim_;
 };
 
-QJsonObject LastJson(const std::string& out) {
-    const auto end = out.find_last_not_of('\n');
-    const auto start = out.rfind('\n', end);
-    const std::string line = out.substr(start == std::string::npos ? 0 : start + 1);
-    return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-}
-
 TEST(SiteAlignEndToEnd, EveryCornerOfTwoBoxesEndsOnItsPlaceAndSaveWritesTheIndex) {
     SiteWall wall({{"upper"}, {"lower"}});
     ASSERT_TRUE(wall.Started());
@@ -114,7 +108,7 @@ TEST(SiteAlignEndToEnd, EveryCornerOfTwoBoxesEndsOnItsPlaceAndSaveWritesTheIndex
         const auto& v = box->indices.at(2);
         EXPECT_EQ(v[std::size_t((output - 1) * 4 + (left ? 0 : 2))], o["x"].toInt());
     }
-    EXPECT_EQ(Run(kCli, {"site", "diff", wall.Site()}).exitCode, 0);
+    EXPECT_EQ(cli::testing::Run(kCli, {"site", "diff", wall.Site()}).exitCode, 0);
 }
 
 TEST(SiteAlignEndToEnd, ABoxWhoseLineGoesIsNamedAndTheOtherFinishes) {
@@ -152,7 +146,7 @@ TEST(SiteAlignEndToEnd, ATargetOutOfRangeIsNamedBeforeAnythingMoves) {
     EXPECT_NE(r.err.find("Box \"upper\" output 1's top-left corner cannot reach its target"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(Run(kCli, {"site", "diff", wall.Site()}).exitCode, 0);
+    EXPECT_EQ(cli::testing::Run(kCli, {"site", "diff", wall.Site()}).exitCode, 0);
 }
 
 TEST(SiteAlignEndToEnd, ABoxOutOfViewStopsTheRunNamingIt) {
@@ -162,7 +156,7 @@ TEST(SiteAlignEndToEnd, ABoxOutOfViewStopsTheRunNamingIt) {
     const RunResult r = wall.Align();
     EXPECT_EQ(r.exitCode, 6) << r.err << r.out;
     EXPECT_NE(r.err.find("Markers not found: box \"lower\""), std::string::npos) << r.err;
-    EXPECT_EQ(Run(kCli, {"site", "diff", wall.Site()}).exitCode, 0);
+    EXPECT_EQ(cli::testing::Run(kCli, {"site", "diff", wall.Site()}).exitCode, 0);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(SiteWallGeometry, DisplaysStandSeededOffTheirPlacesAndTheCameraSeesThemBoth
     EXPECT_NEAR(bent.Unlensed(p).x, 100, 1e-6);
 }
 
-TEST(WallAlign, EveryCornerOfEveryBoxEndsOnItsTargetInRoundsOfAllBoxes) {
+TEST(SiteWallRun, EveryCornerOfEveryBoxEndsOnItsTargetInRoundsOfAllBoxes) {
     for (const std::uint64_t seed : {1u, 2u, 3u}) {
         WallRig wall(2, 2, seed);
         wall.UseWallCorners();
@@ -118,7 +118,7 @@ TEST(WallAlign, EveryCornerOfEveryBoxEndsOnItsTargetInRoundsOfAllBoxes) {
     }
 }
 
-TEST(WallAlign, WithoutWallCornersTheRowIsMadeRegularWhereItStands) {
+TEST(SiteWallRun, WithoutWallCornersTheRowIsMadeRegularWhereItStands) {
     WallRig wall(2, 2, 5, 4);  // one row of four outputs
     WallCamera camera(wall);
     const TWallAlignOutcome out = Align(wall, camera);
@@ -137,7 +137,7 @@ TEST(WallAlign, WithoutWallCornersTheRowIsMadeRegularWhereItStands) {
     EXPECT_NEAR(b1.y, a2right.y, 1e-6);
 }
 
-TEST(WallAlign, ATargetOutOfRangeIsNamedBeforeAnyCornerMoves) {
+TEST(SiteWallRun, ATargetOutOfRangeIsNamedBeforeAnyCornerMoves) {
     WallRig wall(2, 2, 1);
     const TFieldValues before = BoxValues(wall.Rig(0).box, kIndex);
     // The wall's top-left corner clicked far to the left: box a's first output cannot follow.
@@ -153,7 +153,7 @@ TEST(WallAlign, ATargetOutOfRangeIsNamedBeforeAnyCornerMoves) {
     EXPECT_EQ(BoxValues(wall.Rig(0).box, kIndex), before);
 }
 
-TEST(WallAlign, ABoxWhoseLineGoesIsNamedAndPutBackWhileTheOthersFinish) {
+TEST(SiteWallRun, ABoxWhoseLineGoesIsNamedAndPutBackWhileTheOthersFinish) {
     WallRig wall(2, 2, 4);
     wall.UseWallCorners();
     OperationRig& lost = wall.Rig(1);
@@ -177,7 +177,7 @@ TEST(WallAlign, ABoxWhoseLineGoesIsNamedAndPutBackWhileTheOthersFinish) {
     }
 }
 
-TEST(WallAlign, ABoxThatStopsAnsweringIsNamed) {
+TEST(SiteWallRun, ABoxThatStopsAnsweringIsNamed) {
     WallRig wall(2, 2, 6);
     wall.UseWallCorners();
     wall.Rig(0).port.silentAfter = 22 + 8 + 40;  // still takes the moves in
@@ -190,7 +190,24 @@ TEST(WallAlign, ABoxThatStopsAnsweringIsNamed) {
     EXPECT_EQ(BoxResult(out, "b").state, TWallBoxState::Done);
 }
 
-TEST(WallAlign, MarkersShownTwiceOrNotSeenStopTheRunNamingTheBox) {
+TEST(SiteWallRun, ABoxThatNeverAnswersIsNamedAndNothingElseWaitsForIt) {
+    WallRig wall(2, 2, 8);
+    wall.UseWallCorners();
+    wall.Rig(1).port.silentAfter = 0;
+    const TFieldValues before = BoxValues(wall.Rig(1).box, kIndex);
+    WallCamera camera(wall);
+    const TWallAlignOutcome out = Align(wall, camera);
+    EXPECT_EQ(out.status, TWallAlignStatus::BoxesFailed) << out.message;
+    EXPECT_EQ(BoxResult(out, "a").state, TWallBoxState::Done);
+    const TWallBoxResult& b = BoxResult(out, "b");
+    EXPECT_EQ(b.state, TWallBoxState::Failed);
+    EXPECT_EQ(b.kind, TSiteKind::NoAnswer);
+    EXPECT_NE(out.message.find("box \"b\": no answer"), std::string::npos) << out.message;
+    EXPECT_EQ(BoxValues(wall.Rig(1).box, kIndex), before);
+    EXPECT_EQ(wall.Rig(1).port.framesWritten, 0);
+}
+
+TEST(SiteWallRun, MarkersShownTwiceOrNotSeenStopTheRunNamingTheBox) {
     struct Case {
         std::map<int, int> showsAs;
         std::set<int> hidden;
@@ -214,7 +231,7 @@ TEST(WallAlign, MarkersShownTwiceOrNotSeenStopTheRunNamingTheBox) {
     }
 }
 
-TEST(WallAlign, StopPutsEveryBoxBackOnItsStartValues) {
+TEST(SiteWallRun, StopPutsEveryBoxBackOnItsStartValues) {
     WallRig wall(2, 2, 2);
     wall.UseWallCorners();
     const TFieldValues a = BoxValues(wall.Rig(0).box, kIndex),
@@ -228,7 +245,7 @@ TEST(WallAlign, StopPutsEveryBoxBackOnItsStartValues) {
     EXPECT_EQ(BoxValues(wall.Rig(1).box, kIndex), b);
 }
 
-TEST(WallAlign, RefusesWhatNoCameraRunCanDo) {
+TEST(SiteWallRun, RefusesWhatNoCameraRunCanDo) {
     WallRig wall(2, 2, 1);
     WallCamera camera(wall);
     EXPECT_EQ(Align(wall, camera, nullptr, {"nope"}).status, TWallAlignStatus::Refused);
