@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the main window with the diagram window beside it into docs/screenshot.png and
-# Align With Camera on the simulator's emulated wall into docs/camera.png (offscreen, no
-# display needed).
+# Align With Camera on the simulator's emulated wall into docs/camera.png and Align Wall on
+# the emulated wall of a site into docs/wall.png (offscreen, no display needed).
 #   scripts/screenshot.sh              builds into build/ first
 #   scripts/screenshot.sh <build-dir>  uses an existing build
 set -euo pipefail
@@ -16,3 +16,5 @@ fi
 echo "wrote $root/docs/screenshot.png"
 "$build/src/ui/trevok-align-screenshot" --camera "$root/docs/camera.png"
 echo "wrote $root/docs/camera.png"
+"$build/src/ui/trevok-align-screenshot" --wall "$root/docs/wall.png"
+echo "wrote $root/docs/wall.png"

@@ -30,17 +30,25 @@ cv::Point2f Edge(double x, double y) {
     return {static_cast<float>(x - 0.5), static_cast<float>(y - 0.5)};
 }
 
+// The picture a box shows, at the projectors' white, smoothed as the optics would: the camera
+// sees it `scale` times its size, and below 1 its edges would alias onto the camera's grid.
+cv::Mat Prepared(cv::Mat source, double light, double scale) {
+    if (source.empty()) throw std::invalid_argument("the source picture is empty");
+    if (source.channels() != 1) cv::cvtColor(source, source, cv::COLOR_BGR2GRAY);
+    cv::Mat out;
+    source.convertTo(out, CV_32F, light / 255.0);
+    if (scale < 1) cv::GaussianBlur(out, out, cv::Size(0, 0), 0.5 / scale);
+    return out;
+}
+
 }  // namespace
 
 EmulatedWall::EmulatedWall(cv::Mat source, cv::Size raster, TWallOptions options)
-    : raster_(raster), options_(options) {
+    : options_(options), shownOutputs_(options.outputs) {
     if (source.empty()) throw std::invalid_argument("the source picture is empty");
-    if (source.channels() != 1) cv::cvtColor(source, source, cv::COLOR_BGR2GRAY);
-    source.convertTo(source_, CV_32F, options_.light / 255.0);
-    // The camera sees the picture a few times smaller than the source: smooth it first, as
-    // the optics would, or its edges alias onto the camera's pixel grid.
-    const double scale = options_.camera.width * 0.43 / source_.cols;
-    if (scale < 1) cv::GaussianBlur(source_, source_, cv::Size(0, 0), 0.5 / scale);
+    // The camera sees the picture a few times smaller than the source.
+    sources_.push_back(
+        Prepared(source, options_.light, options_.camera.width * 0.43 / source.cols));
     cv::RNG rng(options_.seed);
     const double cw = options_.camera.width, ch = options_.camera.height;
     const std::array<cv::Point2f, 4> rasterCorners{Edge(0, 0), Edge(raster.width, 0),
@@ -60,7 +68,7 @@ EmulatedWall::EmulatedWall(cv::Mat source, cv::Size raster, TWallOptions options
             p.x += static_cast<float>(rng.uniform(-0.025, 0.025) * w);
             p.y += static_cast<float>(rng.uniform(-0.025, 0.025) * w);
         }
-        projector_[static_cast<std::size_t>(o)] = Homography(rasterCorners, wall);
+        displays_.push_back({0, o + 1, raster, Homography(rasterCorners, wall)});
     }
     // The camera looks at the wall a little from the side and turned.
     const std::array<cv::Point2f, 4> frame{cv::Point2f(0, 0), cv::Point2f(cw, 0),
@@ -71,7 +79,29 @@ EmulatedWall::EmulatedWall(cv::Mat source, cv::Size raster, TWallOptions options
         p.y += static_cast<float>(rng.uniform(-0.02, 0.02) * ch);
     }
     camera_ = Homography(frame, seen);
+    MakeLens();
+}
 
+EmulatedWall::EmulatedWall(const std::vector<cv::Mat>& sources, std::vector<TWallDisplay> displays,
+                           cv::Mat camera, TWallOptions options)
+    : options_(options), displays_(std::move(displays)), camera_(std::move(camera)) {
+    // Each box's picture as small as the camera sees it on its smallest display.
+    std::vector<double> scale(sources.size(), 1e9);
+    for (const TWallDisplay& d : displays_) {
+        if (d.box < 0 || static_cast<std::size_t>(d.box) >= sources.size())
+            throw std::invalid_argument("a display shows a box without a picture");
+        const cv::Mat h = camera_ * d.toWall;
+        const cv::Point2d a = Apply(h, Edge(0, 0)), b = Apply(h, Edge(d.raster.width, 0));
+        const auto k = static_cast<std::size_t>(d.box);
+        scale[k] = std::min(scale[k], cv::norm(b - a) / sources[k].cols);
+    }
+    for (std::size_t k = 0; k < sources.size(); ++k)
+        sources_.push_back(Prepared(sources[k], options_.light, scale[k]));
+    MakeLens();
+}
+
+void EmulatedWall::MakeLens() {
+    const double cw = options_.camera.width, ch = options_.camera.height;
     lensX_.create(CameraSize(), CV_32F);
     lensY_.create(CameraSize(), CV_32F);
     shade_.create(CameraSize(), CV_32F);
@@ -101,12 +131,26 @@ cv::Point2d EmulatedWall::Undistorted(cv::Point2d ideal) const {
 }
 
 cv::Point2d EmulatedWall::CameraPoint(int output, double x, double y) const {
-    const cv::Point2f r = Edge(x, y);
-    const cv::Point2d wall = Apply(projector_.at(static_cast<std::size_t>(output - 1)), r);
-    return Undistorted(Apply(camera_, wall));
+    return CameraPoint(0, output, x, y);
+}
+
+cv::Point2d EmulatedWall::CameraPoint(int box, int output, double x, double y) const {
+    const auto d = std::find_if(displays_.begin(), displays_.end(), [&](const TWallDisplay& d) {
+        return d.box == box && d.output == output;
+    });
+    if (d == displays_.end()) throw std::out_of_range("no such output on the wall");
+    return Undistorted(Apply(camera_, Apply(d->toWall, Edge(x, y))));
 }
 
 cv::Mat EmulatedWall::Render(const TWallValues& values) {
+    return Render(std::vector<TWallValues>{values});
+}
+
+cv::Mat EmulatedWall::Next(const TWallValues& values) {
+    return Next(std::vector<TWallValues>{values});
+}
+
+cv::Mat EmulatedWall::Render(const std::vector<TWallValues>& values) {
     cv::Mat seen = Lit(values).clone();
     if (options_.noise > 0) {
         cv::Mat noise(CameraSize(), CV_32F);
@@ -119,28 +163,35 @@ cv::Mat EmulatedWall::Render(const TWallValues& values) {
     return out;
 }
 
-const cv::Mat& EmulatedWall::Lit(const TWallValues& values) {
-    auto same = [](const TWallValues& a, const TWallValues& b) {
-        return std::equal(a.begin(), a.end(), b.begin(), [](const auto& p, const auto& q) {
-            return p.tlx == q.tlx && p.tly == q.tly && p.trx == q.trx && p.try_ == q.try_;
-        });
+const cv::Mat& EmulatedWall::Lit(const std::vector<TWallValues>& values) {
+    auto same = [](const std::vector<TWallValues>& a, const std::vector<TWallValues>& b) {
+        return std::equal(
+            a.begin(), a.end(), b.begin(), b.end(), [](const TWallValues& x, const TWallValues& y) {
+                return std::equal(x.begin(), x.end(), y.begin(), [](const auto& p, const auto& q) {
+                    return p.tlx == q.tlx && p.tly == q.tly && p.trx == q.trx && p.try_ == q.try_;
+                });
+            });
     };
     for (const auto& [v, lit] : lit_)
         if (same(v, values)) return lit;
     cv::Mat ideal(CameraSize(), CV_32F, cv::Scalar(0));
     cv::Mat one;
-    const std::array<cv::Point2f, 4> sourceCorners{
-        Edge(0, 0), Edge(source_.cols, 0), Edge(source_.cols, source_.rows), Edge(0, source_.rows)};
     const cv::Rect frame(cv::Point(0, 0), CameraSize());
-    for (int o = 0; o < options_.outputs && o < 4; ++o) {
-        const TOutputCorners& v = values[static_cast<std::size_t>(o)];
+    for (const TWallDisplay& d : displays_) {
+        if (d.output > shownOutputs_ || static_cast<std::size_t>(d.box) >= values.size()) continue;
+        const cv::Mat& source = sources_[static_cast<std::size_t>(d.box)];
+        const cv::Size raster = d.raster;
+        const std::array<cv::Point2f, 4> sourceCorners{
+            Edge(0, 0), Edge(source.cols, 0), Edge(source.cols, source.rows), Edge(0, source.rows)};
+        const TOutputCorners& v =
+            values[static_cast<std::size_t>(d.box)][static_cast<std::size_t>(d.output - 1)];
         const auto quad = QuadFromTopEdge({v.tlx, v.tly}, {v.trx, v.try_});
         if (!quad) continue;
         const std::array<cv::Point2f, 4> inRaster{Edge(quad->topLeft.x, quad->topLeft.y),
                                                   Edge(quad->topRight.x, quad->topRight.y),
                                                   Edge(quad->lowerRight.x, quad->lowerRight.y),
                                                   Edge(quad->lowerLeft.x, quad->lowerLeft.y)};
-        const cv::Mat toWall = camera_ * projector_[static_cast<std::size_t>(o)];
+        const cv::Mat toWall = camera_ * d.toWall;
         const cv::Mat h = toWall * Homography(sourceCorners, inRaster);
         // Only the part of the camera picture this projector lights is rendered.
         std::vector<cv::Point2f> picture(sourceCorners.begin(), sourceCorners.end()), seenAt;
@@ -148,17 +199,17 @@ const cv::Mat& EmulatedWall::Lit(const TWallValues& values) {
         const cv::Rect roi = (cv::boundingRect(seenAt) + cv::Size(4, 4) - cv::Point(2, 2)) & frame;
         if (roi.empty()) continue;
         const cv::Mat shift = (cv::Mat_<double>(3, 3) << 1, 0, -roi.x, 0, 1, -roi.y, 0, 0, 1);
-        cv::warpPerspective(source_, one, shift * h, roi.size(), cv::INTER_LINEAR,
+        cv::warpPerspective(source, one, shift * h, roi.size(), cv::INTER_LINEAR,
                             cv::BORDER_CONSTANT, cv::Scalar(0));
         // The raster cuts what hangs beyond it.
         const bool inside = std::all_of(inRaster.begin(), inRaster.end(), [&](cv::Point2f p) {
-            return p.x >= -0.5f && p.y >= -0.5f && p.x <= raster_.width - 0.5f &&
-                   p.y <= raster_.height - 0.5f;
+            return p.x >= -0.5f && p.y >= -0.5f && p.x <= raster.width - 0.5f &&
+                   p.y <= raster.height - 0.5f;
         });
         if (!inside) {
-            std::vector<cv::Point2f> rasterIn{Edge(0, 0), Edge(raster_.width, 0),
-                                              Edge(raster_.width, raster_.height),
-                                              Edge(0, raster_.height)},
+            std::vector<cv::Point2f> rasterIn{Edge(0, 0), Edge(raster.width, 0),
+                                              Edge(raster.width, raster.height),
+                                              Edge(0, raster.height)},
                 rasterSeen;
             cv::perspectiveTransform(rasterIn, rasterSeen, toWall);
             std::vector<cv::Point> polygon;
@@ -180,7 +231,7 @@ const cv::Mat& EmulatedWall::Lit(const TWallValues& values) {
     return lit_.back().second;
 }
 
-cv::Mat EmulatedWall::Next(const TWallValues& values) {
+cv::Mat EmulatedWall::Next(const std::vector<TWallValues>& values) {
     pending_.push_back(Render(values));
     while (pending_.size() > static_cast<std::size_t>(options_.latency) + 1) pending_.pop_front();
     return pending_.front();

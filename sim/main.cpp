@@ -14,9 +14,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "PtyBoxServer.h"
+#include "SiteBoxes.h"
 #include "camera/CameraModuleLoader.h"
+#include "camera/SitePattern.h"
 #include "device/OutputResolutions.h"
 #include "trevok_version.h"
 
@@ -72,7 +75,22 @@ Emulated wall (what a camera would see of the outputs, for camera alignment):
   --noise S          camera noise in grey levels (default 2)
   --lens K           radial lens distortion, barrel below 0 (default -0.04)
 
-  --verbose          print every frame received on standard error
+Site (every box of a site file at once, for aligning a whole wall):
+  --site SITE.json   serve every box of the site, each at its port path (a
+                     symbolic link to its pseudo-terminal; a path that is there
+                     and is not such a link of an earlier run is an error and
+                     left alone), and print each box's pseudo-terminal on a
+                     line, in the site's order; each box's model and output
+                     resolution are the site's. With --camera-out, one camera
+                     sees every placed output of the site (the site's wall),
+                     each box showing its own pattern; --wall-seed places the
+                     displays and the camera
+  --wall-margin F    share of each display's place its raster reaches beyond
+                     every side of it (default 0.1)
+  --fault-box NAME   the faults above hit only that box of the site
+
+  --verbose          print every frame received on standard error (with --site
+                     after the box's name)
   --help             print this text and exit
   --version          print the version and exit
 )";
@@ -96,6 +114,9 @@ struct SimOptions {
     std::string cameraOut, sourceImage;
     trevok::sim::TWallOptions wall;
     int fps = 15;
+    std::string site, faultBox;
+    double margin = 0.10;
+    std::vector<std::string> given;  // every option given, for those a site decides
 };
 
 bool ParseDouble(std::string_view text, double& out) {
@@ -116,6 +137,7 @@ const FractionOption kFractionOptions[] = {
     {"--vignetting", [](SimOptions& o, double v) { o.wall.vignetting = std::min(v, 1.0); }},
     {"--noise", [](SimOptions& o, double v) { o.wall.noise = v; }},
     {"--lens", [](SimOptions& o, double v) { o.wall.lens = v; }},
+    {"--wall-margin", [](SimOptions& o, double v) { o.margin = std::min(v, 1.0); }},
 };
 
 // The options that take a number of 0 or more, and where it goes.
@@ -162,10 +184,14 @@ int ParseOptions(int argc, char** argv, SimOptions& o) {
         }
         if (i + 1 >= argc) return Usage("unknown option or missing value: " + std::string(arg));
         const std::string_view value = argv[++i];
-        if (arg == "--link" || arg == "--camera-out" || arg == "--source-image") {
-            (arg == "--link"         ? o.link
-             : arg == "--camera-out" ? o.cameraOut
-                                     : o.sourceImage) = value;
+        o.given.emplace_back(arg);
+        if (arg == "--link" || arg == "--camera-out" || arg == "--source-image" ||
+            arg == "--site" || arg == "--fault-box") {
+            (arg == "--link"           ? o.link
+             : arg == "--camera-out"   ? o.cameraOut
+             : arg == "--source-image" ? o.sourceImage
+             : arg == "--site"         ? o.site
+                                       : o.faultBox) = value;
             continue;
         }
         if (arg == "--camera-size") {
@@ -199,11 +225,21 @@ int ParseOptions(int argc, char** argv, SimOptions& o) {
                          std::string(value) + "'");
         option->set(o, n);
     }
+    for (const std::string& given : o.given) {
+        if (o.site.empty() && (given == "--fault-box" || given == "--wall-margin"))
+            return Usage(given + " belongs to --site");
+        if (!o.site.empty() &&
+            (given == "--link" || given == "--source-image" || given == "--output-mode" ||
+             given == "--model" || given == "--wall-outputs"))
+            return Usage(given + " comes from the site file with --site");
+    }
     return -1;
 }
 
-// With --verbose: every frame received, as it arrives, until done.
-void LogFrames(const trevok::sim::PtyBoxServer& server, const std::atomic<bool>& done) {
+// With --verbose: every frame received, as it arrives, until done; prefix names the box of a
+// site.
+void LogFrames(const trevok::sim::PtyBoxServer& server, const std::atomic<bool>& done,
+               const std::string& prefix = {}) {
     std::size_t shown = 0;
     while (!done) {
         server.WaitForFrames(shown + 1, std::chrono::milliseconds(200));
@@ -215,7 +251,7 @@ void LogFrames(const trevok::sim::PtyBoxServer& server, const std::atomic<bool>&
                 text += c == '\r'   ? std::string("\\r")
                         : c == '\n' ? std::string("\\n")
                                     : std::string(1, c);
-            std::cerr << "frame " << shown + 1 << ": " << text
+            std::cerr << prefix << "frame " << shown + 1 << ": " << text
                       << (f.Accepted ? "" : "  (rejected: " + f.Reason + ")") << "\n";
         }
     }
@@ -240,6 +276,81 @@ void RenderWall(trevok::sim::PtyBoxServer& server, trevok::camera::ICameraModule
     }
 }
 
+// Every box of a site, and with --camera-out what one camera sees of the site's wall, until
+// a stop signal.
+int ServeSite(const SimOptions& o, sigset_t& stopSignals) {
+    using namespace trevok;
+    TSite site;
+    try {
+        site = ReadSiteFile(o.site);
+    } catch (const std::exception& e) {
+        std::cerr << "trevok-box-sim: " << e.what() << "\n";
+        return 1;
+    }
+    if (const TStatus fits = camera::SiteFitsMarkers(site); !fits) {
+        std::cerr << "trevok-box-sim: " << o.site << ": " << fits.Error().text << "\n";
+        return 1;
+    }
+    if (!o.faultBox.empty() && !FindSiteBox(site, o.faultBox)) {
+        std::cerr << "trevok-box-sim: " << o.site << " has no box " << JsonQuoted(o.faultBox)
+                  << "\n";
+        return 1;
+    }
+    // The wall before the ports, as for one box.
+    camera::ICameraModule* module = nullptr;
+    std::unique_ptr<camera::ISiteWall> wall;
+    if (!o.cameraOut.empty()) {
+        try {
+            module = &camera::CameraModule();
+            wall = module->MakeSiteWall(site, o.wall, o.margin);
+        } catch (const std::exception& e) {
+            std::cerr << "trevok-box-sim: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    sim::TSiteBoxes boxes(site, o.faults, o.faultBox);
+    if (const TStatus started = boxes.Start(); !started) {
+        std::cerr << "trevok-box-sim: cannot start: " << started.Error().text << "\n";
+        return 1;
+    }
+    for (std::size_t k = 0; k < boxes.Count(); ++k) {
+        std::cout << boxes.Server(k).SlavePath() << "\n";
+        std::cerr << "trevok-box-sim: linked " << boxes.Link(k) << " -> "
+                  << boxes.Server(k).SlavePath() << "\n";
+    }
+    std::cout << std::flush;
+
+    std::atomic<bool> done{false};
+    std::vector<std::thread> loggers;
+    if (o.verbose)
+        for (std::size_t k = 0; k < boxes.Count(); ++k)
+            loggers.emplace_back(
+                [&, k] { LogFrames(boxes.Server(k), done, site.boxes[k].name + ": "); });
+    std::thread renderer;
+    if (wall)
+        renderer = std::thread([&] {
+            const auto period = std::chrono::microseconds(1000000 / o.fps);
+            auto next = std::chrono::steady_clock::now();
+            bool reported = false;
+            while (!done) {
+                if (!module->WritePictureByRename(o.cameraOut, wall->Next(boxes.Live())) &&
+                    !reported) {
+                    std::cerr << "trevok-box-sim: cannot write " << o.cameraOut << "\n";
+                    reported = true;
+                }
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+        });
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    done = true;
+    for (std::thread& logger : loggers) logger.join();
+    if (renderer.joinable()) renderer.join();
+    boxes.Stop();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,6 +365,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (!o.site.empty()) return ServeSite(o, stopSignals);
 
     // The wall before the port: a camera module that is missing fails the start, not later.
     // The module (OpenCV) is loaded only for the wall.

@@ -20,7 +20,8 @@ enum class Corner { TopLeft = 0, TopRight = 1 };
 
 struct TSighting {
     Corner corner = Corner::TopLeft;
-    TPoint at;  // the picture corner, in camera pixels
+    TPoint at;    // the picture corner, in camera pixels
+    int box = 0;  // which box of a site shows it (its markers' position in the site's list)
 };
 
 struct TCameraFrame {

@@ -58,6 +58,7 @@ TCameraAlignment::TCameraAlignment(IMarkerCamera& camera, ICornerMover& mover,
 TCameraFrame TCameraAlignment::Average(const std::vector<TCameraFrame>& frames) {
     struct Seen {
         Corner corner;
+        int box;
         TPoint first;
         std::vector<double> xs, ys;
     };
@@ -65,9 +66,10 @@ TCameraFrame TCameraAlignment::Average(const std::vector<TCameraFrame>& frames) 
     for (const TCameraFrame& f : frames) {
         for (const TSighting& s : f.sightings) {
             auto at = std::find_if(seen.begin(), seen.end(), [&](const Seen& m) {
-                return m.corner == s.corner && Distance(m.first, s.at) < kSamePointPx;
+                return m.corner == s.corner && m.box == s.box &&
+                       Distance(m.first, s.at) < kSamePointPx;
             });
-            if (at == seen.end()) at = seen.insert(seen.end(), Seen{s.corner, s.at, {}, {}});
+            if (at == seen.end()) at = seen.insert(seen.end(), Seen{s.corner, s.box, s.at, {}, {}});
             at->xs.push_back(s.at.x);
             at->ys.push_back(s.at.y);
         }
@@ -82,7 +84,7 @@ TCameraFrame TCameraAlignment::Average(const std::vector<TCameraFrame>& frames) 
     TCameraFrame joined;
     for (const Seen& m : seen) {
         if (m.xs.size() * 2 < frames.size()) continue;
-        joined.sightings.push_back({m.corner, {median(m.xs), median(m.ys)}});
+        joined.sightings.push_back({m.corner, {median(m.xs), median(m.ys)}, m.box});
     }
     return joined;
 }

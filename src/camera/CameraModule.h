@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "align/AlignSeams.h"
+#include "files/SiteFile.h"
 #include "sim/WallValues.h"
 
 namespace trevok::camera {
@@ -53,13 +54,24 @@ public:
     [[nodiscard]] virtual align::TPoint CameraPoint(int output, double x, double y) const = 0;
 };
 
+// The emulated wall of a site: what one camera sees of every placed output of every box, each
+// box showing its own pattern (SitePattern.h).
+class ISiteWall {
+public:
+    virtual ~ISiteWall() = default;
+    // The next camera picture for every box's values, in the site's order (older by the
+    // wall's latency); a box missing from values shows nothing.
+    [[nodiscard]] virtual TGreyPicture Next(const std::vector<sim::TWallValues>& values) = 0;
+};
+
 using TPictureObserver = std::function<void(const TGreyPicture&, const std::vector<TSeenMarker>&)>;
 
 class ICameraModule {
 public:
     virtual ~ICameraModule() = default;
-    // The test pattern (160 x 90 to 16384 x 16384; std::invalid_argument otherwise).
-    [[nodiscard]] virtual TGreyPicture TestPattern(TPictureSize size) const = 0;
+    // The test pattern (160 x 90 to 16384 x 16384) of box 0 .. 24 of a site (its position in
+    // the site's list; box 0 is the one-box pattern); std::invalid_argument otherwise.
+    [[nodiscard]] virtual TGreyPicture TestPattern(TPictureSize size, int box = 0) const = 0;
     // format "png", "pgm" or "bmp"; false when it cannot be encoded.
     [[nodiscard]] virtual bool EncodePicture(const TGreyPicture& picture, const std::string& format,
                                              std::string& bytes) const = 0;
@@ -79,19 +91,30 @@ public:
     // The wall as a camera: each picture asked for is rendered from what `live` gives.
     [[nodiscard]] virtual std::unique_ptr<IPictureSource> WallCamera(
         std::unique_ptr<IEmulatedWall> wall, std::function<sim::TWallValues()> live) = 0;
+    // The site's wall (its displays placed from `wall` with the options' seed, their rasters
+    // overshooting their places by `margin` of their size on every side), seen by a camera of
+    // the options; std::invalid_argument for a site beyond the markers or placing nothing.
+    [[nodiscard]] virtual std::unique_ptr<ISiteWall> MakeSiteWall(const TSite& site,
+                                                                  const sim::TWallOptions& options,
+                                                                  double margin = 0.10) = 0;
+    [[nodiscard]] virtual std::unique_ptr<IPictureSource> SiteWallCamera(
+        std::unique_ptr<ISiteWall> wall, std::function<std::vector<sim::TWallValues>()> live) = 0;
 
-    // The markers in a picture, for a pattern of the given size (nothing: the usual inset).
-    [[nodiscard]] virtual std::vector<TSeenMarker> FindMarkers(
-        const TGreyPicture& picture, std::optional<TPictureSize> pattern) const = 0;
+    // The markers in a picture, for a pattern of the given size (nothing: the usual inset),
+    // of the first `boxes` boxes of a site (1: the one-box pattern); each sighting says its box.
+    [[nodiscard]] virtual std::vector<TSeenMarker> FindMarkers(const TGreyPicture& picture,
+                                                               std::optional<TPictureSize> pattern,
+                                                               int boxes = 1) const = 0;
     // The alignment's camera over a source; a picture identical to the one before is no new
     // picture. The observer is told every picture looked at, with what was found in it.
     [[nodiscard]] virtual std::unique_ptr<align::IMarkerCamera> MarkerCamera(
-        IPictureSource& source, std::optional<TPictureSize> pattern, TPictureObserver observer) = 0;
+        IPictureSource& source, std::optional<TPictureSize> pattern, TPictureObserver observer,
+        int boxes = 1) = 0;
 };
 
 // The module's one entry point; the number changes with this interface, so a module of
 // another build is refused instead of called.
-#define TREVOK_CAMERA_MODULE_ENTRY "trevok_camera_module_v1"
+#define TREVOK_CAMERA_MODULE_ENTRY "trevok_camera_module_v2"
 using TCameraModuleEntry = ICameraModule* (*)();
 
 }  // namespace trevok::camera

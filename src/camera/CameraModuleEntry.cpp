@@ -2,6 +2,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string_view>
 
+#include "EmulatedSiteWall.h"
 #include "EmulatedWall.h"
 #include "camera/CameraModule.h"
 #include "camera/MarkerCamera.h"
@@ -48,10 +49,10 @@ std::vector<TSeenMarker> Seen(const std::vector<TFoundMarker>& found) {
     return out;
 }
 
-TMarkerFinder Finder(std::optional<TPictureSize> pattern) {
-    if (!pattern) return TMarkerFinder();
+TMarkerFinder Finder(std::optional<TPictureSize> pattern, int boxes) {
+    if (!pattern) return TMarkerFinder(0.3, boxes);
     const TPatternLayout layout = PatternLayout(cv::Size(pattern->width, pattern->height));
-    return TMarkerFinder(static_cast<double>(layout.inset) / layout.side);
+    return TMarkerFinder(static_cast<double>(layout.inset) / layout.side, boxes);
 }
 
 // One of the room's sources, seen from outside.
@@ -100,9 +101,23 @@ private:
     sim::EmulatedWall wall_;
 };
 
-class TWallCamera final : public IPictureSource {
+class TSiteWallFace final : public ISiteWall {
 public:
-    TWallCamera(std::unique_ptr<IEmulatedWall> wall, std::function<sim::TWallValues()> live)
+    TSiteWallFace(const TSite& site, const sim::TWallOptions& options, double margin)
+        : wall_(sim::MakeSiteWall(site, options, margin)) {}
+    TGreyPicture Next(const std::vector<sim::TWallValues>& values) override {
+        return ToGrey(wall_.Next(values));
+    }
+
+private:
+    sim::EmulatedWall wall_;
+};
+
+// A wall as a camera: each picture asked for is rendered from what `live` gives.
+template <class Wall, class Values>
+class TLiveWallCamera final : public IPictureSource {
+public:
+    TLiveWallCamera(std::unique_ptr<Wall> wall, std::function<Values()> live)
         : wall_(std::move(wall)), live_(std::move(live)) {}
     std::optional<TGreyPicture> NextPicture(int) override {
         latest_ = wall_->Next(live_());
@@ -114,8 +129,8 @@ public:
     }
 
 private:
-    std::unique_ptr<IEmulatedWall> wall_;
-    std::function<sim::TWallValues()> live_;
+    std::unique_ptr<Wall> wall_;
+    std::function<Values()> live_;
     TGreyPicture latest_;
 };
 
@@ -142,8 +157,8 @@ private:
 
 class TCameraModule final : public ICameraModule {
 public:
-    TGreyPicture TestPattern(TPictureSize size) const override {
-        return ToGrey(MakeTestPattern(cv::Size(size.width, size.height)));
+    TGreyPicture TestPattern(TPictureSize size, int box) const override {
+        return ToGrey(MakeTestPattern(cv::Size(size.width, size.height), box));
     }
     bool EncodePicture(const TGreyPicture& picture, const std::string& format,
                        std::string& bytes) const override {
@@ -168,16 +183,30 @@ public:
     }
     std::unique_ptr<IPictureSource> WallCamera(std::unique_ptr<IEmulatedWall> wall,
                                                std::function<sim::TWallValues()> live) override {
-        return std::make_unique<TWallCamera>(std::move(wall), std::move(live));
+        return std::make_unique<TLiveWallCamera<IEmulatedWall, sim::TWallValues>>(std::move(wall),
+                                                                                  std::move(live));
+    }
+    std::unique_ptr<ISiteWall> MakeSiteWall(const TSite& site, const sim::TWallOptions& options,
+                                            double margin) override {
+        return std::make_unique<TSiteWallFace>(site, options, margin);
+    }
+    std::unique_ptr<IPictureSource> SiteWallCamera(
+        std::unique_ptr<ISiteWall> wall,
+        std::function<std::vector<sim::TWallValues>()> live) override {
+        return std::make_unique<TLiveWallCamera<ISiteWall, std::vector<sim::TWallValues>>>(
+            std::move(wall), std::move(live));
     }
     std::vector<TSeenMarker> FindMarkers(const TGreyPicture& picture,
-                                         std::optional<TPictureSize> pattern) const override {
-        return Seen(Finder(pattern).Find(ToMat(picture)));
+                                         std::optional<TPictureSize> pattern,
+                                         int boxes) const override {
+        return Seen(Finder(pattern, boxes).Find(ToMat(picture)));
     }
     std::unique_ptr<align::IMarkerCamera> MarkerCamera(IPictureSource& source,
                                                        std::optional<TPictureSize> pattern,
-                                                       TPictureObserver observer) override {
-        return std::make_unique<TMarkerCameraFace>(source, Finder(pattern), std::move(observer));
+                                                       TPictureObserver observer,
+                                                       int boxes) override {
+        return std::make_unique<TMarkerCameraFace>(source, Finder(pattern, boxes),
+                                                   std::move(observer));
     }
 };
 
@@ -186,10 +215,10 @@ public:
 }  // namespace trevok::camera
 
 extern "C" __attribute__((visibility("default"))) trevok::camera::ICameraModule*
-trevok_camera_module_v1() {
+trevok_camera_module_v2() {
     static trevok::camera::TCameraModule module;
     return &module;
 }
 
-static_assert(std::string_view(TREVOK_CAMERA_MODULE_ENTRY) == "trevok_camera_module_v1",
+static_assert(std::string_view(TREVOK_CAMERA_MODULE_ENTRY) == "trevok_camera_module_v2",
               "the entry point's name and the loader's must be the same");

@@ -88,7 +88,8 @@ bool RefineByEdges(const cv::Mat& img, std::array<cv::Point2f, 4>& corners) {
 
 }  // namespace
 
-TMarkerFinder::TMarkerFinder(double insetBySide) : insetBySide_(insetBySide) {}
+TMarkerFinder::TMarkerFinder(double insetBySide, int boxes)
+    : insetBySide_(insetBySide), boxes_(std::clamp(boxes, 1, kSiteMarkerBoxes)) {}
 
 std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
     cv::Mat grey = picture;
@@ -110,7 +111,7 @@ std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
     const std::array<cv::Point2f, 4> square{cv::Point2f(0, 0), cv::Point2f(1, 0), cv::Point2f(1, 1),
                                             cv::Point2f(0, 1)};
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (ids[i] != kTopLeftMarker && ids[i] != kTopRightMarker) continue;
+        if (ids[i] < 0 || ids[i] >= 2 * boxes_) continue;
         TFoundMarker m;
         m.id = ids[i];
         std::copy(corners[i].begin(), corners[i].end(), m.corners.begin());
@@ -119,14 +120,14 @@ std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
         // not reported in this picture rather than reported from another estimate.
         if (!RefineByEdges(fine, m.corners) || !RefineByEdges(fine, m.corners)) continue;
         const auto corner =
-            ids[i] == kTopLeftMarker ? align::Corner::TopLeft : align::Corner::TopRight;
+            ids[i] % 2 == kTopLeftMarker ? align::Corner::TopLeft : align::Corner::TopRight;
         const align::TPoint inMarker = TPatternLayout::CornerInMarker(corner, insetBySide_);
         // The whole picture goes through one projective map on its way to the camera, so the
         // marker's own map carries its inset corner too.
         const cv::Mat h = cv::getPerspectiveTransform(square.data(), m.corners.data());
         std::vector<cv::Point2d> in{{inMarker.x, inMarker.y}}, out;
         cv::perspectiveTransform(in, out, h);
-        m.sighting = {corner, {out[0].x, out[0].y}};
+        m.sighting = {corner, {out[0].x, out[0].y}, ids[i] / 2};
         found.push_back(m);
     }
     return found;

@@ -17,15 +17,20 @@ struct TFoundMarker {
 
 class TMarkerFinder {
 public:
-    // insetBySide: the pattern's inset over its marker side (PatternLayout).
-    explicit TMarkerFinder(double insetBySide = 0.3);
+    // insetBySide: the pattern's inset over its marker side (PatternLayout); boxes: the
+    // markers of boxes 0 .. boxes - 1 are reported, others (a pattern of another site, a
+    // neighbouring wall's) are not there for this finder.
+    explicit TMarkerFinder(double insetBySide = 0.3, int boxes = 1);
 
-    // Every pattern marker in an 8-bit grey or BGR picture.
+    // Every pattern marker of those boxes in an 8-bit grey or BGR picture, each sighting
+    // saying its box. Outputs of one box show one picture, so a box's marker is seen once an
+    // output; a box seen more often than it has outputs is two boxes showing one pattern.
     [[nodiscard]] std::vector<TFoundMarker> Find(const cv::Mat& picture) const;
     [[nodiscard]] static align::TCameraFrame Sightings(const std::vector<TFoundMarker>& found);
 
 private:
     double insetBySide_;
+    int boxes_;
 };
 
 }  // namespace trevok::camera

@@ -4,6 +4,7 @@
 #include <opencv2/aruco.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+#include <string>
 
 namespace trevok::camera {
 
@@ -24,9 +25,13 @@ TPatternLayout PatternLayout(cv::Size size) {
     return l;
 }
 
-cv::Mat MakeTestPattern(cv::Size size) {
+cv::Mat MakeTestPattern(cv::Size size, int box) {
     if (size.width < 160 || size.height < 90 || size.width > 16384 || size.height > 16384)
         throw std::invalid_argument("pattern size must be from 160 x 90 to 16384 x 16384");
+    if (box < 0 || box >= kSiteMarkerBoxes)
+        throw std::invalid_argument("the markers cover boxes 1 to " +
+                                    std::to_string(kSiteMarkerBoxes) + ", not box " +
+                                    std::to_string(box + 1));
     const TPatternLayout l = PatternLayout(size);
     // Dark, so that where projectors overlap a neighbour's picture adds next to no light to
     // this one's markers: a light picture's edge running across a marker shifts it.
@@ -36,9 +41,9 @@ cv::Mat MakeTestPattern(cv::Size size) {
     const auto dictionary = cv::aruco::getPredefinedDictionary(cv::aruco::DICT_4X4_50);
     cv::Mat marker;
     const int quiet = l.side / 6;  // one cell of white around the marker, for the detector
-    for (int id : {kTopLeftMarker, kTopRightMarker}) {
-        cv::aruco::drawMarker(dictionary, id, l.side, marker, 1);
-        const int x = id == kTopLeftMarker ? l.inset : size.width - l.inset - l.side;
+    for (int corner : {kTopLeftMarker, kTopRightMarker}) {
+        cv::aruco::drawMarker(dictionary, 2 * box + corner, l.side, marker, 1);
+        const int x = corner == kTopLeftMarker ? l.inset : size.width - l.inset - l.side;
         cv::rectangle(pattern,
                       cv::Rect(x - quiet, l.inset - quiet, l.side + 2 * quiet, l.side + 2 * quiet),
                       cv::Scalar(255), cv::FILLED);

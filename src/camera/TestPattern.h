@@ -5,10 +5,12 @@
 #include <opencv2/core.hpp>
 
 #include "align/AlignSeams.h"
+#include "camera/SitePattern.h"
 
 namespace trevok::camera {
 
-// Marker ids of the two corners (DICT_4X4_50).
+// Marker ids of the two corners (DICT_4X4_50) of box 0; box k of a site shows 2k and 2k + 1,
+// so one camera tells the boxes of a wall apart.
 inline constexpr int kTopLeftMarker = 0;
 inline constexpr int kTopRightMarker = 1;
 
@@ -21,8 +23,8 @@ struct TPatternLayout {
 };
 
 [[nodiscard]] TPatternLayout PatternLayout(cv::Size size);
-// 8-bit grey pattern of the given size (160 x 90 to 16384 x 16384; std::invalid_argument
-// otherwise).
-[[nodiscard]] cv::Mat MakeTestPattern(cv::Size size);
+// 8-bit grey pattern of the given size (160 x 90 to 16384 x 16384) for box 0 .. 24 of a site;
+// std::invalid_argument otherwise.
+[[nodiscard]] cv::Mat MakeTestPattern(cv::Size size, int box = 0);
 
 }  // namespace trevok::camera

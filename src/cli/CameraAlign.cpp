@@ -4,15 +4,14 @@
 #include <vector>
 
 #include "camera/CameraModuleLoader.h"
+#include "camera/SitePattern.h"
 #include "cli/CliSession.h"
 #include "cli/ValueReport.h"
 #include "files/AtomicFile.h"
 
 namespace trevok::cli {
 
-namespace {
-
-std::string Fixed(double v, int decimals = 2) {
+std::string Fixed(double v, int decimals) {
     if (!std::isfinite(v)) return "null";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
@@ -26,6 +25,8 @@ TJsonValue FixedNumber(double v) {
     n.text = Fixed(v);
     return n;
 }
+
+namespace {
 
 TJsonValue Pair(const align::TPoint& p) {
     TJsonValue pair = TJsonValue::Array();
@@ -54,9 +55,21 @@ int WritePattern(const CliOptions& o, std::FILE* out, std::FILE* err) {
     } catch (const camera::TCameraModuleError& e) {
         return ReportFailure(kExitCamera, e.what(), o.json, out, err);
     }
+    int box = 0;
+    if (!o.site.empty()) {
+        try {
+            const TResult<int> marker = camera::SiteMarkerBox(ReadSiteFile(o.site), o.boxes.at(0));
+            if (!marker)
+                return ReportFailure(kExitUsage, o.site + ": " + marker.Error().text, o.json, out,
+                                     err);
+            box = *marker;
+        } catch (const SiteFileError& e) {
+            return ReportFailure(kExitFile, e.what(), o.json, out, err);
+        }
+    }
     camera::TGreyPicture pattern;
     try {
-        pattern = module->TestPattern({o.patternWidth, o.patternHeight});
+        pattern = module->TestPattern({o.patternWidth, o.patternHeight}, box);
     } catch (const std::exception& e) {
         return ReportFailure(kExitUsage, e.what(), o.json, out, err);
     }
@@ -77,9 +90,17 @@ int WritePattern(const CliOptions& o, std::FILE* out, std::FILE* err) {
         TJsonValue j = TJsonValue::Object();
         j.Set("pattern", TJsonValue::String(o.file));
         j.Set("size", TJsonValue::String(size));
+        if (!o.site.empty()) {
+            j.Set("box", TJsonValue::String(o.boxes.at(0)));
+            TJsonValue& markers = j.Set("markers", TJsonValue::Array());
+            for (int id : {2 * box, 2 * box + 1}) markers.Push(TJsonValue::Integer(id));
+        }
         std::fputs(WriteJsonLine(j).c_str(), out);
     } else {
-        std::fputs(("Wrote the " + size + " test pattern to " + o.file + ".\n").c_str(), out);
+        const std::string whose =
+            o.site.empty() ? "" : " of box " + TerminalText(JsonQuoted(o.boxes.at(0)));
+        std::fputs(
+            ("Wrote the " + size + " test pattern" + whose + " to " + o.file + ".\n").c_str(), out);
     }
     return kExitDone;
 }

@@ -6,6 +6,7 @@
 
 #include "align/CameraAlignment.h"
 #include "cli/CliOptions.h"
+#include "files/JsonText.h"
 
 namespace trevok::cli {
 
@@ -14,6 +15,10 @@ inline constexpr int kExitUnreachable = 7;
 
 // pattern FILE: writes the test pattern; returns the exit status.
 int WritePattern(const CliOptions& options, std::FILE* out, std::FILE* err);
+
+// A number with two decimals ("null" when not finite), as text and as a JSON number.
+std::string Fixed(double v, int decimals = 2);
+TJsonValue FixedNumber(double v);
 
 std::string StepLine(const align::TStepReport& step, bool json);
 // The closing report: every corner's remaining error, and what went wrong.

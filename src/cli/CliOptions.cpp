@@ -70,6 +70,8 @@ const OptionEntry kOptions[] = {
          g.options.portsFrom = v;
          return error.empty();
      }},
+    {"--save", nullptr, nullptr,
+     [](Gathered& g, const std::string&, std::string&) { return g.options.save = true; }},
     {"--backup-first", nullptr, nullptr,
      [](Gathered& g, const std::string&, std::string&) { return g.options.backupFirst = true; }},
     {"--index", nullptr, "--index needs a value",
@@ -89,6 +91,11 @@ const OptionEntry kOptions[] = {
          if (!g.options.host.empty()) error = "--host is given twice";
          g.options.host = v;
          return error.empty();
+     }},
+    {"--site", nullptr, "--site needs a site file",
+     [](Gathered& g, const std::string& v, std::string&) {
+         g.options.site = v;
+         return true;
      }},
     {"--output", "-o", "-o needs a file name",
      [](Gathered& g, const std::string& v, std::string&) {
@@ -286,8 +293,21 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         }
         o.file = *g.outFile;
     }
-    if ((!o.boxes.empty() || !o.host.empty()) && o.command != Command::Site) {
-        error = !o.host.empty() ? "--host belongs to site" : "--box belongs to site";
+    if (o.command == Command::Pattern && (!o.site.empty() || !o.boxes.empty()) &&
+        (o.site.empty() || o.boxes.size() != 1)) {
+        error = "pattern takes --site SITE.json with one --box NAME";
+        return std::nullopt;
+    }
+    if (!o.site.empty() && o.command != Command::Pattern) {
+        error = "--site belongs to pattern";
+        return std::nullopt;
+    }
+    if (!o.host.empty() && o.command != Command::Site) {
+        error = "--host belongs to site";
+        return std::nullopt;
+    }
+    if (!o.boxes.empty() && o.command != Command::Site && o.command != Command::Pattern) {
+        error = "--box belongs to site";
         return std::nullopt;
     }
     if (o.backupFirst && o.command != Command::Write && o.command != Command::Site &&
@@ -300,7 +320,12 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         error = "align needs --camera SOURCE and --targets FILE.json";
         return std::nullopt;
     }
-    if (!aligning && (!o.camera.empty() || !o.targets.empty() || !o.outputs.empty())) {
+    if (o.save && !o.siteAlign) {
+        error = "--save belongs to site align";
+        return std::nullopt;
+    }
+    if (!aligning &&
+        ((!o.camera.empty() && !o.siteAlign) || !o.targets.empty() || !o.outputs.empty())) {
         error = "--camera, --targets and --outputs belong to align";
         return std::nullopt;
     }
@@ -331,7 +356,8 @@ const char* UsageText() {
            "  restore DIR                     the index files present in DIR back to the box,\n"
            "                                  each read back and compared after writing\n"
            "  pattern FILE.png [--size WxH]   the camera alignment's test pattern (default\n"
-           "                                  1920x1080), for a media player to show\n"
+           "                                  1920x1080), for a media player to show;\n"
+           "          [--site SITE.json --box NAME]  that box's pattern, markers of its own\n"
            "  align --index N --camera SOURCE --targets FILE.json [--outputs 1,2,3,4]\n"
            "        [--size WxH] [-o FILE.qlx]\n"
            "                                  move the corners of index N in real time until\n"
@@ -341,6 +367,9 @@ const char* UsageText() {
            "                                  [--host NAME] [--box NAME]...,\n"
            "                                  push [--backup-first], pull [--index N]...;\n"
            "                                  see man trevok-cli)\n"
+           "  site align SITE.json --index N [--camera SOURCE] [--box NAME]... [--save]\n"
+           "                                  every corner of the site's wall onto its place,\n"
+           "                                  all boxes at once, seen by one camera\n"
            "\n"
            "Options:\n"
            "  --port PATH   serial device of the box; 'sim' runs the emulated box in-process;\n"
@@ -356,7 +385,8 @@ const char* UsageText() {
            "Exit status: 0 done, 1 usage, 2 port cannot be opened or was lost,\n"
            "3 the box did not answer in time, 4 a file cannot be read or written,\n"
            "5 verify found differences, 6 the camera or the markers failed (align),\n"
-           "7 a target cannot be reached (align). With several ports, the highest of the\n"
+           "7 a target cannot be reached (align, site align). With several ports, the highest of "
+           "the\n"
            "boxes' statuses.\n";
 }
 

@@ -51,6 +51,9 @@ struct CliOptions {
     std::vector<std::string> boxes;  // site: --box NAME, every one given
     std::string host;                // site: --host NAME, only the boxes hanging on it
     std::vector<int> indices;        // site pull: --index N, every one given
+    std::string site;                // pattern --site SITE.json --box NAME: that box's pattern
+    bool siteAlign = false;          // site align
+    bool save = false;               // site align --save
 };
 
 // Parses argv[1..]; on a usage error returns nothing and puts a one-line reason in error.

@@ -8,6 +8,7 @@
 #include "cli/CliSession.h"
 #include "cli/FleetRun.h"
 #include "cli/OperationFailure.h"
+#include "cli/SiteAlignCommand.h"
 #include "files/AtomicFile.h"
 #include "site/SiteBoxRun.h"
 #include "site/qt/QtSiteSeams.h"
@@ -144,12 +145,13 @@ bool ParseSiteWords(const std::vector<std::string>& words,
     if (words.size() > 1)
         for (const TActionWord& w : kActions)
             if (words[1] == w.word) action = &w;
-    if (!action) {
-        error = "site needs check, push, pull or diff";
+    o.siteAlign = words.size() > 1 && words[1] == "align";
+    if (!action && !o.siteAlign) {
+        error = "site needs check, push, pull, diff or align";
         return false;
     }
-    o.siteAction = action->action;
-    const std::string what = std::string("site ") + action->word;
+    if (action) o.siteAction = action->action;
+    const std::string what = std::string("site ") + (action ? action->word : "align");
     if (words.size() < 3) {
         error = what + " needs a site file";
         return false;
@@ -163,6 +165,7 @@ bool ParseSiteWords(const std::vector<std::string>& words,
         error = "site takes its ports from the site file, not from --port";
         return false;
     }
+    if (o.siteAlign) return ParseSiteAlignOptions(indexTexts, o, error);
     if (o.backupFirst && o.siteAction != SiteAction::Push) {
         error = "--backup-first belongs to site push";
         return false;
@@ -205,6 +208,13 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
                      o.file.c_str(), JsonQuoted(o.host).c_str());
         std::fflush(err);
         return kExitDone;
+    }
+    if (o.siteAlign) {
+        // The wall run picks its boxes by name: hand it what --box and --host chose.
+        CliOptions aligned = o;
+        aligned.boxes.clear();
+        for (const TSiteBox* b : chosen) aligned.boxes.push_back(b->name);
+        return RunSiteAlign(aligned, site, out, err);
     }
 
     if (const std::string problem = site::SitePortProblem(chosen); !problem.empty())

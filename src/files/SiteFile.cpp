@@ -1,6 +1,9 @@
 #include "files/SiteFile.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <tuple>
 #include <unordered_map>
 
 #include "device/OutputResolutions.h"
@@ -194,7 +197,95 @@ void PutBox(const TSiteBox& box, TJsonValue& b) {
     }
 }
 
+// The camera member: where the wall lies in the camera's pictures.
+double Coordinate(const TChecker& c, const TJsonValue& v, const std::string& what) {
+    double d = 0;
+    const char* end = v.text.data() + v.text.size();
+    if (v.kind != Kind::Number || std::from_chars(v.text.data(), end, d).ptr != end ||
+        !std::isfinite(d))
+        c.Fail(v, what + " must be a number");
+    return d;
+}
+
+std::pair<double, double> Pair(const TChecker& c, const TJsonValue& v, const std::string& what) {
+    if (v.kind != Kind::Array || v.items.size() != 2) c.Fail(v, what + " must be a list [x, y]");
+    return {Coordinate(c, v.items[0], what), Coordinate(c, v.items[1], what)};
+}
+
+TSiteCamera CheckCamera(const TChecker& c, const TJsonValue& cam) {
+    if (cam.kind != Kind::Object) c.Fail(cam, "\"camera\" must be an object");
+    TSiteCamera camera;
+    if (const TJsonValue* source = cam.Find("source")) {
+        if (source->kind != Kind::String) c.Fail(*source, "\"source\" must be a string");
+        camera.source = source->text;
+    }
+    if (cam.Find("width")) camera.width = c.Integer(*cam.Find("width"), "width", 1, 100000);
+    if (cam.Find("height")) camera.height = c.Integer(*cam.Find("height"), "height", 1, 100000);
+    const TJsonValue* corners = cam.Find("wallCorners");
+    const TJsonValue* points = cam.Find("points");
+    if (corners && points) c.Fail(*points, "give \"wallCorners\" or \"points\", not both");
+    if (corners) {
+        if (corners->kind != Kind::Array || corners->items.size() != 4)
+            c.Fail(*corners,
+                   "\"wallCorners\" must list four [x, y]: top-left, top-right, bottom-right, "
+                   "bottom-left");
+        std::array<TSiteCameraPoint, 4> at{};
+        for (std::size_t i = 0; i < 4; ++i)
+            std::tie(at[i].cameraX, at[i].cameraY) = Pair(c, corners->items[i], "a wall corner");
+        camera.wallCorners = at;
+    }
+    if (points) {
+        if (points->kind != Kind::Array || points->items.size() < 4)
+            c.Fail(*points,
+                   "\"points\" must list four or more {\"wall\": [x, y], \"camera\": [u, v]}");
+        for (const TJsonValue& p : points->items) {
+            if (p.kind != Kind::Object) c.Fail(p, "a point must be an object");
+            TSiteCameraPoint one;
+            std::tie(one.wallX, one.wallY) =
+                Pair(c, c.Member(p, "wall", Kind::Array, "a point"), "\"wall\"");
+            std::tie(one.cameraX, one.cameraY) =
+                Pair(c, c.Member(p, "camera", Kind::Array, "a point"), "\"camera\"");
+            camera.points.push_back(one);
+        }
+    }
+    return camera;
+}
+
+TJsonValue PairValue(double x, double y) {
+    TJsonValue pair = TJsonValue::Array();
+    pair.Push(TJsonValue::Real(x));
+    pair.Push(TJsonValue::Real(y));
+    return pair;
+}
+
 }  // namespace
+
+void SetSiteCamera(TSite& site, const TSiteCamera& camera) {
+    if (site.document.kind != Kind::Object) site.document = TJsonValue::Object();
+    TJsonValue* cam = site.document.Find("camera");
+    if (!cam || cam->kind != Kind::Object) cam = &site.document.Set("camera", TJsonValue::Object());
+    auto drop = [&](std::string_view name) {
+        std::erase_if(cam->members, [&](const auto& m) { return m.first == name; });
+    };
+    if (!camera.source.empty()) cam->Set("source", TJsonValue::String(camera.source));
+    if (camera.width > 0) cam->Set("width", TJsonValue::Integer(camera.width));
+    if (camera.height > 0) cam->Set("height", TJsonValue::Integer(camera.height));
+    drop("wallCorners");
+    drop("points");
+    if (camera.wallCorners) {
+        TJsonValue& corners = cam->Set("wallCorners", TJsonValue::Array());
+        for (const TSiteCameraPoint& p : *camera.wallCorners)
+            corners.Push(PairValue(p.cameraX, p.cameraY));
+    } else if (!camera.points.empty()) {
+        TJsonValue& points = cam->Set("points", TJsonValue::Array());
+        for (const TSiteCameraPoint& p : camera.points) {
+            TJsonValue& one = points.Push(TJsonValue::Object());
+            one.Set("wall", PairValue(p.wallX, p.wallY));
+            one.Set("camera", PairValue(p.cameraX, p.cameraY));
+        }
+    }
+    site.camera = camera;
+}
 
 std::array<std::int32_t, kFieldCount> SiteIndexValues(const TSiteBox& box, int index) {
     std::array<std::int32_t, kFieldCount> v{};
@@ -272,6 +363,7 @@ TSite ParseSite(std::string_view text, const std::string& source) {
         }
         site.boxes.push_back(std::move(box));
     }
+    if (const TJsonValue* camera = doc.Find("camera")) site.camera = CheckCamera(c, *camera);
     return site;
 }
 

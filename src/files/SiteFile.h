@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,9 +49,26 @@ struct TSiteBox {
     std::map<int, TWallPlace> wall;
 };
 
+// A feature of the wall whose place the installer knows, and where the camera sees it.
+struct TSiteCameraPoint {
+    double wallX = 0, wallY = 0;
+    double cameraX = 0, cameraY = 0;
+};
+
+// The one camera that watches the wall, and where the wall lies in its pictures.
+struct TSiteCamera {
+    std::string source;         // "file:/path", "/dev/video0"; empty when the file gives none
+    int width = 0, height = 0;  // 0 when not given
+    // The camera pixels of the corners of the wall's bounding box: top-left, top-right,
+    // bottom-right, bottom-left.
+    std::optional<std::array<TSiteCameraPoint, 4>> wallCorners;  // camera members only
+    std::vector<TSiteCameraPoint> points;                        // four or more, or none
+};
+
 struct TSite {
     std::string name;
     std::vector<TSiteBox> boxes;
+    std::optional<TSiteCamera> camera = std::nullopt;
     // The file as read; written back with the values above put in place.
     TJsonValue document = TJsonValue::Object();
 };
@@ -77,6 +95,10 @@ const TSiteBox* FindSiteBox(const TSite& site, std::string_view name);
 TSite ParseSite(std::string_view text, const std::string& source = "");
 // Reads a site file (at most 16 MiB, a regular file).
 TSite ReadSiteFile(const std::filesystem::path& path);
+
+// Puts camera into the site's document as its "camera" member; keys of it this program does
+// not know stay.
+void SetSiteCamera(TSite& site, const TSiteCamera& camera);
 
 // The file's text for the site as it stands.
 std::string SiteText(const TSite& site);

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The window as a screen reader sees it, through the accessibility bus (AT-SPI).
 
-Starts trevok-align, walks the main window, the camera dialog and the site panel and checks
-every control a user can focus: a role, a name that says what it is (not empty, not the same
-as another control's in that window), its state (enabled; checked for what can be checked; a
+Starts trevok-align, walks the main window, the camera dialog, the site panel and its Align
+Wall dialog and checks every control a user can focus: a role, a name that says what it is
+(not empty, not the same as another control's in that window), its state (enabled; checked for what can be checked; a
 value for bars and fields); labels tied to the field they name; the Tab order following the
 order a user reads; status messages where a screen reader announces them (a status bar).
 Names every control that fails and exits 1.
@@ -330,6 +330,21 @@ def main():
         wait_for("the site panel's check", lambda: any(
             re.fullmatch(r"\d\d:\d\d:\d\d", c.name or "") for c, _ in walk(panel)
             if c.getRole() == pyatspi.ROLE_TABLE_CELL), 30)
+
+        # Align Wall, from the panel; Align with no camera says so in its status bar.
+        press(find(panel, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+                   n.name.replace("&", "") == "Align Wall..."))
+        wall = wait_for("the Align Wall dialog", lambda: next(
+            (w for w in app if w.getRole() == pyatspi.ROLE_DIALOG and showing(w) and
+             w.name.startswith("Align Wall")), None))
+        controls = check_controls(wall, "Align Wall")
+        check_tab_order(wall, controls, "Align Wall")
+        press(find(wall, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+                   n.name.replace("&", "") == "Align"))
+        wait_for("the Align Wall status",
+                 lambda: status_bar_says(wall, "The camera cannot be opened"), 10)
+        key(ESCAPE)
+        wait_for("the Align Wall dialog to close", lambda: not showing(wall), 10)
     finally:
         program.terminate()
         try:

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "camera/MarkerFinder.h"
+#include "camera/SitePattern.h"
 #include "camera/TestPattern.h"
 
 using namespace trevok;
@@ -90,6 +91,66 @@ TEST(Pattern, MarkersSitInsideTheOverscanAndTheSizeIsChecked) {
     EXPECT_EQ(p.type(), CV_8UC1);
     EXPECT_THROW(MakeTestPattern(cv::Size(100, 50)), std::invalid_argument);
     EXPECT_EQ(TMarkerFinder(0.3).Find(cv::Mat(720, 1280, CV_8UC1, cv::Scalar(128))).size(), 0u);
+}
+
+// Boxes of a wall in one camera picture: each box's markers say the box, a finder for fewer
+// boxes does not report the others, and a box beyond the markers has no pattern.
+TEST(Pattern, EachBoxOfASiteShowsMarkersOfItsOwn) {
+    const cv::Size size(1920, 1080);
+    const std::vector<int> boxes{0, 3, 24};
+    // The boxes' patterns side by side, each at a third of its size, as a camera sees a row.
+    cv::Mat view(480, 1920, CV_8UC1, cv::Scalar(20));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        cv::Mat small;
+        cv::resize(MakeTestPattern(size, boxes[i]), small, cv::Size(600, 338), 0, 0,
+                   cv::INTER_AREA);
+        small.copyTo(view(cv::Rect(20 + static_cast<int>(i) * 640, 60, 600, 338)));
+    }
+    cv::GaussianBlur(view, view, cv::Size(0, 0), 0.7);
+
+    auto seen = [&](int finderBoxes) {
+        std::vector<std::pair<int, int>> out;  // box, corner
+        for (const TFoundMarker& m : TMarkerFinder(0.3, finderBoxes).Find(view)) {
+            EXPECT_EQ(m.id, 2 * m.sighting.box + static_cast<int>(m.sighting.corner));
+            out.emplace_back(m.sighting.box, static_cast<int>(m.sighting.corner));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(seen(25),
+              (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {3, 0}, {3, 1}, {24, 0}, {24, 1}}));
+    // The one-box finder sees today's pattern only.
+    EXPECT_EQ(seen(1), (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}}));
+    EXPECT_EQ(seen(4), (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {3, 0}, {3, 1}}));
+    EXPECT_THROW((void)MakeTestPattern(size, 25), std::invalid_argument);
+    EXPECT_THROW((void)MakeTestPattern(size, -1), std::invalid_argument);
+}
+
+TEST(SitePattern, ABoxIsFoundByNameAndTheTwentySixthHasNoMarkers) {
+    TSite site;
+    for (int k = 0; k < 27; ++k) {
+        TSiteBox box;
+        box.name = "box " + std::to_string(k + 1);
+        site.boxes.push_back(box);
+    }
+    const TResult<int> third = SiteMarkerBox(site, "box 3");
+    ASSERT_TRUE(third.Ok());
+    EXPECT_EQ(*third, 2);
+    const TResult<int> last = SiteMarkerBox(site, "box 25");
+    ASSERT_TRUE(last.Ok());
+    EXPECT_EQ(*last, 24);
+    for (const char* beyond : {"box 26", "box 27"}) {
+        const TResult<int> r = SiteMarkerBox(site, beyond);
+        ASSERT_FALSE(r.Ok()) << beyond;
+        EXPECT_NE(r.Error().text.find("\"box 26\" (the 26th)"), std::string::npos)
+            << r.Error().text;
+    }
+    const TResult<int> missing = SiteMarkerBox(site, "hall");
+    ASSERT_FALSE(missing.Ok());
+    EXPECT_NE(missing.Error().text.find("\"hall\""), std::string::npos);
+    EXPECT_FALSE(SiteFitsMarkers(site).Ok());
+    site.boxes.resize(25);
+    EXPECT_TRUE(SiteFitsMarkers(site).Ok());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "EmulatedWall.h"
+#include "JsonLines.h"
 #include "ProcessRunner.h"
 #include "camera/TestPattern.h"
 
@@ -19,13 +20,6 @@ const std::string kCli = TREVOK_CLI_PATH;
 
 RunResult Cli(const std::vector<std::string>& args, int limitMs = 30000) {
     return Run(kCli, args, limitMs);
-}
-
-QJsonObject LastJson(const std::string& out) {
-    const auto end = out.find_last_not_of('\n');
-    const auto start = out.rfind('\n', end);
-    const std::string line = out.substr(start == std::string::npos ? 0 : start + 1);
-    return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
 }
 
 TEST(CameraAlignEndToEnd, PatternIsWrittenAtItsSizeAndBadArgumentsAreRefused) {

@@ -113,8 +113,8 @@ TEST(CliOptions, SiteCommandsTakeTheirPortsFromTheFile) {
         std::vector<std::string> args;
         const char* says;
     } refused[] = {
-        {{"site"}, "site needs check, push, pull or diff"},
-        {{"site", "sync", "a.json"}, "site needs check, push, pull or diff"},
+        {{"site"}, "site needs check, push, pull, diff or align"},
+        {{"site", "sync", "a.json"}, "site needs check, push, pull, diff or align"},
         {{"site", "diff"}, "site diff needs a site file"},
         {{"site", "diff", "a.json", "b.json"}, "unexpected argument 'b.json'"},
         {{"--port", "sim", "site", "check", "a.json"}, "not from --port"},

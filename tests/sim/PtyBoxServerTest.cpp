@@ -198,7 +198,9 @@ TEST(PtyBoxServer, HangUpReachesTheClient) {
 }
 
 TEST(PtyBoxServer, PublishesALinkAndRemovesItOnStop) {
-    const std::string link = ::testing::TempDir() + "trevok-box-link-test";
+    // Of this process: a run of the suite in another checkout must not answer on it.
+    const std::string link =
+        ::testing::TempDir() + "trevok-box-link-test-" + std::to_string(getpid());
     std::remove(link.c_str());
     {
         PtyBoxServer server;

@@ -10,50 +10,16 @@
 #include "operations/OperationRig.h"
 #include "operations/OperationTestSupport.h"
 #include "site/BoxThreads.h"
+#include "site/RigLink.h"
 
 namespace trevok::site {
 namespace {
 
-using testing::BoxValues;
-using testing::OperationRig;
-using testing::PutIntoBox;
-using testing::SampleValues;
-
-// A box's link whose box is an emulated one in memory, answered frame by frame: the real
-// operations run, only the serial line and its waits are left out.
-class RigLink final : public ISiteBoxLink {
-public:
-    explicit RigLink(std::map<std::string, std::unique_ptr<OperationRig>>& rigs) : rigs_(rigs) {}
-
-    TBoxIdentity Open(const std::string& port) override {
-        rig_ = rigs_.at(port).get();
-        if (rig_->port.silentAfter == 0)
-            throw TSiteBoxError(TSiteKind::NoAnswer, "no answer on " + port);
-        TBoxIdentity id;
-        id.Model = rig_->box.Model();
-        id.OutputMode = rig_->box.OutputMode();
-        return id;
-    }
-
-    TOperationResult Run(std::unique_ptr<TBoxOperation> op) override {
-        rig_->results.clear();
-        if (rig_->Start(std::move(op))) throw TSiteBoxError(TSiteKind::PortFailed, "refused");
-        rig_->Pump();
-        for (int i = 0; rig_->results.empty() && i < 100; ++i) rig_->PumpThenTimeOut();
-        const TOperationResult r = rig_->results.at(0);
-        if (!r.Succeeded())
-            throw TSiteBoxError(
-                r.Kind == TResultKind::TimedOut ? TSiteKind::NoAnswer : TSiteKind::PortFailed,
-                "the box stopped answering", r);
-        return r;
-    }
-
-    void Close() override {}
-
-private:
-    std::map<std::string, std::unique_ptr<OperationRig>>& rigs_;
-    OperationRig* rig_ = nullptr;
-};
+using site::testing::RigLink;
+using trevok::testing::BoxValues;
+using trevok::testing::OperationRig;
+using trevok::testing::PutIntoBox;
+using trevok::testing::SampleValues;
 
 struct SiteRig {
     std::map<std::string, std::unique_ptr<OperationRig>> rigs;  // by port
@@ -180,7 +146,7 @@ TEST(SiteEngine, APullChangesOnlyThePulledIndexAndKeepsWhatTheProgramDoesNotKnow
     ASSERT_EQ(r.pulled.size(), 1u);
     EXPECT_EQ(r.pulled.at(3), held);
 
-    testing::ScratchDir dir;
+    trevok::testing::ScratchDir dir;
     const std::string path = (dir / "site.json").string();
     TSite merged = s.site;
     SavePulledValues(path, merged, {{"a", r.pulled}});

@@ -17,6 +17,7 @@
 #include "ui/camera/CameraView.h"
 #include "ui/frame/MainFrame.h"
 #include "ui/site/SitePanel.h"
+#include "ui/site/WallAlignDialog.h"
 
 namespace trevok::ui::testing {
 namespace {
@@ -189,6 +190,30 @@ TEST(KeyboardOnly, ConnectReadWriteCameraAndSiteWithoutTheMouse) {
     ASSERT_TRUE(TabTo(&check));
     QTest::keyClick(&check, Qt::Key_Space);
     ASSERT_TRUE(WaitUntil([&] { return !panel.Running() && !CheckedAt(panel).isEmpty(); }, 30000));
+
+    // Align Wall from the panel: Fit to the pictures ticked, Align says what is missing (no
+    // camera here), Esc closes it.
+    ASSERT_TRUE(TabTo(&panel.AlignWallButton()));
+    QTest::keyClick(&panel.AlignWallButton(), Qt::Key_Space);
+    auto* wall = panel.findChild<TWallAlignDialog*>("WallAlignDialog");
+    ASSERT_NE(wall, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return wall->isVisible(); }));
+    QApplication::setActiveWindow(wall);  // no window manager offscreen
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wall));
+    auto* fit = wall->findChild<QAbstractButton*>("FitToPictures");
+    auto* alignWall = wall->findChild<QAbstractButton*>("WallAlign");
+    ASSERT_TRUE(TabTo(fit));
+    QTest::keyClick(fit, Qt::Key_Space);
+    ASSERT_TRUE(fit->isChecked());
+    ASSERT_TRUE(TabTo(alignWall));
+    QTest::keyClick(alignWall, Qt::Key_Space);
+    EXPECT_FALSE(wall->Running());
+    EXPECT_TRUE(wall->Outcome().startsWith("The camera cannot be opened"))
+        << wall->Outcome().toStdString();
+    QTest::keyClick(wall, Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !wall->isVisible(); }));
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
     QTest::keyClick(&panel, Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
 }

@@ -31,6 +31,12 @@ void TCameraView::SetTargets(const align::TAlignTargets& targets) {
     update();
 }
 
+void TCameraView::SetOverlay(std::vector<TCameraLine> lines, std::vector<align::TPoint> points) {
+    lines_ = std::move(lines);
+    points_ = std::move(points);
+    update();
+}
+
 double TCameraView::Scale() const {
     if (picture_.isNull()) return 1;
     return zoom_ * std::min(width() / static_cast<double>(picture_.width()),
@@ -83,6 +89,16 @@ void TCameraView::paintEvent(QPaintEvent*) {
             painter.drawEllipse(at, 6, 6);
             painter.drawText(at + QPointF(8, -8), QString::number(output));
         }
+    }
+    for (const TCameraLine& l : lines_) {
+        painter.setPen(QPen(l.colour, 2, l.dashed ? Qt::DashLine : Qt::SolidLine));
+        painter.drawLine(ToWidget(l.from), ToWidget(l.to));
+    }
+    painter.setPen(QPen(QColor(255, 255, 0), 2));
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        const QPointF at = ToWidget(points_[i]);
+        painter.drawEllipse(at, 7, 7);
+        painter.drawText(at + QPointF(9, -9), QString::number(i + 1));
     }
     if (pointer_) {
         // A thin cross-hair and the camera pixel under it, to a tenth.

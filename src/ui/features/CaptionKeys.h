@@ -9,6 +9,7 @@
 #include "i18n/OutcomeCaptions.h"
 #include "i18n/SiteCaptions.h"
 #include "ui/camera/CameraCaptions.h"
+#include "ui/site/WallAlignCaptions.h"
 
 namespace trevok::ui {
 
@@ -29,6 +30,7 @@ inline constexpr std::array kCaptionKeys = {
     TCaptionKeys{"camera dialog",        kFirstCameraCaption,               kFirstCameraCaption + Key(TCameraCaption::End)},
     TCaptionKeys{"site panel",           kFirstSiteCaption,                 Key(TSiteCaption::End)},
     TCaptionKeys{"run outcomes",         kFirstOutcomeCaption,              Key(TOutcomeCaption::End)},
+    TCaptionKeys{"align wall",           kFirstWallCaption,                 kFirstWallCaption + Key(TWallCaption::End)},
 };
 // clang-format on
 

@@ -17,6 +17,7 @@
 
 #include "site/qt/QtSiteSeams.h"
 #include "ui/frame/AccessibleRoles.h"
+#include "ui/site/WallAlignDialog.h"
 
 namespace trevok::ui {
 
@@ -78,6 +79,7 @@ TSitePanel::TSitePanel(IFeatureHost& host)
     push_ = button("SitePush", [this] { Run(site::SiteAction::Push); });
     pull_ = button("SitePull", [this] { Run(site::SiteAction::Pull); });
     diff_ = button("SiteDiff", [this] { Run(site::SiteAction::Diff); });
+    alignWall_ = button("SiteAlignWall", [this] { AlignWall(); });
     buttons->addStretch(1);
     save_ = button("SiteSave", [this] { SaveSite(); });
     layout->addLayout(buttons);
@@ -135,6 +137,10 @@ void TSitePanel::ApplyCaptions() {
     pull_->setText(Text(TSiteCaption::Pull));
     diff_->setText(Text(TSiteCaption::Diff));
     save_->setText(Text(TSiteCaption::SaveSite));
+    TWallCaptions wall;
+    wall.Load(host_.Language());
+    alignWall_->setText(wall.Text(TWallCaption::Button));
+    if (wallDialog_) wallDialog_->ApplyCaptions();
     boxes_->setHorizontalHeaderLabels(
         {Text(TSiteCaption::ColumnBox), Text(TSiteCaption::ColumnPort),
          Text(TSiteCaption::ColumnState), Text(TSiteCaption::ColumnLastCheck),
@@ -276,12 +282,26 @@ void TSitePanel::SetCell(int row, int column, const QString& text) {
 void TSitePanel::UpdateButtons() {
     const bool idle = !Running() && std::any_of(site_.boxes.begin(), site_.boxes.end(),
                                                 [this](const TSiteBox& b) { return Here(b); });
-    for (QPushButton* b : {check_, push_, pull_, diff_}) b->setEnabled(idle);
+    for (QPushButton* b : {check_, push_, pull_, diff_, alignWall_}) b->setEnabled(idle);
     save_->setEnabled(!Running() && connectedBox_.has_value());
 }
 
+TWallAlignDialog& TSitePanel::AlignWall() {
+    if (!wallDialog_) {
+        wallDialog_ = new TWallAlignDialog(host_, this);
+        wallDialog_->SetBusy([this] { return Running(); });
+        wallDialog_->SetHere([this](const TSiteBox& b) { return Here(b); });
+    }
+    // Another site, or the first: the dialog starts from that file's camera and corners; the
+    // same site keeps what was clicked.
+    if (!wallDialog_->Running() && wallDialog_->SitePath() != path_) wallDialog_->SetSite(path_);
+    wallDialog_->show();
+    wallDialog_->raise();
+    return *wallDialog_;
+}
+
 bool TSitePanel::Run(site::SiteAction action) {
-    if (Running() || site_.boxes.empty()) return false;
+    if (Running() || site_.boxes.empty() || (wallDialog_ && wallDialog_->Running())) return false;
     // One line to a box at a time: the panel opens each box itself.
     if (host_.PortOpen()) {
         message_->setText(Text(TSiteCaption::CloseConnectionFirst));

@@ -28,6 +28,8 @@ class QAction;
 
 namespace trevok::ui {
 
+class TWallAlignDialog;
+
 class TSitePanel : public QWidget {
 public:
     explicit TSitePanel(IFeatureHost& host);
@@ -54,6 +56,9 @@ public:
     TWallView& Wall() { return *wall_; }
     QPushButton& Button(site::SiteAction action);
     QPushButton& SaveButton() { return *save_; }
+    QPushButton& AlignWallButton() { return *alignWall_; }
+    // Align Wall...: the dialog on this panel's site, made when first asked for, and shown.
+    TWallAlignDialog& AlignWall();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,6 +94,8 @@ private:
     QPushButton* pull_ = nullptr;
     QPushButton* diff_ = nullptr;
     QPushButton* save_ = nullptr;
+    QPushButton* alignWall_ = nullptr;
+    TWallAlignDialog* wallDialog_ = nullptr;
     QLabel* message_ = nullptr;
     TWallView* wall_ = nullptr;
     TThreadMailbox mailbox_;  // what the boxes' threads hand back

@@ -2,14 +2,19 @@
 //   trevok-align-screenshot <out.png>           the main window with the diagram window
 //   trevok-align-screenshot --camera <out.png>  Align With Camera after a run on the
 //                                               simulator's emulated wall
+//   trevok-align-screenshot --wall <out.png>    Align Wall after a run on the emulated wall
+//                                               of a site of four boxes
 #include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
 
+#include "EmulatedSiteWall.h"
 #include "EmulatedWall.h"
+#include "SiteBoxes.h"
 #include "camera/TestPattern.h"
 #include "sim/BoxEmulator.h"
 #include "ui/camera/CameraAlignDialog.h"
@@ -18,6 +23,8 @@
 #include "ui/classic/MainWindow.h"
 #include "ui/diagram/DiagramWindow.h"
 #include "ui/frame/MainFrame.h"
+#include "ui/site/SitePanel.h"
+#include "ui/site/WallAlignDialog.h"
 #include "ui/tools/WindowDriving.h"
 
 namespace {
@@ -100,6 +107,87 @@ int CameraScreenshot(const char* out) {
     return 0;
 }
 
+// A wall of four boxes of two outputs each in two rows, every box on a pseudo-terminal and
+// one camera watching them; Align Wall from the site panel, its corners where the camera
+// sees the wall's, run to its end.
+int WallScreenshot(const char* out) {
+    using namespace trevok;
+    using namespace trevok::ui;
+    QTemporaryDir dir;
+    TSite site;
+    site.name = "Hall W";
+    for (int b = 0; b < 4; ++b) {
+        TSiteBox box;
+        box.name = "wall-" + std::to_string(b + 1);
+        box.port = dir.path().toStdString() + "/" + box.name;
+        box.wall[1] = {1920 * b, 0, 1920, 1080};
+        box.wall[2] = {1920 * b, 1080, 1920, 1080};
+        site.boxes.push_back(box);
+    }
+    const std::string path = dir.path().toStdString() + "/hall.json";
+    const std::string picture = dir.path().toStdString() + "/camera.pgm";
+    try {
+        SaveSiteFile(path, site);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    sim::TSiteBoxes boxes(site, {}, {});
+    if (const TStatus started = boxes.Start(); !started) {
+        std::fprintf(stderr, "%s\n", started.Error().text.c_str());
+        return 1;
+    }
+    // Every picture a little inside its place, in the index shown and the one aligned.
+    for (std::size_t k = 0; k < boxes.Count(); ++k)
+        boxes.Server(k).WithBox([](sim::BoxEmulator& box) {
+            for (int o = 0; o < 4; ++o) {
+                box.SetValue(0, sim::CornerSlot(o, 'X'), 210 + 10 * o);
+                box.SetValue(0, sim::CornerSlot(o, 'Y'), 130);
+                box.SetValue(0, sim::CornerSlot(o, 'U'), 1700);
+                box.SetValue(0, sim::CornerSlot(o, 'V'), 110 + 10 * o);
+            }
+            return 0;
+        });
+    sim::TWallOptions options;
+    options.camera = {1920, 1080};  // four displays across want more than 1280 pixels
+    const sim::TSiteWallFile camera(sim::MakeSiteWall(site, options, 0.10), picture,
+                                    [&] { return boxes.Live(); });
+    if (!tools::RunUntil([&] { return QFile::exists(QString::fromStdString(picture)); }, 10000)) {
+        std::fprintf(stderr, "no camera picture\n");
+        return 1;
+    }
+    QTemporaryDir languageDir;
+    TMainFrame frame(languageDir.path().toStdString() + "/");
+    TSitePanel& panel = frame.SiteMenu().Panel();
+    if (!panel.OpenSite(QString::fromStdString(path))) {
+        std::fprintf(stderr, "%s\n", qPrintable(panel.Message().text()));
+        return 1;
+    }
+    TWallAlignDialog& d = panel.AlignWall();
+    d.resize(1000, 800);
+    if (!d.OpenCamera(QString::fromStdString("file:" + picture))) {
+        std::fprintf(stderr, "%s\n", qPrintable(d.Status()));
+        return 1;
+    }
+    const auto corners =
+        sim::TSiteWallGeometry(site, sim::SiteGeometryOptions(options, 0.10)).WallCornersSeen();
+    for (int i = 0; i < 4; ++i) d.SetWallCorner(i, corners[static_cast<std::size_t>(i)]);
+    if (!d.Align() || !tools::RunUntil([&] { return !d.Running(); }, 300000)) {
+        std::fprintf(stderr, "%s\n", qPrintable(d.Outcome()));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(d.Outcome()));
+    if (!d.LastOutcome() || d.LastOutcome()->status != site::TWallAlignStatus::Done) return 1;
+    tools::Settle(500);  // the newest picture drawn
+    d.Refresh();
+    if (!Framed(d.grab().toImage(), d.windowTitle()).save(QString::fromLocal8Bit(out))) {
+        std::fprintf(stderr, "cannot write %s\n", out);
+        return 1;
+    }
+    boxes.Stop();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,8 +195,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     trevok::ui::UseClassicGroupBoxStyle();
     if (argc == 3 && std::strcmp(argv[1], "--camera") == 0) return CameraScreenshot(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--wall") == 0) return WallScreenshot(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [--camera] <out.png>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--camera|--wall] <out.png>\n", argv[0]);
         return 2;
     }
     using namespace trevok;
