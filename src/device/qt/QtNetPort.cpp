@@ -1,6 +1,5 @@
 #include "device/qt/QtNetPort.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 
@@ -22,7 +21,7 @@ int MsLeft(Clock::time_point deadline) {
 }  // namespace
 
 TQtNetPort::TQtNetPort(TSlotGuard guard)
-    : guard_(std::move(guard)), socket_(std::make_unique<QTcpSocket>()) {
+    : TQtNotifyingPort(std::move(guard)), socket_(std::make_unique<QTcpSocket>()) {
     QObject::connect(socket_.get(), &QTcpSocket::readyRead, socket_.get(),
                      [this] { guard_.GuardSlot([this] { OnReadyRead(); }); });
     QObject::connect(socket_.get(), &QTcpSocket::disconnected, socket_.get(),
@@ -150,14 +149,7 @@ void TQtNetPort::Write(const TCommandFrame& frame) {
     if (!open_) throw PortError("the connection to the device server is not open");
     if (lineLost_ || socket_->state() != QAbstractSocket::ConnectedState)
         throw PortError(LostLineText());
-    struct TWriteScope {
-        TQtNetPort& self;
-        explicit TWriteScope(TQtNetPort& s) : self(s) { self.inWrite_ = true; }
-        ~TWriteScope() {
-            self.inWrite_ = false;
-            if (self.receivedDuringWrite_) self.AnnounceLater();
-        }
-    } scope(*this);
+    const TWriting writing(*this);
 
     std::vector<std::uint8_t> out;
     codec_->Send(frame.data(), frame.size(), out);
@@ -199,18 +191,18 @@ void TQtNetPort::OnReadyRead() {
 
 void TQtNetPort::AnnounceLater() {
     receivedDuringWrite_ = false;
-    const unsigned generation = generation_;
-    QTimer::singleShot(0, socket_.get(), [this, generation] {
-        guard_.GuardSlot([this, generation] {
-            if (generation == generation_ && open_) OnReadyRead();
-        });
+    OnSameLineLater(socket_.get(), [this] {
+        if (open_) OnReadyRead();
     });
 }
 
 void TQtNetPort::OnGone() {
     if (opening_ || !open_) return;
-    // Whatever the server still sent counts; its busy notice says why it closed.
+    // Whatever the server still sent counts: a last reply goes to the link before the loss
+    // (both told from the event loop, in this order, never inside a call of the link's), and
+    // its busy notice says why it closed.
     Pump();
+    if (!data_.empty()) AnnounceLater();
     ReportLost(codec_ && codec_->Busy() ? BusyText(hostPort_) : LostLineText());
 }
 
@@ -218,20 +210,7 @@ void TQtNetPort::ReportLost(const std::string& text) {
     if (lineLost_) return;
     lineLost_ = true;
     // Told outside the socket's own notification, which is still running.
-    const unsigned generation = generation_;
-    QTimer::singleShot(0, socket_.get(), [this, generation, text] {
-        guard_.GuardSlot([this, generation, &text] {
-            if (generation != generation_) return;
-            struct TCloseAfterwards {
-                TQtNetPort& self;
-                unsigned generation;
-                ~TCloseAfterwards() {
-                    if (generation == self.generation_) self.Close();
-                }
-            } closeAfterwards{*this, generation};
-            if (lost_) lost_(text);
-        });
-    });
+    TellLostLater(socket_.get(), text);
 }
 
 }  // namespace trevok
