@@ -4,7 +4,10 @@
 // alone. Opening connects (given up after kNetConnectTimeoutMs), sets the line where the server
 // speaks the COM port option and turns a busy server away; a connection that closes or resets
 // later is a lost line, told as for a pulled adapter. Slots run through the guard it was given.
-#include <QTcpSocket>
+// A plain socket watched by the event loop: Qt's network module would have every program load
+// a dozen libraries more at start.
+#include <QObject>
+#include <QSocketNotifier>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,18 +44,24 @@ private:
     // Takes what the socket holds through the codec; sends what the server is owed.
     void Pump();
     void SendToServer(const std::vector<std::uint8_t>& bytes);
+    // False when the connection was reset or closed; throws PortError when it stays full.
+    bool SendAll(const std::vector<std::uint8_t>& bytes);
+    void Drop();
     void OnReadyRead();
     void OnGone();
     void ReportLost(const std::string& text);
     void AnnounceLater() override;
 
-    std::unique_ptr<QTcpSocket> socket_;
+    std::unique_ptr<QObject> context_;  // bounds the life of what is told later
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<TNetLineCodec> codec_;
     std::string hostPort_;
     std::vector<std::uint8_t> data_;  // the box's bytes not yet read
     bool open_ = false;
     bool opening_ = false;
     bool lineLost_ = false;
+    bool peerClosed_ = false;
 };
 
 }  // namespace trevok
