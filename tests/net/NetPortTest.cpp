@@ -21,6 +21,7 @@
 #include "device/LineLoss.h"
 #include "device/qt/QtNetPort.h"
 #include "device/qt/QtPort.h"
+#include "support/Ser2net.h"
 
 namespace trevok::testing {
 namespace {
@@ -55,14 +56,7 @@ class ScriptedServer {
 public:
     using Script = std::function<void(int fd)>;
     explicit ScriptedServer(Script script, int backlog = 4) : script_(std::move(script)) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        fd_ = BindLoopback(port_);
         listen(fd_, backlog);
         if (script_)
             thread_ = std::thread([this] {
@@ -252,9 +246,14 @@ TEST(NetPort, TelnetCommandsMidSessionAreTakenOutAndAClosedConnectionIsALostLine
     });
     // Opened by name through the port the whole program uses.
     TQtPort port;
-    int received = 0;
+    // Read where the bytes are announced, as the link does: the server closes right after.
+    std::string reply;
     std::vector<std::string> lost;
-    port.SetReceivedHandler([&] { ++received; });
+    port.SetReceivedHandler([&] {
+        std::uint8_t buf[64];
+        const std::size_t n = port.Read(buf, sizeof buf);
+        reply.append(reinterpret_cast<char*>(buf), n);
+    });
     port.SetLostHandler([&](const std::string& why) { lost.push_back(why); });
     App();
     port.Open(server.Name("rfc2217"));
@@ -263,15 +262,8 @@ TEST(NetPort, TelnetCommandsMidSessionAreTakenOutAndAClosedConnectionIsALostLine
     TCommandFrame frame = MakeFrame("S00MDNR001");
     frame[4] = 0xFF;  // no frame holds it, but the line must carry any byte
     port.Write(frame);
-    std::string reply;
-    ASSERT_TRUE(PumpUntil([&] {
-        std::uint8_t buf[64];
-        const std::size_t n = port.Read(buf, sizeof buf);
-        reply.append(reinterpret_cast<char*>(buf), n);
-        return reply.size() >= 12;
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return reply.size() >= 12; }));
     EXPECT_EQ(reply, "S00MDNR100\r\n");
-    EXPECT_GE(received, 1);
     std::vector<std::uint8_t> expected(frame.begin(), frame.end());
     expected.insert(expected.begin() + 5, 0xFF);  // doubled on the wire
     EXPECT_EQ(frameAtServer.get_future().get(), expected);

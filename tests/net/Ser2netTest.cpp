@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,96 +84,83 @@ Session RunCommands(sim::PtyBoxServer& box, const std::string& port, const TempD
     return s;
 }
 
-bool HaveSer2net() { return !Ser2netServer::Program().empty(); }
+// An emulated box served by ser2net in the mode under test.
+class Ser2netLine : public ::testing::TestWithParam<Ser2netMode> {
+protected:
+    void SetUp() override {
+        if (Ser2netServer::Program().empty())
+            GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh installs it)";
+        box.Start();
+        server = std::make_unique<Ser2netServer>(
+            std::vector<trevok::testing::Ser2netLine>{{box.SlavePath(), GetParam()}});
+        ASSERT_TRUE(server->Started()) << server->Error();
+        port = server->PortName(0);
+    }
 
-#define SKIP_WITHOUT_SER2NET() \
-    if (!HaveSer2net())        \
-    GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh installs it)"
-
-TEST(Ser2net, IdentifyWriteReadAndSitePushAreFrameForFrameThoseOfADirectLine) {
-    SKIP_WITHOUT_SER2NET();
     TempDir dir;
     sim::PtyBoxServer box;
-    box.Start();
+    std::unique_ptr<Ser2netServer> server;
+    std::string port;
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, Ser2netLine,
+                         ::testing::Values(Ser2netMode::Raw, Ser2netMode::Rfc2217),
+                         [](const auto& info) {
+                             return info.param == Ser2netMode::Raw ? "Raw" : "Rfc2217";
+                         });
+
+TEST_P(Ser2netLine, IdentifyWriteReadAndSitePushAreFrameForFrameThoseOfADirectLine) {
     const Session direct = RunCommands(box, box.SlavePath(), dir);
     ASSERT_GE(direct.frames.size(), 24u + 22u);
     EXPECT_EQ(direct.readBack, SettingFile(kValues));
     EXPECT_EQ(direct.frames.front(), "S00OPMR000\r\n");
 
-    for (const Ser2netMode mode : {Ser2netMode::Raw, Ser2netMode::Rfc2217}) {
-        Ser2netServer server({{box.SlavePath(), mode}});
-        ASSERT_TRUE(server.Started()) << server.Error();
-        SCOPED_TRACE(server.PortName(0));
-        const Session net = RunCommands(box, server.PortName(0), dir);
-        EXPECT_EQ(net.frames, direct.frames);
-        EXPECT_EQ(net.identify, direct.identify);
-        EXPECT_EQ(net.readBack, direct.readBack);
-        for (const auto& f : box.Record()) EXPECT_TRUE(f.Accepted) << f.Bytes << f.Reason;
-    }
+    const Session net = RunCommands(box, port, dir);
+    EXPECT_EQ(net.frames, direct.frames);
+    EXPECT_EQ(net.identify, direct.identify);
+    EXPECT_EQ(net.readBack, direct.readBack);
+    for (const auto& f : box.Record()) EXPECT_TRUE(f.Accepted) << f.Bytes << f.Reason;
 }
 
-TEST(Ser2net, AServerStoppedInTheMiddleOfAWriteIsALostLineAndThePartlyWrittenIndexIsSaid) {
-    SKIP_WITHOUT_SER2NET();
-    TempDir dir;
+TEST_P(Ser2netLine, AServerStoppedInTheMiddleOfAWriteIsALostLineAndThePartlyWrittenIndexIsSaid) {
     const std::string in = dir.Path("in.qlx");
     WriteFile(in, SettingFile(kValues));
-    sim::PtyBoxServer box;
-    box.Start();
-    for (const Ser2netMode mode : {Ser2netMode::Raw, Ser2netMode::Rfc2217}) {
-        Ser2netServer server({{box.SlavePath(), mode}});
-        ASSERT_TRUE(server.Started()) << server.Error();
-        const std::string port = server.PortName(0);
-        SCOPED_TRACE(port);
-        box.ClearRecord();
-        RunResult r;
-        std::thread cli([&] { r = Cli(port, {"write", "--index", "4", in}); });
-        // The identification's two frames, the hold and a few values: then the server dies.
-        const bool reached = box.WaitForFrames(2 + 6, std::chrono::milliseconds(15000));
-        server.Kill();
-        cli.join();
-        ASSERT_TRUE(reached);
-        EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_THAT(r.err, HasSubstr("lost the line to the box on " + port +
-                                     ": the device went away or hung up"));
-        EXPECT_THAT(r.err, HasSubstr("; index 4: "));
-        EXPECT_THAT(r.err, HasSubstr(" of 22 values written, hold off not sent"));
-    }
+    RunResult r;
+    std::thread cli([&] { r = Cli(port, {"write", "--index", "4", in}); });
+    // The identification's two frames, the hold and a few values: then the server dies.
+    const bool reached = box.WaitForFrames(2 + 6, std::chrono::milliseconds(15000));
+    server->Kill();
+    cli.join();
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("lost the line to the box on " + port +
+                                 ": the device went away or hung up"));
+    EXPECT_THAT(r.err, HasSubstr("; index 4: "));
+    EXPECT_THAT(r.err, HasSubstr(" of 22 values written, hold off not sent"));
 }
 
-TEST(Ser2net, APortHeldByAnotherClientIsBusyAndAClosedPortCannotBeReached) {
-    SKIP_WITHOUT_SER2NET();
-    sim::PtyBoxServer box;
-    box.Start();
-    for (const Ser2netMode mode : {Ser2netMode::Raw, Ser2netMode::Rfc2217}) {
-        Ser2netServer server({{box.SlavePath(), mode}});
-        ASSERT_TRUE(server.Started()) << server.Error();
-        const std::string port = server.PortName(0);
-        SCOPED_TRACE(port);
-        // Another client holds the line (and says nothing on it).
-        const int holder = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<std::uint16_t>(server.TcpPort(0)));
-        ASSERT_EQ(connect(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        box.ClearRecord();
-        const RunResult r = Cli(port, {"identify"});
-        close(holder);
-        EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_THAT(r.err, HasSubstr("127.0.0.1:" + std::to_string(server.TcpPort(0)) +
-                                     " is busy: another client holds its serial port"));
-        EXPECT_THAT(r.out + r.err, ::testing::Not(HasSubstr("Port already in use")));
-        EXPECT_TRUE(Frames(box).empty());
-    }
+TEST_P(Ser2netLine, APortHeldByAnotherClientIsBusyAndItsNoticeIsNoReply) {
+    // Another client holds the line (and says nothing on it).
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(server->TcpPort(0)));
+    ASSERT_EQ(connect(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    box.ClearRecord();
+    const RunResult r = Cli(port, {"identify"});
+    close(holder);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("127.0.0.1:" + std::to_string(server->TcpPort(0)) +
+                                 " is busy: another client holds its serial port"));
+    EXPECT_THAT(r.out + r.err, ::testing::Not(HasSubstr("Port already in use")));
+    EXPECT_TRUE(Frames(box).empty());
+}
 
-    // Nobody listens there any more.
+TEST(Ser2net, AClosedPortOnTheLoopbackCannotBeReached) {
     int closedPort = 0;
-    {
-        Ser2netServer server({{box.SlavePath(), Ser2netMode::Raw}});
-        ASSERT_TRUE(server.Started()) << server.Error();
-        closedPort = server.TcpPort(0);
-    }
+    close(trevok::testing::BindLoopback(closedPort));
     const RunResult r = Cli("tcp://127.0.0.1:" + std::to_string(closedPort), {"identify"});
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_THAT(r.err, HasSubstr("cannot reach 127.0.0.1:" + std::to_string(closedPort) +

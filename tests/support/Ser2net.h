@@ -28,6 +28,22 @@ extern char** environ;
 
 namespace trevok::testing {
 
+// A TCP socket bound to a free port of 127.0.0.1 (-1 when none can be had); port is set to it.
+inline int BindLoopback(int& port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (s >= 0) close(s);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return s;
+}
+
 enum class Ser2netMode { Raw, Rfc2217 };
 
 struct Ser2netLine {
@@ -139,19 +155,14 @@ private:
     bool PickFreePorts() {
         std::vector<int> sockets;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
-            const int s = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t len = sizeof a;
-            if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-                getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-                if (s >= 0) close(s);
+            int port = 0;
+            const int s = BindLoopback(port);
+            if (s < 0) {
                 error_ = "no free loopback port";
                 break;
             }
             sockets.push_back(s);
-            ports_.push_back(ntohs(a.sin_port));
+            ports_.push_back(port);
         }
         for (const int s : sockets) close(s);
         return error_.empty();

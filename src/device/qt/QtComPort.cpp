@@ -6,7 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -73,7 +72,7 @@ std::optional<TPortAccess> ExaminePort(const std::string& devicePath) {
 }
 
 TQtComPort::TQtComPort(TSlotGuard guard)
-    : guard_(std::move(guard)), port_(std::make_unique<QSerialPort>()) {
+    : TQtNotifyingPort(std::move(guard)), port_(std::make_unique<QSerialPort>()) {
     QObject::connect(port_.get(), &QSerialPort::readyRead, port_.get(),
                      [this] { guard_.GuardSlot([this] { OnReadyRead(); }); });
     QObject::connect(
@@ -156,14 +155,7 @@ void TQtComPort::ClearBuffers() {
 
 void TQtComPort::Write(const TCommandFrame& frame) {
     if (!port_->isOpen()) throw PortError("The serial port is not open.");
-    struct TWriteScope {
-        TQtComPort& self;
-        explicit TWriteScope(TQtComPort& s) : self(s) { self.inWrite_ = true; }
-        ~TWriteScope() {
-            self.inWrite_ = false;
-            if (self.receivedDuringWrite_) self.AnnounceLater();
-        }
-    } scope(*this);
+    const TWriting writing(*this);
 
     const auto size = static_cast<qint64>(frame.size());
     if (port_->write(reinterpret_cast<const char*>(frame.data()), size) != size)
@@ -211,12 +203,8 @@ void TQtComPort::OnReadyRead() {
 
 void TQtComPort::AnnounceLater() {
     receivedDuringWrite_ = false;
-    const unsigned generation = generation_;
-    QTimer::singleShot(0, port_.get(), [this, generation] {
-        guard_.GuardSlot([this, generation] {
-            if (generation == generation_ && port_->isOpen() && port_->bytesAvailable() > 0)
-                OnReadyRead();
-        });
+    OnSameLineLater(port_.get(), [this] {
+        if (port_->isOpen() && port_->bytesAvailable() > 0) OnReadyRead();
     });
 }
 
@@ -269,23 +257,7 @@ void TQtComPort::OnError(QSerialPort::SerialPortError error) {
     // Real loss. Errors may keep coming; report once, and close outside the port's own
     // notification, which is still running.
     lineLost_ = true;
-    const std::string text = LostLineText();
-    const unsigned generation = generation_;
-    QTimer::singleShot(0, port_.get(), [this, generation, text] {
-        guard_.GuardSlot([this, generation, &text] {
-            if (generation != generation_) return;
-            // The handler closes the line its own way (the connect button's close);
-            // whatever it does, throwing included, the port ends up closed.
-            struct TCloseAfterwards {
-                TQtComPort& self;
-                unsigned generation;
-                ~TCloseAfterwards() {
-                    if (generation == self.generation_) self.Close();
-                }
-            } closeAfterwards{*this, generation};
-            if (lost_) lost_(text);
-        });
-    });
+    TellLostLater(port_.get(), LostLineText());
 }
 
 }  // namespace trevok

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/DeviceSeams.h"
+#include "device/qt/QtNotifyingPort.h"
 #include "device/qt/SlotGuard.h"
 
 namespace trevok {
@@ -40,7 +41,7 @@ std::string OpenFailureHint(TOpenError error, const TPortAccess& access,
 // The node at devicePath and the calling process; nothing when the node cannot be examined.
 std::optional<TPortAccess> ExaminePort(const std::string& devicePath);
 
-class TQtComPort final : public INotifyingComPort {
+class TQtComPort final : public TQtNotifyingPort {
 public:
     static constexpr qint64 kReadBufferSize = 8192;
     static constexpr int kWriteTimeoutMs = 1000;
@@ -59,18 +60,6 @@ public:
     std::size_t BytesWaiting() override;
     std::size_t Read(std::uint8_t* dst, std::size_t maxBytes) override;
 
-    // Bytes have arrived (GUI thread, from readyRead). Not called while Write runs;
-    // bytes that arrive then are announced right after it.
-    void SetReceivedHandler(std::function<void()> handler) override {
-        received_ = std::move(handler);
-    }
-    // The line went away under the open port: told once per loss, with the platform's
-    // text, while the port still counts as open so the handler can close it as the
-    // connect button would; the adapter closes it afterwards if the handler did not.
-    void SetLostHandler(std::function<void(const std::string&)> handler) override {
-        lost_ = std::move(handler);
-    }
-
 private:
     void OnReadyRead();
     void OnError(QSerialPort::SerialPortError error);
@@ -81,17 +70,11 @@ private:
     std::string LineFailure(const std::string& platformText) const;
     std::string LineFailure(int errnoValue) const;
     void ReArmReading();
-    void AnnounceLater();
+    void AnnounceLater() override;
     std::string ErrorText() const;
 
-    TSlotGuard guard_;
     std::unique_ptr<QSerialPort> port_;
-    std::function<void()> received_;
-    std::function<void(const std::string&)> lost_;
-    bool inWrite_ = false;
-    bool receivedDuringWrite_ = false;
     bool lineLost_ = false;
-    unsigned generation_ = 0;  // counts opens, so a late loss report cannot hit a new line
 };
 
 }  // namespace trevok

@@ -4,7 +4,10 @@
 // alone. Opening connects (given up after kNetConnectTimeoutMs), sets the line where the server
 // speaks the COM port option and turns a busy server away; a connection that closes or resets
 // later is a lost line, told as for a pulled adapter. Slots run through the guard it was given.
-#include <QTcpSocket>
+// A plain socket watched by the event loop: Qt's network module would have every program load
+// a dozen libraries more at start.
+#include <QObject>
+#include <QSocketNotifier>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,11 +15,12 @@
 
 #include "device/DeviceSeams.h"
 #include "device/NetLineCodec.h"
+#include "device/qt/QtNotifyingPort.h"
 #include "device/qt/SlotGuard.h"
 
 namespace trevok {
 
-class TQtNetPort final : public INotifyingComPort {
+class TQtNetPort final : public TQtNotifyingPort {
 public:
     static constexpr int kWriteTimeoutMs = 1000;
 
@@ -35,38 +39,29 @@ public:
     std::size_t BytesWaiting() override;
     std::size_t Read(std::uint8_t* dst, std::size_t maxBytes) override;
 
-    // As TQtComPort's: bytes of the box have arrived (not while Write runs; announced after).
-    void SetReceivedHandler(std::function<void()> handler) override {
-        received_ = std::move(handler);
-    }
-    // As TQtComPort's: told once per loss while the port still counts as open, closed after.
-    void SetLostHandler(std::function<void(const std::string&)> handler) override {
-        lost_ = std::move(handler);
-    }
-
 private:
     void Negotiate(TNetScheme scheme);
     // Takes what the socket holds through the codec; sends what the server is owed.
     void Pump();
     void SendToServer(const std::vector<std::uint8_t>& bytes);
+    // False when the connection was reset or closed; throws PortError when it stays full.
+    bool SendAll(const std::vector<std::uint8_t>& bytes);
+    void Drop();
     void OnReadyRead();
     void OnGone();
     void ReportLost(const std::string& text);
-    void AnnounceLater();
+    void AnnounceLater() override;
 
-    TSlotGuard guard_;
-    std::unique_ptr<QTcpSocket> socket_;
+    std::unique_ptr<QObject> context_;  // bounds the life of what is told later
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<TNetLineCodec> codec_;
     std::string hostPort_;
     std::vector<std::uint8_t> data_;  // the box's bytes not yet read
-    std::function<void()> received_;
-    std::function<void(const std::string&)> lost_;
     bool open_ = false;
     bool opening_ = false;
-    bool inWrite_ = false;
-    bool receivedDuringWrite_ = false;
     bool lineLost_ = false;
-    unsigned generation_ = 0;  // counts opens and closes, so a late report cannot hit a new line
+    bool peerClosed_ = false;
 };
 
 }  // namespace trevok
