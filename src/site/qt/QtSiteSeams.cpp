@@ -2,7 +2,7 @@
 
 #include <QThread>
 
-#include "cli/SiteBoxLink.h"
+#include "site/qt/SiteBoxLink.h"
 
 namespace trevok::site {
 
@@ -28,7 +28,7 @@ std::unique_ptr<IBoxThread> StartQtThread(std::function<void()> body) {
 
 TSiteLinkFactory SerialSiteLinks() {
     return [](TLineSink trace) -> std::unique_ptr<ISiteBoxLink> {
-        return std::make_unique<cli::TSiteBoxLink>(std::move(trace));
+        return std::make_unique<TSiteBoxLink>(std::move(trace));
     };
 }
 
