@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TimedRun.h"
@@ -49,11 +50,18 @@ int main() {
     std::vector<std::string> ports;
     for (int i = 0; i < kBoxes; ++i) {
         boxes.push_back(std::make_unique<trevok::sim::PtyBoxServer>());
-        boxes.back()->Start();
+        if (const trevok::TStatus started = boxes.back()->Start(); !started) {
+            std::fprintf(stderr, "%s\n", started.Error().text.c_str());
+            return 1;
+        }
         ports.push_back(boxes.back()->SlavePath());
     }
-    trevok::SaveSiteFile(all, MakeSite(ports));
-    trevok::SaveSiteFile(one, MakeSite({ports[0]}));
+    for (const auto& [path, site] :
+         {std::pair{all, MakeSite(ports)}, std::pair{one, MakeSite({ports[0]})}})
+        if (const trevok::TStatus saved = trevok::SaveSiteFile(path, site); !saved) {
+            std::fprintf(stderr, "bench_site: %s\n", saved.Error().text.c_str());
+            return 1;
+        }
 
     int rc = 0;
     for (const char* action : {"push", "diff"}) {

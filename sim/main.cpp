@@ -260,9 +260,15 @@ int main(int argc, char** argv) {
     trevok::camera::ICameraModule* camera = nullptr;
     std::unique_ptr<trevok::camera::IEmulatedWall> wall;
     if (!o.cameraOut.empty()) {
+        const trevok::TResult<trevok::camera::ICameraModule*> module =
+            trevok::camera::CameraModule();
+        if (!module) {
+            std::cerr << "trevok-box-sim: " << module.Error().text << "\n";
+            return 1;
+        }
+        camera = *module;
         std::string failure;
         try {
-            camera = &trevok::camera::CameraModule();
             std::optional<trevok::camera::TGreyPicture> source;
             if (o.sourceImage.empty())
                 source = camera->TestPattern({1920, 1080});
@@ -282,10 +288,8 @@ int main(int argc, char** argv) {
     }
 
     PtyBoxServer server(BoxEmulator(o.outputMode, o.model), o.faults);
-    try {
-        server.Start(o.link);
-    } catch (const std::exception& e) {
-        std::cerr << "trevok-box-sim: cannot start: " << e.what() << "\n";
+    if (const trevok::TStatus started = server.Start(o.link); !started) {
+        std::cerr << "trevok-box-sim: cannot start: " << started.Error().text << "\n";
         return 1;
     }
     std::cout << server.SlavePath() << std::endl;

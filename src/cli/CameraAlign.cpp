@@ -48,12 +48,9 @@ const char* StatusWord(align::AlignStatus s) {
 }  // namespace
 
 int WritePattern(const CliOptions& o, std::FILE* out, std::FILE* err) {
-    camera::ICameraModule* module = nullptr;
-    try {
-        module = &camera::CameraModule();
-    } catch (const camera::TCameraModuleError& e) {
-        return ReportFailure(kExitCamera, e.what(), o.json, out, err);
-    }
+    const TResult<camera::ICameraModule*> loaded = camera::CameraModule();
+    if (!loaded) return ReportFailure(kExitCamera, loaded.Error().text, o.json, out, err);
+    camera::ICameraModule* module = *loaded;
     camera::TGreyPicture pattern;
     try {
         pattern = module->TestPattern({o.patternWidth, o.patternHeight});

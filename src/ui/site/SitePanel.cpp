@@ -137,16 +137,16 @@ QPushButton& TSitePanel::Button(site::SiteAction action) {
 }
 
 std::optional<TSite> TSitePanel::ReadSite(const QString& path, std::string& problem) const {
-    try {
-        TSite site = ReadSiteFile(path.toStdString());
-        std::vector<const TSiteBox*> all;
-        for (const TSiteBox& b : site.boxes) all.push_back(&b);
-        problem = site::SitePortProblem(all);
-        if (problem.empty()) return site;
-        problem = path.toStdString() + ":" + problem;  // line:col: ...
-    } catch (const std::exception& e) {
-        problem = e.what();
+    TResult<TSite> site = ReadSiteFile(path.toStdString());
+    if (!site) {
+        problem = site.Error().text;
+        return std::nullopt;
     }
+    std::vector<const TSiteBox*> all;
+    for (const TSiteBox& b : site->boxes) all.push_back(&b);
+    problem = site::SitePortProblem(all);
+    if (problem.empty()) return *std::move(site);
+    problem = path.toStdString() + ":" + problem;  // line:col: ...
     return std::nullopt;
 }
 
@@ -354,15 +354,14 @@ void TSitePanel::AllDone(site::SiteAction action) {
     std::optional<TSite> now;
     if (action == site::SiteAction::Pull && !pulled_.empty()) now = ReadNow();
     if (now) {
-        try {
-            site::SavePulledValues(path_.toStdString(), *now, pulled_);
+        if (const TStatus saved = site::SavePulledValues(path_.toStdString(), *now, pulled_)) {
             AddMessageLine(Text(TOutcomeCaption::PulledInto)
                                .arg(pulled_.size())
                                .arg(runBoxes_.size())
                                .arg(path_));
             TakeSite(std::move(*now));
-        } catch (const std::exception& e) {
-            AddMessageLine(Q(e.what()));
+        } else {
+            AddMessageLine(Q(saved.Error().text));
         }
     }
     UpdateButtons();
@@ -428,10 +427,8 @@ bool TSitePanel::SaveSite() {
     }
     const int index = host_.SelectedIndex();
     SetSiteIndexValues(*box, index, host_.Values());
-    try {
-        SaveSiteFile(path_.toStdString(), *changed);
-    } catch (const std::exception& e) {
-        message_->setText(Q(e.what()));
+    if (const TStatus saved = SaveSiteFile(path_.toStdString(), *changed); !saved) {
+        message_->setText(Q(saved.Error().text));
         return false;
     }
     TakeSite(std::move(*changed));
