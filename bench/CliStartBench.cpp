@@ -59,7 +59,11 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("bench_cli_start." + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "show.qlx").string();
-    trevok::SaveSettingFile(file, trevok::TAlignSetting());
+    if (const trevok::TStatus saved = trevok::SaveSettingFile(file, trevok::TAlignSetting());
+        !saved) {
+        std::fprintf(stderr, "bench_cli_start: %s\n", saved.Error().text.c_str());
+        return 1;
+    }
 
     const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
         {"version", {cli, "--version"}}, {"show", {cli, "show", file}}};

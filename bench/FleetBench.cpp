@@ -43,7 +43,10 @@ int main() {
     std::vector<std::string> ports;
     for (int i = 0; i < 64; ++i) {
         boxes.push_back(std::make_unique<trevok::sim::PtyBoxServer>());
-        boxes.back()->Start();
+        if (const trevok::TStatus started = boxes.back()->Start(); !started) {
+            std::fprintf(stderr, "%s\n", started.Error().text.c_str());
+            return 1;
+        }
         ports.push_back(boxes.back()->SlavePath());
     }
     std::vector<double> single;

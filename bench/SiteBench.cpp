@@ -5,10 +5,12 @@
 // the whole site should take hardly longer than one box.
 #include <sys/resource.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TimedRun.h"
@@ -48,7 +50,10 @@ std::vector<std::unique_ptr<trevok::sim::PtyBoxServer>> StartBoxes(
     std::vector<std::unique_ptr<trevok::sim::PtyBoxServer>> boxes;
     for (int i = 0; i < count; ++i) {
         boxes.push_back(std::make_unique<trevok::sim::PtyBoxServer>());
-        boxes.back()->Start();
+        if (const trevok::TStatus started = boxes.back()->Start(); !started) {
+            std::fprintf(stderr, "bench_site: %s\n", started.Error().text.c_str());
+            std::exit(1);
+        }
         ports.push_back(boxes.back()->SlavePath());
     }
     return boxes;
@@ -80,8 +85,12 @@ int NetworkSite(const std::string& dir) {
         ports[kNetSiteBoxes / 2 + i] = server.PortName(i);
     const std::string all = dir + "/net-all.json";
     const std::string one = dir + "/net-one.json";
-    trevok::SaveSiteFile(all, MakeSite(ports));
-    trevok::SaveSiteFile(one, MakeSite({ports.back()}));
+    for (const auto& [path, site] :
+         {std::pair{all, MakeSite(ports)}, std::pair{one, MakeSite({ports.back()})}})
+        if (const trevok::TStatus saved = trevok::SaveSiteFile(path, site); !saved) {
+            std::fprintf(stderr, "bench_site: %s\n", saved.Error().text.c_str());
+            return 1;
+        }
     std::vector<double> single, site;
     for (int run = 0; run < 3; ++run) {
         single.push_back(TimedRun({TREVOK_CLI_PATH, "site", "push", one}));
@@ -109,8 +118,12 @@ int main() {
     const std::string one = std::string(tmpl) + "/one.json";
     std::vector<std::string> ports;
     auto boxes = StartBoxes(kBoxes, ports);
-    trevok::SaveSiteFile(all, MakeSite(ports));
-    trevok::SaveSiteFile(one, MakeSite({ports[0]}));
+    for (const auto& [path, site] :
+         {std::pair{all, MakeSite(ports)}, std::pair{one, MakeSite({ports[0]})}})
+        if (const trevok::TStatus saved = trevok::SaveSiteFile(path, site); !saved) {
+            std::fprintf(stderr, "bench_site: %s\n", saved.Error().text.c_str());
+            return 1;
+        }
 
     int rc = 0;
     for (const char* action : {"push", "diff"}) {

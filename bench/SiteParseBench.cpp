@@ -143,11 +143,10 @@ double PeakKb() {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--read") {
         const auto start = std::chrono::steady_clock::now();
-        try {
-            const trevok::TSite site = trevok::ReadSiteFile(argv[2]);
-            std::printf("  accepted: %zu boxes\n", site.boxes.size());
-        } catch (const std::exception& e) {
-            const std::string what = e.what();
+        if (const trevok::TResult<trevok::TSite> site = trevok::ReadSiteFile(argv[2])) {
+            std::printf("  accepted: %zu boxes\n", site->boxes.size());
+        } else {
+            const std::string& what = site.Error().text;
             std::printf("  refused: %s\n", what.substr(what.find(": ") + 2, 70).c_str());
         }
         const double ms =

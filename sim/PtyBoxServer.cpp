@@ -8,27 +8,28 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <stdexcept>
 #include <system_error>
 
 namespace trevok::sim {
 
 namespace {
 
-[[noreturn]] void ThrowErrno(const std::string& what) {
-    throw std::system_error(errno, std::generic_category(), what);
+// "what: the system's reason", from errno.
+TError Failed(TErrorKind kind, const std::string& what) {
+    return {kind, what + ": " + std::generic_category().message(errno)};
 }
 
-void MakeRaw(int fd, const std::string& what) {
+TStatus MakeRaw(int fd, const std::string& what) {
     termios t{};
-    if (tcgetattr(fd, &t) != 0) ThrowErrno(what + ": tcgetattr");
+    if (tcgetattr(fd, &t) != 0) return Failed(TErrorKind::Open, what + ": tcgetattr");
     cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     cfsetispeed(&t, B115200);
     cfsetospeed(&t, B115200);
-    if (tcsetattr(fd, TCSANOW, &t) != 0) ThrowErrno(what + ": tcsetattr");
+    if (tcsetattr(fd, TCSANOW, &t) != 0) return Failed(TErrorKind::Open, what + ": tcsetattr");
+    return {};
 }
 
 void CloseFd(int& fd) {
@@ -60,48 +61,56 @@ PtyBoxServer::PtyBoxServer(BoxEmulator box, TFaults faults)
 
 PtyBoxServer::~PtyBoxServer() { Stop(); }
 
-void PtyBoxServer::Start(const std::string& linkPath) {
-    if (thread_.joinable()) throw std::logic_error("box server already started");
-    try {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0) ThrowErrno("posix_openpt");
-        if (grantpt(master_) != 0) ThrowErrno("grantpt");
-        if (unlockpt(master_) != 0) ThrowErrno("unlockpt");
-        char name[128];
-        if (ptsname_r(master_, name, sizeof name) != 0) ThrowErrno("ptsname_r");
-        slavePath_ = name;
-        if (fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) ThrowErrno("fcntl");
-        MakeRaw(master_, "master");
+TStatus PtyBoxServer::Start(const std::string& linkPath) {
+    if (thread_.joinable()) return TError{TErrorKind::Invalid, "box server already started"};
+    TStatus started = Open(linkPath);
+    if (!started) Stop();
+    return started;
+}
 
-        slaveKeepAlive_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (slaveKeepAlive_ < 0) ThrowErrno(std::string("open ") + name);
-        MakeRaw(slaveKeepAlive_, slavePath_);
+TStatus PtyBoxServer::Open(const std::string& linkPath) {
+    using K = TErrorKind;
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0) return Failed(K::Open, "posix_openpt");
+    if (grantpt(master_) != 0) return Failed(K::Open, "grantpt");
+    if (unlockpt(master_) != 0) return Failed(K::Open, "unlockpt");
+    char name[128];
+    if (ptsname_r(master_, name, sizeof name) != 0) return Failed(K::Open, "ptsname_r");
+    slavePath_ = name;
+    if (fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0)
+        return Failed(K::Open, "fcntl");
+    if (TStatus raw = MakeRaw(master_, "master"); !raw) return raw;
 
-        int wake[2];
-        if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) ThrowErrno("pipe2");
-        wakeRead_ = wake[0];
-        wakeWrite_ = wake[1];
+    slaveKeepAlive_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (slaveKeepAlive_ < 0) return Failed(K::Open, std::string("open ") + name);
+    if (TStatus raw = MakeRaw(slaveKeepAlive_, slavePath_); !raw) return raw;
 
-        if (!linkPath.empty()) {
-            struct stat st {};
-            if (lstat(linkPath.c_str(), &st) == 0) {
-                if (!S_ISLNK(st.st_mode))
-                    throw std::runtime_error(linkPath +
-                                             " exists and is not a symbolic link; left alone");
-                if (unlink(linkPath.c_str()) != 0) ThrowErrno("unlink " + linkPath);
-            }
-            if (symlink(name, linkPath.c_str()) != 0) ThrowErrno("symlink " + linkPath);
-            linkPath_ = linkPath;
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return Failed(K::Open, "pipe2");
+    wakeRead_ = wake[0];
+    wakeWrite_ = wake[1];
+
+    if (!linkPath.empty()) {
+        struct stat st {};
+        if (lstat(linkPath.c_str(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode))
+                return TError{K::Create,
+                              linkPath + " exists and is not a symbolic link; left alone"};
+            if (unlink(linkPath.c_str()) != 0) return Failed(K::Create, "unlink " + linkPath);
         }
-        {
-            std::lock_guard lock(mutex_);
-            stopRequested_ = hangUpRequested_ = hungUp_ = false;
-        }
-        thread_ = std::thread([this] { Run(); });
-    } catch (...) {
-        Stop();
-        throw;
+        if (symlink(name, linkPath.c_str()) != 0) return Failed(K::Create, "symlink " + linkPath);
+        linkPath_ = linkPath;
     }
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = hangUpRequested_ = hungUp_ = false;
+    }
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+        return TError{K::Open, e.what()};
+    }
+    return {};
 }
 
 void PtyBoxServer::Stop() {

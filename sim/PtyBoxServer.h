@@ -12,6 +12,7 @@
 
 #include "BoxEmulator.h"
 #include "FrameAssembler.h"
+#include "device/Result.h"
 
 namespace trevok::sim {
 
@@ -53,8 +54,10 @@ public:
 
     // Opens the pseudo-terminal and starts serving; with a linkPath, also publishes the
     // slave path as a symbolic link there (an existing symlink is replaced, any other file
-    // is left alone and the start fails). Throws std::system_error or std::runtime_error.
-    void Start(const std::string& linkPath = {});
+    // is left alone and the start fails). A failure (Open for the pseudo-terminal, Create for
+    // the link, Invalid when already started) says which call failed and why; nothing is left
+    // open then.
+    [[nodiscard]] TStatus Start(const std::string& linkPath = {});
     // Stops the thread, closes both sides and removes the link. Safe to call twice.
     void Stop();
 
@@ -84,6 +87,8 @@ public:
     }
 
 private:
+    // Start's steps; what it opened before a failure is left for Stop.
+    [[nodiscard]] TStatus Open(const std::string& linkPath);
     void Run();
     void HandleChunk(const std::string& chunk, std::chrono::steady_clock::time_point arrival);
     // phaseMs >= 0: the reply leaves that many milliseconds into a second (see TFaults).

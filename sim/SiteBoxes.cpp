@@ -46,11 +46,10 @@ TStatus TSiteBoxes::Start() {
         links_.push_back(*path);
     }
     for (std::size_t k = 0; k < servers_.size(); ++k) {
-        try {
-            servers_[k]->Start(links_[k]);
-        } catch (const std::exception& e) {
+        if (const TStatus started = servers_[k]->Start(links_[k]); !started) {
             Stop();
-            return TError{TErrorKind::Open, "box " + JsonQuoted(boxes_[k].name) + ": " + e.what()};
+            return TError{started.Error().kind,
+                          "box " + JsonQuoted(boxes_[k].name) + ": " + started.Error().text};
         }
     }
     return {};

@@ -280,13 +280,12 @@ void RenderWall(trevok::sim::PtyBoxServer& server, trevok::camera::ICameraModule
 // a stop signal.
 int ServeSite(const SimOptions& o, sigset_t& stopSignals) {
     using namespace trevok;
-    TSite site;
-    try {
-        site = ReadSiteFile(o.site);
-    } catch (const std::exception& e) {
-        std::cerr << "trevok-box-sim: " << e.what() << "\n";
+    TResult<TSite> read = ReadSiteFile(o.site);
+    if (!read) {
+        std::cerr << "trevok-box-sim: " << read.Error().text << "\n";
         return 1;
     }
+    TSite site = *std::move(read);
     if (const TStatus fits = camera::SiteFitsMarkers(site); !fits) {
         std::cerr << "trevok-box-sim: " << o.site << ": " << fits.Error().text << "\n";
         return 1;
@@ -300,8 +299,13 @@ int ServeSite(const SimOptions& o, sigset_t& stopSignals) {
     camera::ICameraModule* module = nullptr;
     std::unique_ptr<camera::ISiteWall> wall;
     if (!o.cameraOut.empty()) {
+        const TResult<camera::ICameraModule*> loaded = camera::CameraModule();
+        if (!loaded) {
+            std::cerr << "trevok-box-sim: " << loaded.Error().text << "\n";
+            return 1;
+        }
+        module = *loaded;
         try {
-            module = &camera::CameraModule();
             wall = module->MakeSiteWall(site, o.wall, o.margin);
         } catch (const std::exception& e) {
             std::cerr << "trevok-box-sim: " << e.what() << "\n";
@@ -372,9 +376,15 @@ int main(int argc, char** argv) {
     trevok::camera::ICameraModule* camera = nullptr;
     std::unique_ptr<trevok::camera::IEmulatedWall> wall;
     if (!o.cameraOut.empty()) {
+        const trevok::TResult<trevok::camera::ICameraModule*> module =
+            trevok::camera::CameraModule();
+        if (!module) {
+            std::cerr << "trevok-box-sim: " << module.Error().text << "\n";
+            return 1;
+        }
+        camera = *module;
         std::string failure;
         try {
-            camera = &trevok::camera::CameraModule();
             std::optional<trevok::camera::TGreyPicture> source;
             if (o.sourceImage.empty())
                 source = camera->TestPattern({1920, 1080});
@@ -394,10 +404,8 @@ int main(int argc, char** argv) {
     }
 
     PtyBoxServer server(BoxEmulator(o.outputMode, o.model), o.faults);
-    try {
-        server.Start(o.link);
-    } catch (const std::exception& e) {
-        std::cerr << "trevok-box-sim: cannot start: " << e.what() << "\n";
+    if (const trevok::TStatus started = server.Start(o.link); !started) {
+        std::cerr << "trevok-box-sim: cannot start: " << started.Error().text << "\n";
         return 1;
     }
     std::cout << server.SlavePath() << std::endl;

@@ -53,12 +53,13 @@ std::string CameraModulePath() {
     return installed;
 }
 
-ICameraModule& CameraModule() {
+TResult<ICameraModule*> CameraModule() {
     static std::once_flag once;
     static std::variant<ICameraModule*, std::string> loaded;
     std::call_once(once, [] { loaded = Load(); });
-    if (auto* error = std::get_if<std::string>(&loaded)) throw TCameraModuleError(*error);
-    return *std::get<ICameraModule*>(loaded);
+    if (auto* error = std::get_if<std::string>(&loaded))
+        return TError{TErrorKind::Unavailable, *error};
+    return std::get<ICameraModule*>(loaded);
 }
 
 }  // namespace trevok::camera

@@ -49,23 +49,17 @@ const char* StatusWord(align::AlignStatus s) {
 }  // namespace
 
 int WritePattern(const CliOptions& o, std::FILE* out, std::FILE* err) {
-    camera::ICameraModule* module = nullptr;
-    try {
-        module = &camera::CameraModule();
-    } catch (const camera::TCameraModuleError& e) {
-        return ReportFailure(kExitCamera, e.what(), o.json, out, err);
-    }
+    const TResult<camera::ICameraModule*> loaded = camera::CameraModule();
+    if (!loaded) return ReportFailure(kExitCamera, loaded.Error().text, o.json, out, err);
+    camera::ICameraModule* module = *loaded;
     int box = 0;
     if (!o.site.empty()) {
-        try {
-            const TResult<int> marker = camera::SiteMarkerBox(ReadSiteFile(o.site), o.boxes.at(0));
-            if (!marker)
-                return ReportFailure(kExitUsage, o.site + ": " + marker.Error().text, o.json, out,
-                                     err);
-            box = *marker;
-        } catch (const SiteFileError& e) {
-            return ReportFailure(kExitFile, e.what(), o.json, out, err);
-        }
+        const TResult<TSite> site = ReadSiteFile(o.site);
+        if (!site) return ReportFailure(kExitFile, site.Error().text, o.json, out, err);
+        const TResult<int> marker = camera::SiteMarkerBox(*site, o.boxes.at(0));
+        if (!marker)
+            return ReportFailure(kExitUsage, o.site + ": " + marker.Error().text, o.json, out, err);
+        box = *marker;
     }
     camera::TGreyPicture pattern;
     try {

@@ -100,12 +100,12 @@ int TCliSession::FailLostLine(const std::string& why) {
 int TCliSession::FailSession(const TSessionError& e) { return Fail(SessionExitCode(e), e.what()); }
 
 int TCliSession::ReadFileValues(const std::string& path, TFieldValues& values, std::string& error) {
-    try {
-        values = ReadCompleteSettingFile(path);
-    } catch (const std::exception& e) {
-        error = e.what();
+    const TResult<TFieldValues> read = ReadCompleteSettingFile(path);
+    if (!read) {
+        error = read.Error().text;
         return kExitFile;
     }
+    values = *read;
     return kExitDone;
 }
 
@@ -161,11 +161,8 @@ int TCliSession::Read() {
         rc != kExitDone)
         return rc;
     if (!options_.file.empty()) {
-        try {
-            SaveSettingFile(options_.file, setting_);
-        } catch (const std::exception& e) {
-            return Fail(kExitFile, e.what());
-        }
+        if (const TStatus saved = SaveSettingFile(options_.file, setting_); !saved)
+            return Fail(kExitFile, saved.Error().text);
     }
     const TFieldValues& v = result_->Values;
     Print(options_.json ? ValuesJson(v, options_.index, options_.file) : ValuesTable(v));
@@ -367,8 +364,11 @@ int TCliSession::PrepareAlign() {
     alignTargets_ = targets.Corners(options_.outputs);
     // What the file holds is the file's fault, as for every other refusal of it.
     if (alignTargets_.empty()) return Fail(kExitFile, options_.targets + " lists no target");
+    const TResult<camera::ICameraModule*> module = camera::CameraModule();
+    if (!module) return Fail(kExitCamera, module.Error().text);
+    cameraModule_ = *module;
     try {
-        camera_ = camera::OpenFrameSource(camera::CameraModule(), options_.camera);
+        camera_ = camera::OpenFrameSource(*cameraModule_, options_.camera);
     } catch (const std::invalid_argument& e) {
         return Fail(kExitUsage, e.what());
     } catch (const std::exception& e) {
@@ -387,7 +387,7 @@ int TCliSession::Align() {
             return Fail(kExitUsage, "the box drives one output only, so output " +
                                         std::to_string(t.output) + " cannot be aligned");
     // The module is loaded: PrepareAlign opened the camera through it.
-    const std::unique_ptr<align::IMarkerCamera> markers = camera::CameraModule().MarkerCamera(
+    const std::unique_ptr<align::IMarkerCamera> markers = cameraModule_->MarkerCamera(
         *camera_, camera::TPictureSize{options_.patternWidth, options_.patternHeight}, {});
     struct Printer : align::IAlignObserver {
         TCliSession& session;
@@ -412,11 +412,8 @@ int TCliSession::Align() {
 
     const int rc = AlignExitStatus(result.status);
     if (!options_.file.empty()) {
-        try {
-            SaveSettingFile(options_.file, setting_);
-        } catch (const std::exception& e) {
-            return Fail(kExitFile, e.what());
-        }
+        if (const TStatus saved = SaveSettingFile(options_.file, setting_); !saved)
+            return Fail(kExitFile, saved.Error().text);
     }
     Print(ResultReport(result, rc, options_.json));
     if (rc != kExitDone && !result.message.empty()) {

@@ -16,8 +16,9 @@
 #include "setting/AlignSetting.h"
 
 namespace trevok::camera {
+class ICameraModule;
 class IPictureSource;
-}
+}  // namespace trevok::camera
 
 namespace trevok::cli {
 
@@ -109,6 +110,7 @@ private:
     TFieldValues fileValues_{};
     std::vector<align::TCornerTarget> alignTargets_;
     std::unique_ptr<camera::IPictureSource> camera_;
+    camera::ICameraModule* cameraModule_ = nullptr;  // what camera_ was opened through
     std::map<int, TFieldValues> restoreValues_;
     // The indices the command overwrites (write, reset, restore), and whether a box operation
     // may have touched them yet: a failure says what became of each.

@@ -1,48 +1,18 @@
 #include "cli/OperationFailure.h"
 
-#include <algorithm>
-
 #include "cli/CliSession.h"
 #include "cli/ValueReport.h"
-#include "device/DeviceSeams.h"
-#include "device/WriteProgress.h"
 #include "session/SessionTexts.h"
 
 namespace trevok::cli {
 
 TOperationFailure DescribeFailure(const TOperationResult& r, const std::string& port,
                                   const std::string& lastSent, const TWriteAccount* account) {
-    TOperationFailure f{kExitPort, {}};
-    switch (r.Kind) {
-        case TResultKind::Done:
-        case TResultKind::Different: return {kExitDone, {}};
-        case TResultKind::TimedOut:
-            f.code = kExitTimeout;
-            f.message = "the box did not answer in time while trying to " + r.Activity +
-                        " (no reply within " + std::to_string(kReplyTimeoutMs) + " ms to " +
-                        lastSent + ")";
-            break;
-        case TResultKind::LineFailed: f.message = LostLineMessage(port, r.Reason); break;
-        case TResultKind::FileFailed:
-            f.code = kExitFile;
-            f.message = r.Activity == "keep a safety copy"
-                            ? "cannot keep a safety copy of index " + std::to_string(r.Index) +
-                                  ", so it was not overwritten: " + r.Reason
-                            : r.Reason;
-            break;
-        case TResultKind::Interrupted:
-            f.message = "cannot " + r.Activity + ": another operation cut into it";
-            break;
-        case TResultKind::BadReply:
-            f.message = "the box's reply did not answer the request while trying to " + r.Activity +
-                        " (" + r.Reason + ")";
-            break;
-    }
-    const std::string done = account     ? AccountText(*account)
-                             : r.Reached ? WriteReachedText(*r.Reached)
-                                         : std::string();
-    if (!done.empty()) f.message += "; " + done;
-    return f;
+    const int code = r.Succeeded()                       ? kExitDone
+                     : r.Kind == TResultKind::TimedOut   ? kExitTimeout
+                     : r.Kind == TResultKind::FileFailed ? kExitFile
+                                                         : kExitPort;
+    return {code, OperationFailureMessage(r, port, lastSent, account)};
 }
 
 int SessionExitCode(const TSessionError& e) {

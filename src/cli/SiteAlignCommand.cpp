@@ -159,8 +159,10 @@ int RunSiteAlign(const CliOptions& o, const TSite& site, std::FILE* out, std::FI
 
     std::unique_ptr<camera::IPictureSource> pictures;
     std::unique_ptr<align::IMarkerCamera> markers;
+    const TResult<camera::ICameraModule*> loaded = camera::CameraModule();
+    if (!loaded) return ReportFailure(kExitCamera, loaded.Error().text, o.json, out, err);
     try {
-        camera::ICameraModule& module = camera::CameraModule();
+        camera::ICameraModule& module = **loaded;
         pictures = camera::OpenFrameSource(module, source);
         // Every box of the site has markers of its own; one camera tells the first 25 apart.
         const int boxes =
@@ -208,12 +210,11 @@ int RunSiteAlign(const CliOptions& o, const TSite& site, std::FILE* out, std::FI
             if (b.state != site::TWallBoxState::Failed && b.values)
                 aligned[b.name][o.index] = *b.values;
         if (!aligned.empty()) {
-            try {
-                TSite merged = site;
-                site::SavePulledValues(o.file, merged, aligned);
+            TSite merged = site;
+            if (const TStatus written = site::SavePulledValues(o.file, merged, aligned); written) {
                 saved = static_cast<int>(aligned.size());
-            } catch (const std::exception& e) {
-                saveError = e.what();
+            } else {
+                saveError = written.Error().text;
                 rc = std::max(rc, static_cast<int>(kExitFile));
             }
         }

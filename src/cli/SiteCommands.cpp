@@ -189,13 +189,11 @@ bool ParseSiteWords(const std::vector<std::string>& words,
 }
 
 int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
-    TSite site;
-    try {
-        site = ReadSiteFile(o.file);
-    } catch (const std::exception& e) {
-        return ReportFailure(kExitFile, std::string(e.what()) + "; no box was touched", o.json, out,
+    TResult<TSite> read = ReadSiteFile(o.file);
+    if (!read)
+        return ReportFailure(kExitFile, read.Error().text + "; no box was touched", o.json, out,
                              err);
-    }
+    TSite site = *std::move(read);
     std::vector<const TSiteBox*> chosen;
     if (std::string error; !ChooseBoxes(site, o, chosen, error))
         return ReportFailure(kExitUsage, error, o.json, out, err);
@@ -281,11 +279,8 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
 
     if (o.siteAction != SiteAction::Pull || pulled.empty()) return worst;
     // Only boxes read in full go into the file; everything else in it stays as it was.
-    try {
-        site::SavePulledValues(o.file, site, pulled);
-    } catch (const std::exception& e) {
-        return std::max(worst, ReportFailure(kExitFile, e.what(), o.json, out, err));
-    }
+    if (const TStatus saved = site::SavePulledValues(o.file, site, pulled); !saved)
+        return std::max(worst, ReportFailure(kExitFile, saved.Error().text, o.json, out, err));
     if (!o.json) {
         std::fprintf(out, "Wrote what %zu of %zu boxes hold into %s.\n", pulled.size(),
                      chosen.size(), o.file.c_str());

@@ -46,13 +46,10 @@ int RunOnPort(CliOptions o, std::FILE* out, std::FILE* err, bool drawProgress) {
     std::unique_ptr<sim::PtyBoxServer> box;
     if (o.port == "sim") {
         box = std::make_unique<sim::PtyBoxServer>();
-        try {
-            box->Start();
-        } catch (const std::exception& e) {
+        if (const TStatus started = box->Start(); !started)
             return ReportFailure(kExitPort,
-                                 std::string("cannot start the emulated box: ") + e.what(), o.json,
+                                 "cannot start the emulated box: " + started.Error().text, o.json,
                                  out, err);
-        }
         o.port = box->SlavePath();
     }
 

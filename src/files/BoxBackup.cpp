@@ -63,22 +63,23 @@ bool IsSafetyCopyName(const std::string& name) {
 }
 
 // Copies kept where another user may write could be swapped or removed behind the user's back.
-void CheckPrivateFolder(const std::string& dir) {
+TStatus CheckPrivateFolder(const std::string& dir) {
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0)
-        throw SettingFileError("Cannot use folder " + dir + ": " +
-                               std::generic_category().message(errno));
+        return TError{TErrorKind::Create,
+                      "Cannot use folder " + dir + ": " + std::generic_category().message(errno)};
     if (st.st_uid != geteuid())
-        throw SettingFileError("The safety-copy folder " + dir +
-                               " belongs to another user, who may change what it keeps; it is "
-                               "not used");
+        return TError{TErrorKind::Create,
+                      "The safety-copy folder " + dir +
+                          " belongs to another user, who may change what it keeps; it is not used"};
     if ((st.st_mode & 022) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        throw SettingFileError("The safety-copy folder " + dir +
-                               " may be written by others (mode " + mode +
-                               "); it is not used. Make it yours alone: chmod go-w " + dir);
+        return TError{TErrorKind::Create,
+                      "The safety-copy folder " + dir + " may be written by others (mode " + mode +
+                          "); it is not used. Make it yours alone: chmod go-w " + dir};
     }
+    return {};
 }
 
 }  // namespace
@@ -93,11 +94,12 @@ std::string PathInFolder(const std::string& dir, const std::string& name) {
     return WithSlash(dir) + name;
 }
 
-void WriteValuesFile(const std::string& path, const TFieldValues& values) {
+TStatus WriteValuesFile(const std::string& path, const TFieldValues& values) {
     const SettingImage image = BuildSettingImage(values);
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
     if (const std::error_code ec = WriteFileAtomically(path, bytes))
-        throw SettingFileError("Cannot create file " + path + ": " + ec.message());
+        return TError{TErrorKind::Create, "Cannot create file " + path + ": " + ec.message()};
+    return {};
 }
 
 TBackupContents ReadBackupFolder(const std::string& dir) {
@@ -111,11 +113,10 @@ TBackupContents ReadBackupFolder(const std::string& dir) {
         const std::string path = WithSlash(dir) + BackupIndexFileName(i);
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(path, ec)) && !fs::exists(path, ec)) continue;
-        try {
-            c.indices[i] = ReadCompleteSettingFile(path);
-        } catch (const std::exception& e) {
-            c.problems.push_back(e.what());
-        }
+        if (const TResult<TFieldValues> values = ReadCompleteSettingFile(path))
+            c.indices[i] = *values;
+        else
+            c.problems.push_back(values.Error().text);
     }
     if (c.indices.empty() && c.problems.empty())
         c.problems.push_back(dir + " holds none of " + BackupIndexFileName(1) + " to " +
@@ -152,11 +153,11 @@ std::optional<int> SafetyCopyIndex(const std::string& fileName) {
     return index;
 }
 
-std::string SaveSafetyCopy(const std::string& dir, const TFieldValues& values, int index,
-                           const std::string& port) {
+TResult<std::string> SaveSafetyCopy(const std::string& dir, const TFieldValues& values, int index,
+                                    const std::string& port) {
     std::string error;
-    if (!EnsureDirectory(dir, error)) throw SettingFileError(error);
-    CheckPrivateFolder(dir);
+    if (!EnsureDirectory(dir, error)) return TError{TErrorKind::Create, error};
+    if (const TStatus usable = CheckPrivateFolder(dir); !usable) return usable.Error();
     // The boxes of one run keep their copies side by side, at the same moment: picking a free
     // name and taking it must not interleave, or one box's copy replaces another's.
     static std::mutex copying;
@@ -165,8 +166,9 @@ std::string SaveSafetyCopy(const std::string& dir, const TFieldValues& values, i
     const std::string stem = WithSlash(dir) + name.substr(0, name.size() - 4);
     std::string path = stem + ".QLX";
     // Two overwrites within a millisecond: never replace an older copy.
-    for (int n = 2; fs::exists(path); ++n) path = stem + "-" + std::to_string(n) + ".QLX";
-    WriteValuesFile(path, values);
+    std::error_code ec;
+    for (int n = 2; fs::exists(path, ec); ++n) path = stem + "-" + std::to_string(n) + ".QLX";
+    if (const TStatus written = WriteValuesFile(path, values); !written) return written.Error();
     PruneSafetyCopies(dir, kSafetyCopiesKept);
     return path;
 }

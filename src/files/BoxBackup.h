@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "device/Outcome.h"
+#include "device/Result.h"
 #include "setting/AlignSetting.h"
 #include "setting/FieldValues.h"
 
@@ -24,9 +25,9 @@ inline constexpr std::size_t kSafetyCopiesKept = 200;
 // name in dir, with one '/' between them (none after an empty dir).
 [[nodiscard]] std::string PathInFolder(const std::string& dir, const std::string& name);
 
-// Writes the 22 values to path in one piece; throws SettingFileError naming the file and the
-// reason.
-void WriteValuesFile(const std::string& path, const TFieldValues& values);
+// Writes the 22 values to path in one piece; Create naming the file and the reason when it
+// cannot.
+[[nodiscard]] TStatus WriteValuesFile(const std::string& path, const TFieldValues& values);
 
 // What a backup folder holds for a restore: every index whose file is present, and one line
 // per problem (a file that is not a setting file of 22 values, a folder that cannot be read,
@@ -53,9 +54,10 @@ struct TBackupContents {
 
 // Keeps the values (what the box held before an overwrite) as a new file in dir, created if
 // need be, then removes the oldest safety copies beyond kSafetyCopiesKept. Returns the new
-// file's path; throws SettingFileError when it cannot be kept.
-[[nodiscard]] std::string SaveSafetyCopy(const std::string& dir, const TFieldValues& values,
-                                         int index, const std::string& port);
+// file's path; Create when it cannot be kept.
+[[nodiscard]] TResult<std::string> SaveSafetyCopy(const std::string& dir,
+                                                  const TFieldValues& values, int index,
+                                                  const std::string& port);
 
 // The safety copies in dir, oldest first; files of other names are not ours and are left alone.
 [[nodiscard]] std::vector<std::string> ListSafetyCopies(const std::string& dir);

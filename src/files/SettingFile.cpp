@@ -25,19 +25,16 @@ std::int32_t GetInt32(const std::uint8_t* at) {
 
 // The classic message names the file only; a refused link gets its reason, or nobody could
 // tell why a file that looks writable was left alone.
-[[noreturn]] void CannotCreate(const std::string& path, const std::error_code& ec) {
-    throw SettingFileError("Cannot create file " + path +
-                           (ec == ForeignLinkError() ? ": " + ec.message() : ""));
-}
-
-[[noreturn]] void CannotOpen(const std::string& path) {
-    throw SettingFileError("Cannot open file " + path);
+TError CannotCreate(const std::string& path, const std::error_code& ec) {
+    return {TErrorKind::Create,
+            "Cannot create file " + path + (ec == ForeignLinkError() ? ": " + ec.message() : "")};
 }
 
 // The values held in full and the number of bytes read (at most 104).
-std::vector<std::int32_t> ReadValuesAndSize(const std::string& path, std::size_t& size) {
+TResult<std::vector<std::int32_t>> ReadValuesAndSize(const std::string& path, std::size_t& size) {
     std::string bytes;
-    if (ReadRegularFile(path, kSettingFileSize, bytes)) CannotOpen(path);
+    if (ReadRegularFile(path, kSettingFileSize, bytes))
+        return TError{TErrorKind::Open, "Cannot open file " + path};
     size = bytes.size();
     return ParseSettingImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
@@ -67,27 +64,30 @@ std::vector<std::int32_t> ParseSettingImage(const std::uint8_t* data, std::size_
     return values;
 }
 
-void SaveSettingFile(const std::string& path, const TAlignSetting& setting) {
+TStatus SaveSettingFile(const std::string& path, const TAlignSetting& setting) {
     const SettingImage image = BuildSettingImage(setting);
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (const auto ec = WriteFileAtomically(path, bytes)) CannotCreate(path, ec);
+    if (const auto ec = WriteFileAtomically(path, bytes)) return CannotCreate(path, ec);
+    return {};
 }
 
-std::vector<std::int32_t> ReadSettingFileValues(const std::string& path) {
+TResult<std::vector<std::int32_t>> ReadSettingFileValues(const std::string& path) {
     std::size_t size = 0;
     return ReadValuesAndSize(path, size);
 }
 
-TFieldValues ReadCompleteSettingFile(const std::string& path) {
+TResult<TFieldValues> ReadCompleteSettingFile(const std::string& path) {
     std::size_t size = 0;
     const auto v = ReadValuesAndSize(path, size);
+    if (!v) return v.Error();
     // Fewer than 22 values means fewer bytes than the read's limit: size is the whole file's.
-    if (v.size() != static_cast<std::size_t>(kFieldCount))
-        throw SettingFileError(path + " holds " + std::to_string(v.size()) + " of the 22 values (" +
-                               std::to_string(size) + " bytes; a setting file has " +
-                               std::to_string(kSettingFileSize) + ")");
+    if (v->size() != static_cast<std::size_t>(kFieldCount))
+        return TError{TErrorKind::Refused, path + " holds " + std::to_string(v->size()) +
+                                               " of the 22 values (" + std::to_string(size) +
+                                               " bytes; a setting file has " +
+                                               std::to_string(kSettingFileSize) + ")"};
     TFieldValues values{};
-    std::copy(v.begin(), v.end(), values.begin());
+    std::copy(v->begin(), v->end(), values.begin());
     return values;
 }
 
@@ -96,8 +96,11 @@ void ApplySettingValues(const std::vector<std::int32_t>& values, TAlignSetting& 
         setting.SetValue(FieldAt(static_cast<int>(i)), values[i]);
 }
 
-void LoadSettingFile(const std::string& path, TAlignSetting& setting) {
-    ApplySettingValues(ReadSettingFileValues(path), setting);
+TStatus LoadSettingFile(const std::string& path, TAlignSetting& setting) {
+    const auto values = ReadSettingFileValues(path);
+    if (!values) return values.Error();
+    ApplySettingValues(*values, setting);
+    return {};
 }
 
 }  // namespace trevok

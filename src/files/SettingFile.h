@@ -1,20 +1,14 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "device/Result.h"
 #include "setting/AlignSetting.h"
 #include "setting/FieldValues.h"
 
 namespace trevok {
-
-// "Cannot create file <name>" or "Cannot open file <name>".
-class SettingFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 inline constexpr std::size_t kSettingHeaderSize = 16;
 inline constexpr std::size_t kSettingFileSize = kSettingHeaderSize + 4 * kFieldCount;  // 104
@@ -32,22 +26,23 @@ using SettingImage = std::array<std::uint8_t, kSettingFileSize>;
                                                           std::size_t size);
 
 // Replaces the file in one piece (WriteFileAtomically); a file the user may not write,
-// or one that is no regular file, is refused. On failure the old file is left as it was.
-void SaveSettingFile(const std::string& path, const TAlignSetting& setting);
+// or one that is no regular file, is refused (Create, "Cannot create file <name>"). On failure
+// the old file is left as it was.
+[[nodiscard]] TStatus SaveSettingFile(const std::string& path, const TAlignSetting& setting);
 
 // Reads at most the first 104 bytes and returns the values held in full. What is not a
-// regular file (a FIFO, a device) is refused without waiting.
-[[nodiscard]] std::vector<std::int32_t> ReadSettingFileValues(const std::string& path);
+// regular file (a FIFO, a device) is refused without waiting (Open, "Cannot open file <name>").
+[[nodiscard]] TResult<std::vector<std::int32_t>> ReadSettingFileValues(const std::string& path);
 
 // The 22 values of a file that must hold all of them (what goes to the box). A short file would
-// leave fields of the box as they happen to be, so it is refused: SettingFileError naming the
-// file, how many values it holds and its size as found on disk.
-TFieldValues ReadCompleteSettingFile(const std::string& path);
+// leave fields of the box as they happen to be, so it is refused (Refused, naming the file, how
+// many values it holds and its size as found on disk).
+[[nodiscard]] TResult<TFieldValues> ReadCompleteSettingFile(const std::string& path);
 
 // Stores the values with SetValue in canonical order, so every change handler
 // runs as if the bars had been moved one after another. A short file leaves
 // the fields it does not hold in full unchanged. Nothing changes if it cannot be read.
 void ApplySettingValues(const std::vector<std::int32_t>& values, TAlignSetting& setting);
-void LoadSettingFile(const std::string& path, TAlignSetting& setting);
+[[nodiscard]] TStatus LoadSettingFile(const std::string& path, TAlignSetting& setting);
 
 }  // namespace trevok

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 #include <tuple>
 #include <unordered_map>
 
@@ -21,6 +22,12 @@ constexpr int kMaxModel = 999;  // the model query answers three digits
 constexpr int kMemoryIndices = 10;
 
 using Kind = TJsonValue::Kind;
+
+// A refusal found deep in the checks: it ends them at once and leaves ParseSite as its
+// result, never as an exception.
+class SiteFileError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class TChecker {
 public:
@@ -329,7 +336,9 @@ std::vector<const TSiteBox*> SiteBoxesOnHost(const TSite& site, std::string_view
     return boxes;
 }
 
-TSite ParseSite(std::string_view text, const std::string& source) {
+namespace {
+
+TSite CheckSite(std::string_view text, const std::string& source) {
     const TChecker c(source);
     TSite site;
     TResult<TJsonValue> parsed = ParseJson(text, source);
@@ -367,12 +376,24 @@ TSite ParseSite(std::string_view text, const std::string& source) {
     return site;
 }
 
-TSite ReadSiteFile(const std::filesystem::path& path) {
+}  // namespace
+
+TResult<TSite> ParseSite(std::string_view text, const std::string& source) {
+    try {
+        return CheckSite(text, source);
+    } catch (const SiteFileError& e) {
+        return TError{TErrorKind::Refused, e.what()};
+    }
+}
+
+TResult<TSite> ReadSiteFile(const std::filesystem::path& path) {
     std::string text;
     if (const auto ec = ReadRegularFile(path, kMaxSiteFileBytes + 1, text))
-        throw SiteFileError("Cannot open file " + path.string() + ": " + ReadErrorText(ec));
+        return TError{TErrorKind::Open,
+                      "Cannot open file " + path.string() + ": " + ReadErrorText(ec)};
     if (text.size() > kMaxSiteFileBytes)
-        throw SiteFileError(path.string() + " is larger than a site file can be (16 MiB)");
+        return TError{TErrorKind::Refused,
+                      path.string() + " is larger than a site file can be (16 MiB)"};
     return ParseSite(text, path.string());
 }
 
@@ -391,10 +412,12 @@ std::string SiteText(const TSite& site) {
     return WriteJson(doc);
 }
 
-void SaveSiteFile(const std::filesystem::path& path, const TSite& site) {
+TStatus SaveSiteFile(const std::filesystem::path& path, const TSite& site) {
     const std::string text = SiteText(site);
     if (const auto ec = WriteFileAtomically(path, text))
-        throw SiteFileError("Cannot create file " + path.string() + ": " + ec.message());
+        return TError{TErrorKind::Create,
+                      "Cannot create file " + path.string() + ": " + ec.message()};
+    return {};
 }
 
 }  // namespace trevok

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "device/Result.h"
 #include "files/JsonText.h"
 #include "setting/Field.h"
 
@@ -20,11 +20,6 @@ namespace trevok {
 inline constexpr int kSiteFormat = 1;
 // Corners and warp of an index; loop range and loop time are the box's own.
 inline constexpr int kSiteIndexFieldCount = 20;
-
-// "SITE.json:3:17: message" for a file, "3:17: message" for a text without a name.
-class SiteFileError : public std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // Where an output sits on the wall, in wall pixels.
 struct TWallPlace {
@@ -91,10 +86,12 @@ const TSiteBox* FindSiteBox(const TSite& site, std::string_view name);
 
 // Parses and checks a site: the JSON itself, format, names and ports (none empty, none
 // twice), models, resolutions, indices and every value in its range. source names the file
-// in messages. Throws SiteFileError naming line and column.
-TSite ParseSite(std::string_view text, const std::string& source = "");
-// Reads a site file (at most 16 MiB, a regular file).
-TSite ReadSiteFile(const std::filesystem::path& path);
+// in messages. A refusal (Refused) reads "SITE.json:3:17: message", or "3:17: message" for a
+// text without a name.
+[[nodiscard]] TResult<TSite> ParseSite(std::string_view text, const std::string& source = "");
+// Reads a site file (at most 16 MiB, a regular file): Open when it cannot be read, else as
+// ParseSite.
+[[nodiscard]] TResult<TSite> ReadSiteFile(const std::filesystem::path& path);
 
 // Puts camera into the site's document as its "camera" member; keys of it this program does
 // not know stay.
@@ -102,7 +99,7 @@ void SetSiteCamera(TSite& site, const TSiteCamera& camera);
 
 // The file's text for the site as it stands.
 std::string SiteText(const TSite& site);
-// Writes it through the atomic writer. Throws SiteFileError when it cannot.
-void SaveSiteFile(const std::filesystem::path& path, const TSite& site);
+// Writes it through the atomic writer; Create when it cannot, leaving the file as it was.
+[[nodiscard]] TStatus SaveSiteFile(const std::filesystem::path& path, const TSite& site);
 
 }  // namespace trevok

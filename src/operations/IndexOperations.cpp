@@ -56,16 +56,16 @@ void TOverwriteIndex::OnOutcome(IOperationDriver& driver, const TOperationOutcom
             Fail(driver, o, "read the index for its safety copy");
             return;
         }
-        try {
-            record_.SafetyCopy = SaveSafetyCopy(copy_->Folder, o.Values, index_, copy_->Port);
-        } catch (const std::exception& e) {
+        TResult<std::string> copy = SaveSafetyCopy(copy_->Folder, o.Values, index_, copy_->Port);
+        if (!copy) {
             PutBackValues(driver.Setting(), *values_);
             TOperationResult r = MakeResult(TResultKind::FileFailed, "keep a safety copy", index_,
-                                            o.Values, e.what());
+                                            o.Values, copy.Error().text);
             r.Indices.push_back(record_);
             driver.Finish(std::move(r));
             return;
         }
+        record_.SafetyCopy = *std::move(copy);
         Overwrite(driver);
         return;
     }

@@ -52,12 +52,10 @@ void TBackUpWholeBox::OnOutcome(IOperationDriver& driver, const TOperationOutcom
     rec.Read = true;
     rec.File = PathInFolder(folder_, BackupIndexFileName(index_));
     // A file is replaced only once its index was read in full.
-    try {
-        WriteValuesFile(rec.File, o.Values);
-    } catch (const std::exception& e) {
+    if (const TStatus written = WriteValuesFile(rec.File, o.Values); !written) {
         progress_.Indices.push_back({index_, {}, {}, true, false, false, {}});
         End(driver, MakeResult(TResultKind::FileFailed, "write the backup file", index_, o.Values,
-                               e.what()));
+                               written.Error().text));
         return;
     }
     progress_.FilesWritten.push_back(rec.File);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "operations/OperationRunner.h"
+#include "operations/WriteAccount.h"
 
 namespace trevok {
 
@@ -16,5 +17,12 @@ namespace trevok {
 // "cannot WHAT: port PORT is not open", or the refusal's own text after "cannot WHAT: ".
 [[nodiscard]] std::string RefusedMessage(const std::string& what, const std::string& port,
                                          TRefusal refusal);
+// Why an operation that did not succeed stopped, in one line ("" for one that did). port names
+// the line; lastSent is what went to the box last, as people read it. With account, the line
+// ends in what was written where; otherwise in how far a write got.
+[[nodiscard]] std::string OperationFailureMessage(const TOperationResult& r,
+                                                  const std::string& port,
+                                                  const std::string& lastSent,
+                                                  const TWriteAccount* account = nullptr);
 
 }  // namespace trevok

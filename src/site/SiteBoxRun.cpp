@@ -164,9 +164,9 @@ void MergePulledValues(TSite& site, const TPulledValues& pulled) {
     }
 }
 
-void SavePulledValues(const std::string& path, TSite& site, const TPulledValues& pulled) {
+TStatus SavePulledValues(const std::string& path, TSite& site, const TPulledValues& pulled) {
     MergePulledValues(site, pulled);
-    SaveSiteFile(path, site);
+    return SaveSiteFile(path, site);
 }
 
 }  // namespace trevok::site

@@ -120,8 +120,9 @@ using TPulledValues = std::map<std::string, std::map<int, TFieldValues>>;
 // Puts what the boxes gave into site: only the pulled indices of the pulled boxes change;
 // every other value, and every member the program does not know, stays as it is.
 void MergePulledValues(TSite& site, const TPulledValues& pulled);
-// Merges and writes the site to path through the atomic writer; throws SiteFileError when it
-// cannot, leaving the file as it was.
-void SavePulledValues(const std::string& path, TSite& site, const TPulledValues& pulled);
+// Merges and writes the site to path through the atomic writer; Create when it cannot,
+// leaving the file as it was.
+[[nodiscard]] TStatus SavePulledValues(const std::string& path, TSite& site,
+                                       const TPulledValues& pulled);
 
 }  // namespace trevok::site

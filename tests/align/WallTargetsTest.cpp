@@ -2,12 +2,14 @@
 // and the fit to where the pictures stand.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include <cmath>
 #include <random>
 
 #include "align/WallTargets.h"
 #include "files/SiteFile.h"
+#include "support/Must.h"
 
 using namespace trevok;
 using namespace trevok::align;
@@ -61,11 +63,17 @@ TEST(WallHomography, OneRowOfPicturesFitsASimilarityAlongTheRow) {
     EXPECT_FALSE(FitWallToPictures({{{0, 0}, {5, 5}}}));
 }
 
-TSite SiteWithCamera(const std::string& camera) {
+TResult<TSite> ParseSiteWithCamera(const std::string& camera) {
     return ParseSite(R"({"format": 1, "site": "Hall", "boxes": [{"name": "a", "port": "/dev/a",
         "model": 100, "outputResolution": 2, "loop": {"LR": 0, "LT": 0}, "indices": {},
         "wall": {"1": [0, 0, 1920, 1080], "2": [1920, 1080, 1920, 1080]}}], "camera": )" +
                      camera + "}");
+}
+
+TSite SiteWithCamera(const std::string& camera) {
+    TResult<TSite> site = ParseSiteWithCamera(camera);
+    if (!site) throw std::runtime_error(site.Error().text);
+    return *std::move(site);
 }
 
 TEST(WallHomography, TheSitesWallCornersSpanTheBoundingBoxOfEveryOutput) {
@@ -85,7 +93,7 @@ TEST(WallHomography, TheSitesWallCornersSpanTheBoundingBoxOfEveryOutput) {
     camera.wallCorners.reset();
     camera.points = {{0, 0, 1, 2}, {10, 0, 11, 2}, {10, 10, 11, 12}, {0, 10, 1, 12}};
     SetSiteCamera(copy, camera);
-    const TSite again = ParseSite(SiteText(copy));
+    const TSite again = Must(ParseSite(SiteText(copy)));
     EXPECT_THAT(SiteText(again), HasSubstr("\"lens\": \"kept\""));
     ASSERT_EQ(again.camera->points.size(), 4u);
     EXPECT_FALSE(again.camera->wallCorners.has_value());
@@ -103,12 +111,9 @@ TEST(WallHomography, ACameraMemberThatFixesNoViewIsRefusedWithItsPlace) {
              Case{R"({"points": [], "wallCorners": []})", "not both"},
              Case{R"({"width": 0})", "width is 0"},
          }) {
-        try {
-            (void)SiteWithCamera(c.camera);
-            ADD_FAILURE() << c.camera;
-        } catch (const SiteFileError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.says)) << c.camera;
-        }
+        const TResult<TSite> site = ParseSiteWithCamera(c.camera);
+        ASSERT_FALSE(site) << c.camera;
+        EXPECT_THAT(site.Error().text, HasSubstr(c.says)) << c.camera;
     }
     // Read, but no view: crossed corners, or points on one line.
     const auto crossed = SiteWallToCamera(

@@ -12,6 +12,7 @@
 #include "ProcessRunner.h"
 #include "SiteWallGeometry.h"
 #include "files/SiteFile.h"
+#include "support/Must.h"
 
 namespace trevok::cli::testing {
 namespace {
@@ -98,7 +99,7 @@ TEST(SiteAlignEndToEnd, EveryCornerOfTwoBoxesEndsOnItsPlaceAndSaveWritesTheIndex
     for (const auto& c : end["corners"].toArray()) EXPECT_TRUE(c.toObject()["within"].toBool());
     EXPECT_EQ(end["saved"].toInt(), 2);
     // What the boxes hold is in the file now, and is no longer the start.
-    const TSite saved = ReadSiteFile(wall.Site());
+    const TSite saved = Must(ReadSiteFile(wall.Site()));
     for (const auto& c : end["corners"].toArray()) {
         const QJsonObject o = c.toObject();
         const TSiteBox* box = FindSiteBox(saved, o["box"].toString().toStdString());
@@ -127,7 +128,7 @@ TEST(SiteAlignEndToEnd, ABoxWhoseLineGoesIsNamedAndTheOtherFinishes) {
 
 TEST(SiteAlignEndToEnd, ATargetOutOfRangeIsNamedBeforeAnythingMoves) {
     // The wall's corners as this camera sees them, the top-left one clicked far off.
-    TSite layout = ParseSite(SiteText(TempDir(), {{"upper"}, {"lower"}}, true));
+    TSite layout = Must(ParseSite(SiteText(TempDir(), {{"upper"}, {"lower"}}, true)));
     sim::TSiteWallOptions o;
     o.seed = kSeed;
     o.cameraWidth = 1280;

@@ -12,6 +12,7 @@
 
 #include "sim/PtyBoxServer.h"
 #include "site/qt/QtSiteSeams.h"
+#include "support/Must.h"
 
 namespace trevok::cli {
 namespace {
@@ -48,7 +49,7 @@ TEST(SiteRun, APushCutOffSaysWhatEachIndexGot) {
         sim::TFaults faults;
         faults.HangUpAfter = c.hangUpAt;
         sim::PtyBoxServer server(sim::BoxEmulator(), faults);
-        server.Start();
+        Must(server.Start());
         TSiteBox box;
         box.name = "A";
         box.port = server.SlavePath();

@@ -14,6 +14,7 @@
 
 #include "files/SettingFile.h"
 #include "setting/AlignSetting.h"
+#include "support/Must.h"
 
 using namespace trevok;
 namespace fs = std::filesystem;
@@ -62,15 +63,16 @@ TEST(BoxBackup, SafetyCopiesTakenAtOnceEachKeepAFileOfTheirOwn) {
             setting.SetValue(Field::TLX1, 10 * i + 1);
             ++ready;
             while (ready < kBoxes) std::this_thread::yield();
-            paths[static_cast<std::size_t>(i)] = SaveSafetyCopy(
+            const TResult<std::string> kept = SaveSafetyCopy(
                 dir, SnapshotValues(setting), 3, "/dev/box" + std::to_string(i % 2) + "/ttyUSB0");
+            paths[static_cast<std::size_t>(i)] = kept ? *kept : kept.Error().text;
         });
     for (auto& b : boxes) b.join();
 
     EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(),
               static_cast<std::size_t>(kBoxes));
     for (int i = 0; i < kBoxes; ++i)
-        EXPECT_EQ(ReadSettingFileValues(paths[static_cast<std::size_t>(i)]).at(0), 10 * i + 1)
+        EXPECT_EQ(Must(ReadSettingFileValues(paths[static_cast<std::size_t>(i)])).at(0), 10 * i + 1)
             << paths[static_cast<std::size_t>(i)];
     EXPECT_EQ(ListSafetyCopies(dir).size(), static_cast<std::size_t>(kBoxes));
     fs::remove_all(fs::path(dir).parent_path().parent_path());

@@ -15,6 +15,7 @@
 
 #include "setting/EditorHarness.h"
 #include "support/ChildProcess.h"
+#include "support/Must.h"
 
 using namespace trevok;
 using namespace trevok::testing;
@@ -77,7 +78,7 @@ TEST_F(SettingFile, SaveWritesTheImageByteForByte) {
                                               12,   13, 14,   15, 16, 200,  25, 99, 0, 5,  600};
     for (int i = 0; i < kFieldCount; ++i)
         setting.SetValue(FieldAt(i), values[static_cast<std::size_t>(i)]);
-    SaveSettingFile(Path("a.QLX"), setting);
+    Must(SaveSettingFile(Path("a.QLX"), setting));
 
     Bytes expected = {'K',  'V',  'D',  'Q',  'L',  'X',  0x00, 0x00, 0x01, 0x00,
                       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE8, 0x03, 0x00, 0x00};  // 1000
@@ -88,7 +89,7 @@ TEST_F(SettingFile, SaveWritesTheImageByteForByte) {
 
     // Saving again replaces the file in full.
     setting.SetValue(Field::LT, 1);
-    SaveSettingFile(Path("a.QLX"), setting);
+    Must(SaveSettingFile(Path("a.QLX"), setting));
     EXPECT_EQ(Read("a.QLX").size(), 104u);
     EXPECT_EQ(Read("a.QLX")[100], 1);
 }
@@ -96,21 +97,21 @@ TEST_F(SettingFile, SaveWritesTheImageByteForByte) {
 TEST_F(SettingFile, LoadAfterSaveChangesAndSendsNothing) {
     setting.SetValue(Field::TLX2, 300);
     setting.SetValue(Field::WPV, 75);
-    SaveSettingFile(Path("s.QLX"), setting);
+    Must(SaveSettingFile(Path("s.QLX"), setting));
     GoRealTime();
     const auto before = Values();
-    LoadSettingFile(Path("s.QLX"), setting);
+    Must(LoadSettingFile(Path("s.QLX"), setting));
     EXPECT_EQ(Values(), before);
     EXPECT_EQ(log, EventLog{});
 }
 
 TEST_F(SettingFile, LoadSendsEachChangedValueInTableOrder) {
-    SaveSettingFile(Path("start.QLX"), setting);
+    Must(SaveSettingFile(Path("start.QLX"), setting));
     setting.SetValue(Field::TRY1, 40);
     setting.SetValue(Field::LT, 500);
     setting.SetValue(Field::TLX3, 60);
     GoRealTime();
-    LoadSettingFile(Path("start.QLX"), setting);
+    Must(LoadSettingFile(Path("start.QLX"), setting));
     EXPECT_EQ(Wire(), (EventLog{"S00VAA0000", "pause 60", "S00XAC0000", "pause 60", "S00MLT+000",
                                 "pause 10"}));
     EXPECT_EQ(view.EditText(Field::TRY1), "0");
@@ -126,14 +127,14 @@ TEST_F(SettingFile, LoadClampsValuesAndIgnoresHeaderAndTrailingBytes) {
     Bytes foreign = FileWith("not a setting!!!", values);
     foreign.insert(foreign.end(), 4000, 0x7F);
     Write("foreign.bin", foreign);
-    LoadSettingFile(Path("foreign.bin"), setting);
+    Must(LoadSettingFile(Path("foreign.bin"), setting));
     EXPECT_EQ(setting.GetValue(Field::TLX1), 1920);
     EXPECT_EQ(setting.GetValue(Field::TRX1), 1700);
     EXPECT_EQ(setting.GetValue(Field::WRH), 150);
     EXPECT_EQ(setting.GetValue(Field::WRV), 25);
     EXPECT_EQ(setting.GetValue(Field::LT), 0);
     EXPECT_EQ(Read("foreign.bin"), foreign);  // a load never alters the file
-    EXPECT_EQ(ReadSettingFileValues(Path("foreign.bin")), values);
+    EXPECT_EQ(Must(ReadSettingFileValues(Path("foreign.bin"))), values);
 }
 
 TEST_F(SettingFile, ShiftModeRunsTopLeftFirstThenTopRightTakesTheFileValue) {
@@ -152,7 +153,7 @@ TEST_F(SettingFile, ShiftModeRunsTopLeftFirstThenTopRightTakesTheFileValue) {
     Write("shift.QLX", FileWith(kHeader, values));
 
     GoRealTime();
-    LoadSettingFile(Path("shift.QLX"), setting);
+    Must(LoadSettingFile(Path("shift.QLX"), setting));
     EXPECT_EQ(setting.GetValue(Field::TLX1), 100);
     EXPECT_EQ(setting.GetValue(Field::TRX1), 1500);
     EXPECT_EQ(setting.GetValue(Field::TLY2), 50);
@@ -174,7 +175,7 @@ TEST_F(SettingFile, ShortFileAppliesOnlyTheValuesItHoldsInFull) {
     Write("short.QLX", shortFile);
     setting.SetValue(Field::TRY1, 7);
     const auto before = Values();
-    LoadSettingFile(Path("short.QLX"), setting);
+    Must(LoadSettingFile(Path("short.QLX"), setting));
     auto expected = before;
     expected[0] = 11;
     expected[1] = 22;
@@ -183,7 +184,7 @@ TEST_F(SettingFile, ShortFileAppliesOnlyTheValuesItHoldsInFull) {
 
     for (const Bytes& b : {Bytes{}, Bytes(kHeader, kHeader + 16), Bytes(kHeader, kHeader + 10)}) {
         Write("tiny.QLX", b);
-        LoadSettingFile(Path("tiny.QLX"), setting);
+        Must(LoadSettingFile(Path("tiny.QLX"), setting));
         EXPECT_EQ(Values(), expected) << b.size() << " bytes";
     }
 }
@@ -198,13 +199,12 @@ TEST_F(SettingFile, UnreadableFilesReportCannotOpenAndChangeNothing) {
             const auto before = Values();
             for (const std::string& name : {Path("missing.QLX"), Path("folder.QLX"), std::string(),
                                             Path("pipe.QLX"), std::string("/dev/null")}) {
-                try {
-                    LoadSettingFile(name, setting);
+                const TStatus loaded = LoadSettingFile(name, setting);
+                if (loaded)
                     problems += name + ": no error\n";
-                } catch (const SettingFileError& e) {
-                    if (std::string(e.what()) != "Cannot open file " + name)
-                        problems += name + ": " + e.what() + "\n";
-                }
+                else if (loaded.Error().kind != TErrorKind::Open ||
+                         loaded.Error().text != "Cannot open file " + name)
+                    problems += name + ": " + loaded.Error().text + "\n";
                 if (Values() != before) problems += name + ": values changed\n";
             }
             return problems;
@@ -219,16 +219,14 @@ TEST_F(SettingFile, FailedSaveLeavesTheOldFileAndNoTempFile) {
     for (const std::string& name :
          {Path("nodir/x.QLX"), Path("folder.QLX"), Path(""), Path("pipe.QLX")}) {
         SCOPED_TRACE(name);
-        try {
-            SaveSettingFile(name, setting);
-            ADD_FAILURE() << "no error";
-        } catch (const SettingFileError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot create file " + name);
-        }
+        const TStatus saved = SaveSettingFile(name, setting);
+        ASSERT_FALSE(saved) << "no error";
+        EXPECT_EQ(saved.Error().kind, TErrorKind::Create);
+        EXPECT_EQ(saved.Error().text, "Cannot create file " + name);
     }
 
     // A write that fails half-way (file size limit below 104 bytes).
-    SaveSettingFile(Path("old.QLX"), setting);
+    Must(SaveSettingFile(Path("old.QLX"), setting));
     const Bytes old = Read("old.QLX");
     setting.SetValue(Field::TLX1, 321);
     rlimit saved{};
@@ -237,7 +235,7 @@ TEST_F(SettingFile, FailedSaveLeavesTheOldFileAndNoTempFile) {
     rlimit small = saved;
     small.rlim_cur = 50;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(SaveSettingFile(Path("old.QLX"), setting), SettingFileError);
+    EXPECT_FALSE(SaveSettingFile(Path("old.QLX"), setting));
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -275,12 +273,12 @@ TEST_F(SettingFile, SaveRefusesFilesTheUserMayNotWriteAndKeepsTheModeOfOthers) {
             umask(022);
             std::string problems;
             for (const Case& c : cases) {
-                try {
-                    SaveSettingFile(Path(c.name), setting);
+                const TStatus saved = SaveSettingFile(Path(c.name), setting);
+                if (saved) {
                     if (c.refused) problems += c.name + ": replaced\n";
-                } catch (const SettingFileError& e) {
-                    if (!c.refused || std::string(e.what()) != "Cannot create file " + Path(c.name))
-                        problems += c.name + ": " + e.what() + "\n";
+                } else if (!c.refused ||
+                           saved.Error().text != "Cannot create file " + Path(c.name)) {
+                    problems += c.name + ": " + saved.Error().text + "\n";
                 }
             }
             return problems;
@@ -309,10 +307,10 @@ TEST_F(SettingFile, SaveRefusesFilesTheUserMayNotWriteAndKeepsTheModeOfOthers) {
 }
 
 TEST_F(SettingFile, SaveThroughALinkReplacesTheLinkedFile) {
-    SaveSettingFile(Path("real.QLX"), setting);
+    Must(SaveSettingFile(Path("real.QLX"), setting));
     fs::create_symlink("real.QLX", dir / "link.QLX");
     setting.SetValue(Field::LR, 2);
-    SaveSettingFile(Path("link.QLX"), setting);
+    Must(SaveSettingFile(Path("link.QLX"), setting));
     EXPECT_TRUE(fs::is_symlink(dir / "link.QLX"));
     EXPECT_EQ(Read("real.QLX")[96], 2);
 }
@@ -324,7 +322,7 @@ TEST_F(SettingFile, CompleteReadRefusesShortFilesWithTheirMeasuredSize) {
     Bytes full = FileWith(kHeader, all);
     full.push_back(0xAA);  // trailing bytes are no harm
     Write("full.QLX", full);
-    const TFieldValues got = ReadCompleteSettingFile(Path("full.QLX"));
+    const TFieldValues got = Must(ReadCompleteSettingFile(Path("full.QLX")));
     EXPECT_EQ(std::vector<std::int32_t>(got.begin(), got.end()), all);
 
     const struct {
@@ -338,12 +336,12 @@ TEST_F(SettingFile, CompleteReadRefusesShortFilesWithTheirMeasuredSize) {
     };
     for (const auto& c : cases) {
         Write("short.QLX", Bytes(full.begin(), full.begin() + static_cast<long>(c.size)));
-        try {
-            ReadCompleteSettingFile(Path("short.QLX"));
-            ADD_FAILURE() << c.size << " bytes were taken";
-        } catch (const SettingFileError& e) {
-            EXPECT_EQ(std::string(e.what()), Path("short.QLX") + " " + c.says);
-        }
+        const TResult<TFieldValues> read = ReadCompleteSettingFile(Path("short.QLX"));
+        ASSERT_FALSE(read) << c.size << " bytes were taken";
+        EXPECT_EQ(read.Error().kind, TErrorKind::Refused);
+        EXPECT_EQ(read.Error().text, Path("short.QLX") + " " + c.says);
     }
-    EXPECT_THROW(ReadCompleteSettingFile(Path("missing.QLX")), SettingFileError);
+    const TResult<TFieldValues> missing = ReadCompleteSettingFile(Path("missing.QLX"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.Error().kind, TErrorKind::Open);
 }

@@ -1,5 +1,6 @@
 #include "files/SiteFile.h"
 #include "files/SiteWall.h"
+#include "support/Must.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -58,12 +59,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 std::string Refusal(const std::string& text) {
-    try {
-        ParseSite(text, "hall.json");
-    } catch (const SiteFileError& e) {
-        return e.what();
-    }
-    return "accepted";
+    const TResult<TSite> r = ParseSite(text, "hall.json");
+    if (r) return "accepted";
+    EXPECT_EQ(r.Error().kind, TErrorKind::Refused) << r.Error().text;
+    return r.Error().text;
 }
 
 }  // namespace
@@ -71,7 +70,7 @@ std::string Refusal(const std::string& text) {
 TEST(SiteFile, WrittenTextReadsBackToTheSameSiteAndTheSameText) {
     const TSite site = TwoBoxSite();
     const std::string text = SiteText(site);
-    const TSite back = ParseSite(text);
+    const TSite back = Must(ParseSite(text));
     EXPECT_EQ(SiteText(back), text);
     ASSERT_EQ(back.boxes.size(), 2u);
     EXPECT_EQ(back.name, "Hall A");
@@ -101,7 +100,7 @@ TEST(SiteFile, UnknownMembersStayWhereTheyStoodWhenValuesChange) {
     text = Replaced(text, "\"model\": 100,", "\"model\": 100,\n\"rack\": 3.50,");
     text = Replaced(text, "\"TLX1\": 99,", "\"TLX1\": 99,\n\"note\": \"fixed in May\",");
     text = Replaced(text, "\"LT\": 480", "\"LT\": 480,\n\"x-unit\": null");
-    TSite site = ParseSite(text);
+    TSite site = Must(ParseSite(text));
 
     SetSiteIndexValues(site.boxes[0], 3, SiteIndexValues(site.boxes[1], 1));
     site.boxes[0].indices[3][1] = 7;
@@ -116,11 +115,11 @@ TEST(SiteFile, UnknownMembersStayWhereTheyStoodWhenValuesChange) {
         std::string::npos)
         << out;
     EXPECT_NE(out.find("\"LT\": 480,\n        \"x-unit\": null"), std::string::npos);
-    EXPECT_EQ(SiteText(ParseSite(out)), out);
+    EXPECT_EQ(SiteText(Must(ParseSite(out))), out);
 }
 
 TEST(SiteFile, PulledIndicesAppearInIndexOrder) {
-    TSite site = ParseSite(SiteText(TwoBoxSite()));
+    TSite site = Must(ParseSite(SiteText(TwoBoxSite())));
     SetSiteIndexValues(site.boxes[0], 10, SiteIndexValues(site.boxes[0], 1));
     SetSiteIndexValues(site.boxes[0], 2, SiteIndexValues(site.boxes[0], 1));
     const std::string out = SiteText(site);
@@ -228,13 +227,13 @@ TEST(SiteFile, OneDeviceUnderTwoNamesIsRefusedWhereTheSecondStands) {
     written.boxes[0].port = (dir / "usb-FTDI_A-if00-port0").string();
     written.boxes[1].port = "/dev/null";
     const std::string text = SiteText(written);
-    const TSite site = ParseSite(text);
+    const TSite site = Must(ParseSite(text));
     const std::string problem = SiteDeviceProblem({&site.boxes[0], &site.boxes[1]});
     EXPECT_EQ(problem.rfind(Where(text, "\"/dev/null\"") + ": the ports ", 0), 0u) << problem;
     EXPECT_NE(problem.find("are the same device"), std::string::npos) << problem;
     EXPECT_EQ(SiteDeviceProblem({&site.boxes[1]}), "");
     written.boxes[1].port = "/dev/zero";
-    const TSite two = ParseSite(SiteText(written));
+    const TSite two = Must(ParseSite(SiteText(written)));
     EXPECT_EQ(SiteDeviceProblem({&two.boxes[0], &two.boxes[1]}), "");
     fs::remove_all(dir);
 }
@@ -244,33 +243,32 @@ TEST(SiteFile, ReadAndSaveGoThroughTheFileSystemSafely) {
     const fs::path dir = fs::temp_directory_path() / ("trevok-site-" + std::to_string(random()));
     fs::create_directories(dir);
     const fs::path path = dir / "hall.json";
-    SaveSiteFile(path, TwoBoxSite());
-    EXPECT_EQ(ReadSiteFile(path).boxes.size(), 2u);
+    Must(SaveSiteFile(path, TwoBoxSite()));
+    EXPECT_EQ(Must(ReadSiteFile(path)).boxes.size(), 2u);
 
     // A folder is no site file; the message says which path.
-    try {
-        ReadSiteFile(dir);
-        ADD_FAILURE() << "a folder was read";
-    } catch (const SiteFileError& e) {
-        EXPECT_NE(std::string(e.what()).find(dir.string()), std::string::npos);
-    }
+    const TResult<TSite> folder = ReadSiteFile(dir);
+    ASSERT_FALSE(folder) << "a folder was read";
+    EXPECT_EQ(folder.Error().kind, TErrorKind::Open);
+    EXPECT_NE(folder.Error().text.find(dir.string()), std::string::npos);
     // A device or a FIFO is said to be no regular file, without waiting for a writer.
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     for (const fs::path& other : {fs::path("/dev/zero"), dir / "fifo"}) {
-        try {
-            ReadSiteFile(other);
-            ADD_FAILURE() << other;
-        } catch (const SiteFileError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Cannot open file " + other.string() + ": it is no regular file");
-        }
+        const TResult<TSite> read = ReadSiteFile(other);
+        ASSERT_FALSE(read) << other;
+        EXPECT_EQ(read.Error().text,
+                  "Cannot open file " + other.string() + ": it is no regular file");
     }
     // A save that cannot happen leaves the old file and says so.
-    const std::string before = SiteText(ReadSiteFile(path));
+    const std::string before = SiteText(Must(ReadSiteFile(path)));
     TSite changed = TwoBoxSite();
     changed.name = "Hall B";
-    EXPECT_THROW(SaveSiteFile(dir / "missing" / "hall.json", changed), SiteFileError);
-    EXPECT_EQ(SiteText(ReadSiteFile(path)), before);
+    const TStatus refused = SaveSiteFile(dir / "missing" / "hall.json", changed);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error().kind, TErrorKind::Create);
+    EXPECT_EQ(refused.Error().text.rfind("Cannot create file " + (dir / "missing").string(), 0), 0u)
+        << refused.Error().text;
+    EXPECT_EQ(SiteText(Must(ReadSiteFile(path))), before);
     fs::remove_all(dir);
 }
 
@@ -306,7 +304,7 @@ TEST(SiteFile, BoxesNameTheHostTheyHangOn) {
     written.boxes[0].host = "rack1";
     written.boxes[1].host = "rack2.example.org";
     const std::string text = SiteText(written);
-    const TSite site = ParseSite(text);
+    const TSite site = Must(ParseSite(text));
     ASSERT_EQ(site.boxes.size(), 2u);
     EXPECT_EQ(site.boxes[0].host, "rack1");
     EXPECT_EQ(site.boxes[1].host, "rack2.example.org");
@@ -318,7 +316,7 @@ TEST(SiteFile, BoxesNameTheHostTheyHangOn) {
     };
     EXPECT_EQ(names(SiteBoxesOnHost(site, "rack2.example.org")), "right;");
     EXPECT_EQ(names(SiteBoxesOnHost(site, "rack2")), "");
-    EXPECT_EQ(names(SiteBoxesOnHost(ParseSite(SiteText(TwoBoxSite())), "")), "left;right;");
+    EXPECT_EQ(names(SiteBoxesOnHost(Must(ParseSite(SiteText(TwoBoxSite()))), "")), "left;right;");
 
     struct Case {
         const char* what;

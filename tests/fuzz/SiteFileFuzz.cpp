@@ -13,22 +13,22 @@ using trevok::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    trevok::TSite site;
-    try {
-        site = trevok::ParseSite(text, "site.json");
-    } catch (const trevok::SiteFileError& e) {
-        const std::string what = e.what();
+    trevok::TResult<trevok::TSite> parsed = trevok::ParseSite(text, "site.json");
+    if (!parsed) {
+        const std::string& what = parsed.Error().text;
         trevok::fuzz::CheckOneLine(what);
         Check(what.rfind("site.json:", 0) == 0);
         return 0;
     }
+    const trevok::TSite site = *std::move(parsed);
     for (const trevok::TSiteBox& box : site.boxes) {
         Check(!box.name.empty() && !box.port.empty());
         Check(trevok::PortNameFault(box.port).empty());
     }
     const std::string written = trevok::SiteText(site);
-    const trevok::TSite again = trevok::ParseSite(written);
-    Check(again.boxes.size() == site.boxes.size());
-    Check(trevok::SiteText(again) == written);
+    const trevok::TResult<trevok::TSite> again = trevok::ParseSite(written);
+    Check(again.Ok());
+    Check(again->boxes.size() == site.boxes.size());
+    Check(trevok::SiteText(*again) == written);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "ProcessRunner.h"
 #include "files/SiteFile.h"
 #include "sim/PtyBoxServer.h"
+#include "support/Must.h"
 #include "support/Ser2net.h"
 
 namespace trevok::cli::testing {
@@ -55,7 +56,7 @@ void SaveSite(const std::string& path, const std::string& port) {
         10, 20, 1900, 30, 40, 50, 1800, 60, 70, 80, 1700, 90, 100, 110, 1600, 120, 150, 75, 33, 66};
     box.indices[2] = v;
     site.boxes.push_back(box);
-    SaveSiteFile(path, site);
+    Must(SaveSiteFile(path, site));
 }
 
 // What one box is asked in a session of the four commands, and what the tool says of it.
@@ -90,7 +91,7 @@ protected:
     void SetUp() override {
         if (Ser2netServer::Program().empty())
             GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh installs it)";
-        box.Start();
+        Must(box.Start());
         server = std::make_unique<Ser2netServer>(
             std::vector<trevok::testing::Ser2netLine>{{box.SlavePath(), GetParam()}});
         ASSERT_TRUE(server->Started()) << server->Error();

@@ -7,6 +7,7 @@
 
 #include "UiTestSupport.h"
 #include "sim/PtyBoxServer.h"
+#include "support/Must.h"
 #include "support/Ser2net.h"
 #include "ui/frame/PortList.h"
 
@@ -29,7 +30,7 @@ TEST(WindowOverNetwork, OtherPortTakesADeviceServerAndTheWindowWorksThroughIt) {
     emulated.SetValue(2, sim::CornerSlot(0, 'Y'), 40);
     emulated.SetValue(2, sim::CornerSlot(1, 'X'), 500);
     sim::PtyBoxServer box(emulated);
-    box.Start();
+    Must(box.Start());
     Ser2netServer server({{box.SlavePath(), Ser2netMode::Raw}});
     ASSERT_TRUE(server.Started()) << server.Error();
     const QString name = QString::fromStdString(server.PortName(0));

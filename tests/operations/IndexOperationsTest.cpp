@@ -12,6 +12,7 @@
 #include "files/BoxBackup.h"
 #include "files/SettingFile.h"
 #include "operations/IndexOperations.h"
+#include "support/Must.h"
 
 using namespace trevok;
 using namespace trevok::testing;
@@ -93,7 +94,7 @@ TEST(IndexOperations, WriteBehindASafetyCopyKeepsTheBoxAndWritesTheWindowInShift
     EXPECT_EQ(SnapshotValues(r.setting), window);
     ASSERT_EQ(res.Indices.size(), 1u);
     EXPECT_TRUE(res.Indices[0].Written);
-    const std::vector<std::int32_t> copy = ReadSettingFileValues(res.Indices[0].SafetyCopy);
+    const std::vector<std::int32_t> copy = Must(ReadSettingFileValues(res.Indices[0].SafetyCopy));
     ASSERT_EQ(copy.size(), static_cast<std::size_t>(kFieldCount));
     EXPECT_EQ(copy[0], 0);
     EXPECT_EQ(copy[2], 1800);
@@ -139,7 +140,7 @@ TEST(IndexOperations, ResetBehindASafetyCopyKeepsTheIndexThenWritesTheDefaults) 
     defaults.ResetValues();
     EXPECT_EQ(BoxValues(r.box, 6), SnapshotValues(defaults));
     const std::vector<std::int32_t> copy =
-        ReadSettingFileValues(r.Result().Indices.at(0).SafetyCopy);
+        Must(ReadSettingFileValues(r.Result().Indices.at(0).SafetyCopy));
     const TFieldValues before = SampleValues(4);
     EXPECT_EQ(std::vector<std::int32_t>(before.begin(), before.end()), copy);
 }

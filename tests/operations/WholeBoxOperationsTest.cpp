@@ -11,6 +11,7 @@
 #include "files/BoxBackup.h"
 #include "files/SettingFile.h"
 #include "operations/WholeBoxOperations.h"
+#include "support/Must.h"
 
 using namespace trevok;
 using namespace trevok::testing;
@@ -26,7 +27,7 @@ TBoxIdentity Identity() {
 }
 
 TFieldValues FileValues(const std::string& path) {
-    const std::vector<std::int32_t> v = ReadSettingFileValues(path);
+    const std::vector<std::int32_t> v = Must(ReadSettingFileValues(path));
     TFieldValues out{};
     EXPECT_EQ(v.size(), out.size()) << path;
     std::copy_n(v.begin(), std::min(v.size(), out.size()), out.begin());

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,10 @@ public:
           view(log),
           link(setting, timedPort, pause, timer, view, controls, connection) {
         App();
-        server.Start();
+        // Shared with the benchmarks, which have no test framework: a box that cannot start
+        // ends the test or the benchmark with its reason.
+        if (const TStatus started = server.Start(); !started)
+            throw std::runtime_error(started.Error().text);
         connection.portName = server.SlavePath();
         reports.Attach(link);
         port.SetReceivedHandler([this] { link.OnBytes(); });

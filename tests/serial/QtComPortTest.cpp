@@ -4,6 +4,7 @@
 
 #include "LinkRig.h"
 #include "device/qt/SlotGuard.h"
+#include "support/Must.h"
 
 namespace trevok::testing {
 namespace {
@@ -33,7 +34,7 @@ TEST(QtComPort, OpenErrorsCarryThePlatformText) {
     }
 
     sim::PtyBoxServer server;
-    server.Start();
+    Must(server.Start());
     TQtComPort first, second;
     first.Open(server.SlavePath());
     EXPECT_TRUE(first.IsOpen());
@@ -123,7 +124,7 @@ TEST(QtComPort, WriteReturnsWithTheFrameOnTheLine) {
     // first frame must leave before the pause, not together with the second.
     App();
     sim::PtyBoxServer server;
-    server.Start();
+    Must(server.Start());
     TQtComPort port;
     port.Open(server.SlavePath());
     TSleepPause pause;
@@ -140,7 +141,7 @@ TEST(QtComPort, WriteReturnsWithTheFrameOnTheLine) {
 TEST(QtComPort, AnExceptionInTheHandlerIsReportedAndReadingGoesOn) {
     App();
     sim::PtyBoxServer server;
-    server.Start();
+    Must(server.Start());
     std::vector<std::string> reported;
     TQtComPort port(TSlotGuard([&](const std::string& m) { reported.push_back(m); }));
     int calls = 0;
@@ -162,7 +163,7 @@ TEST(QtComPort, AnExceptionInTheHandlerIsReportedAndReadingGoesOn) {
 TEST(QtComPort, ClearingWhileBytesArriveDoesNotStopReading) {
     App();
     sim::PtyBoxServer server;
-    server.Start();
+    Must(server.Start());
     TQtComPort port;
     int calls = 0;
     port.SetReceivedHandler([&] { ++calls; });
@@ -183,7 +184,7 @@ TEST(QtComPort, ClearingWhileBytesArriveDoesNotStopReading) {
 TEST(QtComPort, HangUpIsReportedOnceAndClosesThePort) {
     App();
     sim::PtyBoxServer server;
-    server.Start();
+    Must(server.Start());
     TQtComPort port;
     std::vector<std::string> lost;
     port.SetLostHandler([&](const std::string& text) { lost.push_back(text); });
@@ -198,7 +199,7 @@ TEST(QtComPort, HangUpIsReportedOnceAndClosesThePort) {
 
     // Our own close is no loss.
     sim::PtyBoxServer other;
-    other.Start();
+    Must(other.Start());
     port.Open(other.SlavePath());
     port.Close();
     other.HangUp();

@@ -12,6 +12,7 @@
 #include "operations/OperationRig.h"
 #include "operations/OperationTestSupport.h"
 #include "session/BoxSession.h"
+#include "session/SessionTexts.h"
 
 using namespace trevok;
 using namespace trevok::testing;
@@ -259,6 +260,54 @@ TEST(BoxSession, TheWindowsDispatcherRunsEachStepAndItsHookHearsTheIdentity) {
     EXPECT_EQ(dispatched, 2);
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_TRUE(heard.back().Complete());
+}
+
+// Why an operation stopped is said in one place for trevok-cli and every box of a site.
+TEST(SessionTexts, AnOperationThatStoppedIsSaidByHowItEnded) {
+    const auto ended = [](TResultKind kind, const std::string& activity, const std::string& why) {
+        TOperationResult r;
+        r.Kind = kind;
+        r.Activity = activity;
+        r.Index = 4;
+        r.Reason = why;
+        return r;
+    };
+    const struct {
+        TOperationResult r;
+        std::string says;
+    } cases[] = {
+        {ended(TResultKind::Done, "read", ""), ""},
+        {ended(TResultKind::Different, "verify", ""), ""},
+        {ended(TResultKind::TimedOut, "read", ""),
+         "the box did not answer in time while trying to read (no reply within 2000 ms to "
+         "the model query)"},
+        {ended(TResultKind::LineFailed, "write", ""),
+         "lost the line to the box on /dev/ttyUSB0: the device went away or hung up"},
+        {ended(TResultKind::FileFailed, "keep a safety copy", "disk full"),
+         "cannot keep a safety copy of index 4, so it was not overwritten: disk full"},
+        {ended(TResultKind::FileFailed, "write the backup file", "Cannot create file x"),
+         "Cannot create file x"},
+        {ended(TResultKind::Interrupted, "reset", ""),
+         "cannot reset: another operation cut into it"},
+        {ended(TResultKind::BadReply, "read", "S00XAA0001"),
+         "the box's reply did not answer the request while trying to read (S00XAA0001)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OperationFailureMessage(c.r, "/dev/ttyUSB0", "the model query"), c.says)
+            << c.says;
+
+    // How far a write got ends the line, unless the caller accounts for every index itself.
+    TOperationResult cut = ended(TResultKind::TimedOut, "write", "");
+    cut.Reached = TWriteReached{4, 3, 22, false};
+    const std::string said = OperationFailureMessage(cut, "p", "a frame");
+    EXPECT_EQ(said.substr(said.find(')')), "); index 4: 3 of 22 values written, hold off not sent");
+    TWriteAccount account;
+    account.written = {1};
+    account.readBack = {1};
+    const std::string accounted = OperationFailureMessage(cut, "p", "a frame", &account);
+    EXPECT_EQ(accounted.substr(accounted.find(')')), "); " + AccountText(account));
+    const TWriteAccount none;
+    EXPECT_EQ(OperationFailureMessage(cut, "p", "a frame", &none).back(), ')');
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "sim/PtyBoxServer.h"
+#include "support/Must.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -73,7 +74,7 @@ private:
 
 TEST(PtyBoxServer, ServesTheBoxAndRecordsEveryFrameInOrder) {
     PtyBoxServer server(BoxEmulator(1, 105));
-    server.Start();
+    Must(server.Start());
     Client c(server.SlavePath());
     ASSERT_TRUE(c.ok());
     c.Send("S00OPMR000\r\n");
@@ -111,13 +112,13 @@ TEST(PtyBoxServer, InjectsReplyFaults) {
     };
     for (const auto& row : rows) {
         PtyBoxServer server(BoxEmulator(), row.faults);
-        server.Start();
+        Must(server.Start());
         Client c(server.SlavePath());
         c.Send(frame);
         EXPECT_EQ(c.Receive(300ms), row.expected) << row.name;
     }
     PtyBoxServer garbage(BoxEmulator(), {.GarbageBytes = 20});
-    garbage.Start();
+    Must(garbage.Start());
     Client c(garbage.SlavePath());
     c.Send(frame);
     const std::string noise = c.Receive();
@@ -127,7 +128,7 @@ TEST(PtyBoxServer, InjectsReplyFaults) {
 
 TEST(PtyBoxServer, SplitReplyArrivesInTwoPartsAndDelayHoldsTheReplyBack) {
     PtyBoxServer server(BoxEmulator(), {.SplitGapMs = 200});
-    server.Start();
+    Must(server.Start());
     Client c(server.SlavePath());
     c.Send("S00MDNR001\r\n");
     EXPECT_EQ(c.Receive(100ms), "S00MDN");
@@ -141,7 +142,7 @@ TEST(PtyBoxServer, SplitReplyArrivesInTwoPartsAndDelayHoldsTheReplyBack) {
 
 TEST(PtyBoxServer, FaultsCanHitOneFrameOnlyOrSilenceTheBox) {
     PtyBoxServer server(BoxEmulator(), {.OnlyFrame = 2, .TruncateTo = 5});
-    server.Start();
+    Must(server.Start());
     Client c(server.SlavePath());
     const std::string q = "S00OPMR000\r\n";
     c.Send(q);
@@ -162,7 +163,7 @@ TEST(PtyBoxServer, FaultsCanHitOneFrameOnlyOrSilenceTheBox) {
 TEST(PtyBoxServer, PhaseSendsOneReplyAtAPointOfTheSecond) {
     PtyBoxServer server(BoxEmulator(),
                         {.OnlyFrame = 1, .TruncateTo = 5, .PhaseFrame = 2, .PhaseMs = 600});
-    server.Start();
+    Must(server.Start());
     Client c(server.SlavePath());
     const std::string q = "S00OPMR000\r\n";
     c.Send(q);
@@ -179,7 +180,7 @@ TEST(PtyBoxServer, PhaseSendsOneReplyAtAPointOfTheSecond) {
 
 TEST(PtyBoxServer, HangUpReachesTheClient) {
     PtyBoxServer server(BoxEmulator(), {.HangUpAfter = 2});
-    server.Start();
+    Must(server.Start());
     Client c(server.SlavePath());
     c.Send("S00OPMR000\r\n");
     EXPECT_EQ(c.Receive(), "S00OPMR002\r\n");
@@ -190,7 +191,7 @@ TEST(PtyBoxServer, HangUpReachesTheClient) {
     EXPECT_EQ(server.FrameCount(), 2u);
 
     PtyBoxServer other;
-    other.Start();
+    Must(other.Start());
     Client d(other.SlavePath());
     other.HangUp();
     d.Receive();
@@ -204,7 +205,7 @@ TEST(PtyBoxServer, PublishesALinkAndRemovesItOnStop) {
     std::remove(link.c_str());
     {
         PtyBoxServer server;
-        server.Start(link);
+        Must(server.Start(link));
         char target[256] = {};
         ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
         EXPECT_EQ(std::string(target), server.SlavePath());
@@ -220,7 +221,10 @@ TEST(PtyBoxServer, PublishesALinkAndRemovesItOnStop) {
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     PtyBoxServer server;
-    EXPECT_THROW(server.Start(link), std::runtime_error);
+    const TStatus refused = server.Start(link);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error().kind, TErrorKind::Create);
+    EXPECT_EQ(refused.Error().text, link + " exists and is not a symbolic link; left alone");
     EXPECT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     std::remove(link.c_str());
@@ -228,7 +232,7 @@ TEST(PtyBoxServer, PublishesALinkAndRemovesItOnStop) {
 
 TEST(PtyBoxServer, StopsPromptlyWhileAReplyIsHeldBackOrNobodyReads) {
     PtyBoxServer server(BoxEmulator(), {.DelayMs = 60000});
-    server.Start();
+    Must(server.Start());
     Client c(server.SlavePath());
     c.Send("S00MDNR001\r\n");
     ASSERT_TRUE(server.WaitForFrames(1, 2s));
@@ -238,7 +242,7 @@ TEST(PtyBoxServer, StopsPromptlyWhileAReplyIsHeldBackOrNobodyReads) {
 
     // A client that never reads: replies pile up until the line is full.
     PtyBoxServer flood(BoxEmulator(), {.ExtraBytes = 100000});
-    flood.Start();
+    Must(flood.Start());
     Client d(flood.SlavePath());
     d.Send("S00MDNR001\r\n");
     ASSERT_TRUE(flood.WaitForFrames(1, 2s));

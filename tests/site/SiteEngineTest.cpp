@@ -11,6 +11,7 @@
 #include "operations/OperationTestSupport.h"
 #include "site/BoxThreads.h"
 #include "site/RigLink.h"
+#include "support/Must.h"
 
 namespace trevok::site {
 namespace {
@@ -138,7 +139,7 @@ TEST(SiteEngine, APullChangesOnlyThePulledIndexAndKeepsWhatTheProgramDoesNotKnow
     insert("\"site\": \"Hall\",", "\n\"venue\": \"Hall 2\",");
     insert("\"TLX1\": " + std::to_string(s.site.boxes[0].indices[1][0]) + ",",
            "\n\"note\": \"set by hand\",");
-    s.site = ParseSite(text);
+    s.site = Must(ParseSite(text));
     const TSite before = s.site;
 
     const TSiteBoxOutcome r = s.Run(SiteAction::Pull, 0, {3});
@@ -149,9 +150,9 @@ TEST(SiteEngine, APullChangesOnlyThePulledIndexAndKeepsWhatTheProgramDoesNotKnow
     trevok::testing::ScratchDir dir;
     const std::string path = (dir / "site.json").string();
     TSite merged = s.site;
-    SavePulledValues(path, merged, {{"a", r.pulled}});
+    Must(SavePulledValues(path, merged, {{"a", r.pulled}}));
     const std::string saved = test::ReadBytes(path);
-    const TSite back = ReadSiteFile(path);
+    const TSite back = Must(ReadSiteFile(path));
     EXPECT_EQ(SiteIndexValues(back.boxes[0], 3), held);
     EXPECT_EQ(back.boxes[0].indices.at(1), before.boxes[0].indices.at(1));
     EXPECT_EQ(back.boxes[1].indices, before.boxes[1].indices);
@@ -161,13 +162,16 @@ TEST(SiteEngine, APullChangesOnlyThePulledIndexAndKeepsWhatTheProgramDoesNotKnow
 
     // Nothing pulled from a box: the file says what it said.
     TSite same = before;
-    SavePulledValues(path, same, {});
+    Must(SavePulledValues(path, same, {}));
     EXPECT_EQ(test::ReadBytes(path), SiteText(before));
 
     // A file that cannot be written is said, and nothing is left half-written.
     const std::string nowhere = (dir / "no-such-folder" / "site.json").string();
     TSite again = before;
-    EXPECT_THROW(SavePulledValues(nowhere, again, {{"a", r.pulled}}), SiteFileError);
+    const TStatus refused = SavePulledValues(nowhere, again, {{"a", r.pulled}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error().kind, TErrorKind::Create);
+    EXPECT_NE(refused.Error().text.find(nowhere), std::string::npos) << refused.Error().text;
     EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
 }
 

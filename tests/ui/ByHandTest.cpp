@@ -10,6 +10,7 @@
 #include "UiTestSupport.h"
 #include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
+#include "support/Must.h"
 #include "ui/diagram/DiagramWindow.h"
 #include "ui/frame/MainFrame.h"
 
@@ -223,7 +224,7 @@ TEST(ByHand, LoadingAFileIsOneStep) {
     TAlignSetting other;
     for (Field f : kAllFields) other.SetValue(f, other.Minimum(f) + 7);
     const QString path = QDir(rig.dir.path()).filePath("a.QLX");
-    SaveSettingFile(path.toStdString(), other);
+    Must(SaveSettingFile(path.toStdString(), other));
     const TFieldValues start = Values(s);
     rig.Form().LoadSettingFrom(path);
     EXPECT_EQ(Values(s), Values(other));
@@ -257,7 +258,7 @@ TEST(ByHand, UndoAndRedoAreExactInShiftMode) {
     }
     const TFieldValues a = Values(s);
     const QString path = QDir(rig.dir.path()).filePath("b.QLX");
-    SaveSettingFile(path.toStdString(), b);
+    Must(SaveSettingFile(path.toStdString(), b));
     rig.Form().LoadSettingFrom(path);
     for (QCheckBox* shift : rig.C().shiftModes) shift->click();
 
@@ -351,7 +352,7 @@ TEST(ByHandWithTheBox, KeysAndUndoInRealTimeSendWhatMovingTheBarsWould) {
     other.SetValue(Field::TLX3, 100);
     other.SetValue(Field::WRV, 120);
     const QString path = QDir(rig.dir.path()).filePath("b.QLX");
-    SaveSettingFile(path.toStdString(), other);
+    Must(SaveSettingFile(path.toStdString(), other));
     EXPECT_EQ(rig.FramesOf([&] { rig.Form().LoadSettingFrom(path); }, 2),
               (std::vector<std::string>{"S00XAC0100", "S00VRA+120"}));
     EXPECT_EQ(rig.FramesOf([&] { rig.Stack().undo(); }, 2),

@@ -11,6 +11,7 @@
 #include "UiTestSupport.h"
 #include "camera/TestPattern.h"
 #include "files/SiteFile.h"
+#include "support/Must.h"
 #include "ui/camera/CameraAlignDialog.h"
 #include "ui/camera/CameraAlignItem.h"
 #include "ui/features/BoxVerify.h"
@@ -235,7 +236,7 @@ TEST(SiteMenuOnFakeHost, ConnectingABoxLoadsItsIndexAndSaveSiteKeepsTheWindowsVa
 
     host.values[0] = 33;
     ASSERT_TRUE(panel.SaveSite()) << panel.Message().text().toStdString();
-    const TSite saved = ParseSite(ReadAll(path).toStdString());
+    const TSite saved = Must(ParseSite(ReadAll(path).toStdString()));
     EXPECT_EQ(saved.boxes.at(0).indices.at(2)[0], 33);
 }
 

@@ -12,6 +12,7 @@
 #include "UiTestSupport.h"
 #include "files/SiteFile.h"
 #include "sim/PtyBoxServer.h"
+#include "support/Must.h"
 #include "ui/camera/CameraAlignDialog.h"
 #include "ui/camera/CameraAlignItem.h"
 #include "ui/camera/CameraView.h"
@@ -71,7 +72,7 @@ struct TOneBoxSite {
     std::string path;
     TOneBoxSite() {
         const std::string link = dir.path().toStdString() + "/box1";
-        server.Start(link);
+        Must(server.Start(link));
         TSite site;
         site.name = "Hall K";
         TSiteBox box;

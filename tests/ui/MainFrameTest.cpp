@@ -16,6 +16,7 @@
 #include "UiTestSupport.h"
 #include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
+#include "support/Must.h"
 #include "ui/diagram/DiagramWindow.h"
 #include "ui/frame/MainFrame.h"
 
@@ -153,7 +154,7 @@ TEST(MainFrame, StatusLineAsksAfterThreeSecondsWithoutAnAnswer) {
     sim::TFaults silent;
     silent.SilentAfter = 0;
     sim::PtyBoxServer box(sim::BoxEmulator(), silent);
-    box.Start();
+    Must(box.Start());
     FrameRig rig;
     const TMainControls& c = rig.C();
     rig.frame->Form1().PortList().AddGivenPort(QString::fromStdString(box.SlavePath()));
@@ -184,7 +185,7 @@ TEST(MainFrame, BoxCommandsBeforeTheBoxHasSaidWhatItIsAreRefused) {
     sim::BoxEmulator emulator;
     emulator.SetValue(0, sim::CornerSlot(0, 'X'), 61);
     sim::PtyBoxServer box(emulator, late);
-    box.Start();
+    Must(box.Start());
     FrameRig rig;
     const TMainControls& c = rig.C();
     TForm1& form = rig.frame->Form1();
@@ -214,7 +215,7 @@ TEST(MainFrame, BoxCommandsBeforeTheBoxHasSaidWhatItIsAreRefused) {
 
 TEST(MainFrame, AGivenPortThatConnectedIsPreselectedAtTheNextStart) {
     sim::PtyBoxServer box;
-    box.Start();
+    Must(box.Start());
     const QString pty = QString::fromStdString(box.SlavePath());
     FrameRig rig;
     const TMainControls& c = rig.C();
@@ -315,7 +316,7 @@ TEST(MainFrame, ARecentFilesListThatCannotBeWrittenIsSaid) {
     ASSERT_TRUE(QDir().mkdir(rig.Path("RECENT.INI")));  // unreadable as a file: never rewritten
     TAlignSetting values;
     const QString file = rig.Path("hall.QLX");
-    SaveSettingFile(file.toStdString(), values);
+    Must(SaveSettingFile(file.toStdString(), values));
     rig.frame->Form1().LoadSettingFrom(file);
     EXPECT_EQ(Items(rig.frame->RecentMenu()).value(0), "&1 " + file);
     EXPECT_EQ(rig.frame->statusBar()->currentMessage(),
@@ -334,7 +335,7 @@ TEST(MainFrame, StatusLineNamesTheBoxThatAnsweredAndALostLine) {
     sim::TFaults hangUp;
     hangUp.HangUpAfter = 3;  // the two identification queries, then the first frame of a read
     sim::PtyBoxServer box(sim::BoxEmulator(/*outputMode=*/1, /*model=*/105), hangUp);
-    box.Start();
+    Must(box.Start());
     const QString pty = QString::fromStdString(box.SlavePath());
     FrameRig rig;
     const TMainControls& c = rig.C();
@@ -369,7 +370,7 @@ namespace {
 // for the user; the box it had identified is not named any more.
 TEST(MainFrame, ALostLineIsOnTheStatusLineBeforeItsErrorBoxIsClosed) {
     auto box = std::make_unique<sim::PtyBoxServer>();
-    box->Start();
+    Must(box->Start());
     const QString pty = QString::fromStdString(box->SlavePath());
     FrameRig rig;
     rig.frame->Form1().PortList().AddGivenPort(pty);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "sim/PtyBoxServer.h"
+#include "support/Must.h"
 #include "ui/frame/PortList.h"
 
 namespace trevok::ui {
@@ -149,7 +150,7 @@ TEST(PortList, OtherPortTakesAPathAndKeepsItListedWhileItExists) {
     live.Activate(0);
 
     auto box = std::make_unique<sim::PtyBoxServer>();
-    box->Start();
+    Must(box->Start());
     const QString pty = QString::fromStdString(box->SlavePath());
 
     live.typed = "";  // cancelled: the selection goes back
@@ -242,7 +243,7 @@ TEST(PortList, TheWholePathAndTheAdapterShowWhereThePointerRests) {
 
 TEST(PortList, TheRememberedPortIsListedWhileItExists) {
     sim::PtyBoxServer server;
-    server.Start();
+    Must(server.Start());
     const QString pty = QString::fromStdString(server.SlavePath());
     QComboBox box;
     TPortList list(&box);

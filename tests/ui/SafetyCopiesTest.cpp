@@ -14,6 +14,7 @@
 #include "files/BoxBackup.h"
 #include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
+#include "support/Must.h"
 #include "ui/features/SafetyCopies.h"
 #include "ui/frame/FrameFeatureHost.h"
 #include "ui/frame/MainFrame.h"
@@ -77,7 +78,7 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
     EXPECT_EQ(frames[23], "S00XBA0077");  // the window's value, not the one read
     auto kept = ListSafetyCopies(copies);
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(ReadSettingFileValues(kept[0])[0], 40);
+    EXPECT_EQ(Must(ReadSettingFileValues(kept[0]))[0], 40);
     EXPECT_EQ(QString::fromStdString(kept[0]), safety.LastCopy());
     EXPECT_EQ(c.edits[ToIndex(Field::TLX1)]->text(), "77");
 
@@ -86,7 +87,7 @@ TEST(SafetyCopies, WriteAndResetKeepTheOldIndexFirstOnlyWhenTurnedOn) {
     ASSERT_TRUE(Ended(frame, 2));
     EXPECT_EQ(form.Setting().GetValue(Field::TLX1), 0);
     kept = ListSafetyCopies(copies);
-    EXPECT_EQ(ReadSettingFileValues(kept[1])[0], 77);
+    EXPECT_EQ(Must(ReadSettingFileValues(kept[1]))[0], 77);
     safety.OnAction().trigger();  // off again
     EXPECT_TRUE(ReadAll(QDir(dir.path()).filePath("SYSTEM.INI")).contains("BackupFirst=0"));
     c.indexButtons[5]->click();
@@ -138,8 +139,8 @@ TEST(SafetyCopies, WriteInShiftModeSendsTheWindowsValues) {
     // The copy holds what the box had.
     const auto kept = ListSafetyCopies(dir.path().toStdString() + "/copies/");
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(ReadSettingFileValues(kept[0])[ToIndex(Field::TLX1)], 0);
-    EXPECT_EQ(ReadSettingFileValues(kept[0])[ToIndex(Field::TRX1)], 1800);
+    EXPECT_EQ(Must(ReadSettingFileValues(kept[0]))[ToIndex(Field::TLX1)], 0);
+    EXPECT_EQ(Must(ReadSettingFileValues(kept[0]))[ToIndex(Field::TRX1)], 1800);
     c.CNTBTN->click();
 }
 
@@ -157,9 +158,9 @@ TEST(SafetyCopies, ARestoredCopyLeavesTheSettingDialogsAndRecentFilesAlone) {
     c.CNTBTN->click();
     ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     form.Setting().SetValue(Field::LT, 123);
-    const QString copy =
-        QString::fromStdString(SaveSafetyCopy(copies.toStdString(), SnapshotValues(form.Setting()),
-                                              3, "/dev/serial/by-id/usb-long-name"));
+    const QString copy = QString::fromStdString(
+        Must(SaveSafetyCopy(copies.toStdString(), SnapshotValues(form.Setting()), 3,
+                            "/dev/serial/by-id/usb-long-name")));
     form.Setting().SetValue(Field::LT, 0);
 
     // Taken once the list shows the copy with its name and size whole (the header fits its

@@ -11,6 +11,7 @@
 #include "UiTestSupport.h"
 #include "files/SiteFile.h"
 #include "sim/PtyBoxServer.h"
+#include "support/Must.h"
 #include "ui/frame/MainFrame.h"
 #include "ui/site/SitePanel.h"
 
@@ -31,7 +32,7 @@ struct TFourBoxes {
                 std::make_unique<sim::PtyBoxServer>(sim::BoxEmulator(2, i == 3 ? 105 : 100)));
             const std::string link = dir.path().toStdString() + "/usb-FTDI_FT232R_USB_UART_B" +
                                      std::to_string(i) + "-if00-port0";
-            servers.back()->Start(link);
+            Must(servers.back()->Start(link));
             TSiteBox box;
             box.name = "box" + std::to_string(i + 1);
             box.port = link;
@@ -138,7 +139,7 @@ TEST(SitePanel, RunsTheWholeSiteBesideTheWindowAndShowsTheWall) {
     const std::int32_t carried = frame.Form1().Setting().GetValue(Field::TRY2);
     c.bars[ToIndex(Field::LT)]->setValue(300);
     ASSERT_TRUE(panel.SaveSite()) << panel.Message().text().toStdString();
-    const TSite saved = ReadSiteFile(boxes.path);
+    const TSite saved = Must(ReadSiteFile(boxes.path));
     const auto values = SiteIndexValues(saved.boxes[1], 1);
     EXPECT_EQ(values[ToIndex(Field::TLX1)], 10);
     EXPECT_EQ(values[ToIndex(Field::TLY2)], 33);
@@ -161,9 +162,9 @@ TEST(SitePanel, EveryCommandTakesTheFileAsItIsNow) {
     TSitePanel& panel = frame.SiteMenu().Panel();
     ASSERT_TRUE(panel.OpenSite(QString::fromStdString(boxes.path)));
     const auto edit = [&](const std::function<void(TSite&)>& change) {
-        TSite site = ReadSiteFile(boxes.path);
+        TSite site = Must(ReadSiteFile(boxes.path));
         change(site);
-        SaveSiteFile(boxes.path, site);
+        Must(SaveSiteFile(boxes.path, site));
     };
     const auto boxValue = [&](int box, char slot) {
         return boxes.servers[static_cast<std::size_t>(box)]->WithBox(
@@ -181,7 +182,7 @@ TEST(SitePanel, EveryCommandTakesTheFileAsItIsNow) {
     boxes.servers[2]->WithBox(
         [](sim::BoxEmulator& b) { b.SetValue(0, sim::CornerSlot(1, 'X'), 321); });
     ASSERT_TRUE(RunAndWait(panel, site::SiteAction::Pull));
-    TSite pulled = ReadSiteFile(boxes.path);
+    TSite pulled = Must(ReadSiteFile(boxes.path));
     EXPECT_EQ(pulled.boxes[0].wall.at(1), (TWallPlace{0, 0, 1280, 720}));
     EXPECT_EQ(SiteIndexValues(pulled.boxes[2], 1)[ToIndex(Field::TLX2)], 321);
     EXPECT_EQ(SiteIndexValues(pulled.boxes[1], 1)[ToIndex(Field::TLY2)], 44);
@@ -201,7 +202,7 @@ TEST(SitePanel, EveryCommandTakesTheFileAsItIsNow) {
     c.shiftModes[1]->setChecked(false);
     c.bars[ToIndex(Field::TLX2)]->setValue(12);
     ASSERT_TRUE(panel.SaveSite()) << panel.Message().text().toStdString();
-    TSite saved = ReadSiteFile(boxes.path);
+    TSite saved = Must(ReadSiteFile(boxes.path));
     EXPECT_EQ(saved.name, "Hall B");
     EXPECT_EQ(saved.boxes[3].loopTime, 77);
     EXPECT_EQ(SiteIndexValues(saved.boxes[1], 1)[ToIndex(Field::TLX2)], 12);
@@ -275,10 +276,10 @@ TEST(SitePanel, OpensOnScreenShowsStatesAndDrawsWhatTheBoxesHold) {
     EXPECT_FALSE(panel.Wall().grab().isNull());
 
     // A double click loads the site's index of that box into the window, here index 3.
-    TSite site = ReadSiteFile(boxes.path);
+    TSite site = Must(ReadSiteFile(boxes.path));
     site.boxes[1].indices[3] = site.boxes[1].indices[1];
     site.boxes[1].indices[3][ToIndex(Field::TLX1)] = 222;
-    SaveSiteFile(boxes.path, site);
+    Must(SaveSiteFile(boxes.path, site));
     c.indexButtons[2]->click();
     panel.ConnectBox(1);
     ASSERT_TRUE(frame.Form1().Link().IsOpen());
@@ -289,7 +290,7 @@ TEST(SitePanel, OpensOnScreenShowsStatesAndDrawsWhatTheBoxesHold) {
               "The window now holds index 3 of box2 as the site file has it.");
     ASSERT_TRUE(WaitUntil([&] { return frame.Identity().Complete(); }));
     ASSERT_TRUE(panel.SaveSite());
-    EXPECT_EQ(ReadSiteFile(boxes.path).boxes[1].indices, site.boxes[1].indices);
+    EXPECT_EQ(Must(ReadSiteFile(boxes.path)).boxes[1].indices, site.boxes[1].indices);
 
     // Refused beside the window's connection, until that closes.
     EXPECT_FALSE(panel.Run(site::SiteAction::Diff));
@@ -324,7 +325,7 @@ TEST(SitePanel, ARefusedSiteIsNamedWithItsPlaceAndNothingRuns) {
         box.port = port.toStdString();
         twice.boxes.push_back(box);
     }
-    SaveSiteFile((config.path() + "/twice.json").toStdString(), twice);
+    Must(SaveSiteFile((config.path() + "/twice.json").toStdString(), twice));
     EXPECT_FALSE(panel.OpenSite(config.path() + "/twice.json"));
     EXPECT_TRUE(panel.Message().text().contains("are the same device"))
         << panel.Message().text().toStdString();
@@ -362,7 +363,7 @@ TEST(SitePanel, BoxesOfOtherHostsAreGreyedAndNeverTouched) {
         box.indices = {{4, box.indices.at(1)}};  // an index other than 1
     }
     boxes.site.boxes[2].port = boxes.site.boxes[0].port;
-    SaveSiteFile(boxes.path, boxes.site);
+    Must(SaveSiteFile(boxes.path, boxes.site));
     QTemporaryDir config;
     TMainFrame frame(config.path().toStdString() + "/");
     frame.show();
@@ -399,7 +400,7 @@ TEST(SitePanel, BoxesOfOtherHostsAreGreyedAndNeverTouched) {
     for (TSiteBox& box : boxes.site.boxes) box.host = "rack9";
     for (std::size_t i = 0; i < 4; ++i)
         boxes.site.boxes[i].port = boxes.site.boxes[0].port + std::to_string(i);
-    SaveSiteFile(boxes.path, boxes.site);
+    Must(SaveSiteFile(boxes.path, boxes.site));
     ASSERT_TRUE(panel.OpenSite(QString::fromStdString(boxes.path)));
     EXPECT_FALSE(panel.Button(site::SiteAction::Check).isEnabled());
     EXPECT_FALSE(panel.Run(site::SiteAction::Check));

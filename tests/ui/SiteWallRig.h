@@ -11,6 +11,7 @@
 #include "SiteBoxes.h"
 #include "UiTestSupport.h"
 #include "files/SiteFile.h"
+#include "support/Must.h"
 #include "ui/site/WallAlignDialog.h"
 
 namespace trevok::ui::testing {
@@ -39,7 +40,7 @@ inline std::string WriteTwoBoxSite(const QTemporaryDir& dir) {
 class TEmulatedSiteWall {
 public:
     TEmulatedSiteWall(const std::string& sitePath, const std::string& picture)
-        : site_(ReadSiteFile(sitePath)), boxes_(site_, {}, {}) {
+        : site_(Must(ReadSiteFile(sitePath))), boxes_(site_, {}, {}) {
         if (const TStatus started = boxes_.Start(); !started)
             throw std::runtime_error(started.Error().text);
         // Every picture a little inside its place (the raster overshoots the place by a tenth

@@ -14,6 +14,7 @@
 #include "SiteWallRig.h"
 #include "UiTestSupport.h"
 #include "files/JsonText.h"
+#include "support/Must.h"
 #include "ui/camera/CameraView.h"
 #include "ui/classic/MainWindow.h"
 #include "ui/classic/MainWindowLayout.h"
@@ -73,7 +74,7 @@ TEST(WallAlign, RefusesWhatItCannotRunAndDrawsTheLayoutThroughTheClickedCorners)
 
     // Save Targets keeps the corners in the site file and every member it does not know.
     ASSERT_TRUE(dialog.SaveTargets()) << dialog.Outcome().toStdString();
-    const TSite saved = ReadSiteFile(path);
+    const TSite saved = Must(ReadSiteFile(path));
     ASSERT_TRUE(saved.camera);
     ASSERT_TRUE(saved.camera->wallCorners);
     EXPECT_DOUBLE_EQ((*saved.camera->wallCorners)[2].cameraX, 1060);

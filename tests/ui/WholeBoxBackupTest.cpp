@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 #include "files/SettingFile.h"
 #include "sim/PtyBoxServer.h"
+#include "support/Must.h"
 #include "ui/features/WholeBoxBackup.h"
 #include "ui/frame/MainFrame.h"
 
@@ -53,9 +54,9 @@ TEST(WholeBoxBackup, BacksUpTenIndicesAndRestoresThePresentOnes) {
         EXPECT_EQ(done.text, "Indices 1 to 10 are kept in " + out + ".");
     }
     const std::string box = out.toStdString();
-    EXPECT_EQ(ReadSettingFileValues(box + "/INDEX01.QLX")[ToIndex(Field::TLX1)], 40);
-    EXPECT_EQ(ReadSettingFileValues(box + "/INDEX10.QLX")[ToIndex(Field::TRY4)], 55);
-    EXPECT_EQ(ReadSettingFileValues(box + "/INDEX05.QLX")[ToIndex(Field::TLX1)], 0);
+    EXPECT_EQ(Must(ReadSettingFileValues(box + "/INDEX01.QLX"))[ToIndex(Field::TLX1)], 40);
+    EXPECT_EQ(Must(ReadSettingFileValues(box + "/INDEX10.QLX"))[ToIndex(Field::TRY4)], 55);
+    EXPECT_EQ(Must(ReadSettingFileValues(box + "/INDEX05.QLX"))[ToIndex(Field::TLX1)], 0);
     EXPECT_TRUE(ReadAll(out + "/BOX.TXT").contains("Model=100\n"));
     // The window as it was.
     EXPECT_TRUE(c.indexButtons[6]->isChecked());

@@ -29,9 +29,8 @@ namespace trevok::ui {
 
 namespace {
 
-QImage PatternImage(QSize size) {
-    const camera::TGreyPicture p =
-        camera::CameraModule().TestPattern({size.width(), size.height()});
+QImage PatternImage(camera::ICameraModule& module, QSize size) {
+    const camera::TGreyPicture p = module.TestPattern({size.width(), size.height()});
     return QImage(p.pixels.data(), p.width, p.height, p.width, QImage::Format_Grayscale8).copy();
 }
 
@@ -188,15 +187,21 @@ QString TCameraAlignDialog::SourceName() const { return PickedCameraSource(*came
 bool TCameraAlignDialog::OpenCamera(const QString& name) {
     live_.stop();
     source_.reset();
+    // The camera module is loaded here, on first use.
+    const TResult<camera::ICameraModule*> module = camera::CameraModule();
+    if (!module) {
+        status_->setText(captions_.Text(TCameraCaption::CannotOpen)
+                             .arg(QString::fromStdString(module.Error().text)));
+        return false;
+    }
     try {
-        // The camera module is loaded here, on first use.
-        source_ = camera::OpenFrameSource(camera::CameraModule(), name.toStdString(),
-                                          host_.EmulatedWall());
+        source_ = camera::OpenFrameSource(**module, name.toStdString(), host_.EmulatedWall());
     } catch (const std::exception& e) {
         status_->setText(
             captions_.Text(TCameraCaption::CannotOpen).arg(QString::fromStdString(e.what())));
         return false;
     }
+    module_ = *module;
     // Targets name the camera as the list shows it.
     cameraName_ = name == kWallName ? captions_.Text(TCameraCaption::EmulatedWall) : name;
     targets_.camera = cameraName_.toStdString();
@@ -211,7 +216,7 @@ void TCameraAlignDialog::Refresh() {
     const camera::TGreyPicture shown = NewestPicture(*source_);
     if (shown.Empty()) return;
     // A source is open, so the module is loaded.
-    const auto found = camera::CameraModule().FindMarkers(shown, std::nullopt);
+    const auto found = module_->FindMarkers(shown, std::nullopt);
     view_->ShowPicture(shown, found);
     int tl = 0;
     for (const auto& m : found) tl += m.sighting.corner == align::Corner::TopLeft ? 1 : 0;
@@ -297,11 +302,18 @@ void TCameraAlignDialog::ShowPattern(bool on) {
         QScreen* screen = screens.isEmpty() ? nullptr : screens.at(i);
         const QSize size = screen ? screen->geometry().size() : QSize(1920, 1080);
         QImage picture;
-        try {
-            picture = PatternImage(size.expandedTo(QSize(160, 90)));
-        } catch (const std::exception& e) {
-            // No camera module: said where the pattern was asked for; the button stays up.
-            status_->setText(QString::fromStdString(e.what()));
+        // No camera module: said where the pattern was asked for; the button stays up.
+        const TResult<camera::ICameraModule*> module = camera::CameraModule();
+        std::string failure = module ? std::string() : module.Error().text;
+        if (module) {
+            try {
+                picture = PatternImage(**module, size.expandedTo(QSize(160, 90)));
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        }
+        if (!failure.empty()) {
+            status_->setText(QString::fromStdString(failure));
             on = false;
         }
         if (on) {
@@ -367,7 +379,7 @@ align::TAlignResult TCameraAlignDialog::Align() {
     stop_ = false;
     outcome_->clear();
 
-    const std::unique_ptr<align::IMarkerCamera> markers = camera::CameraModule().MarkerCamera(
+    const std::unique_ptr<align::IMarkerCamera> markers = module_->MarkerCamera(
         *source_, std::nullopt,
         [this](const camera::TGreyPicture& p, const std::vector<camera::TSeenMarker>& f) {
             view_->ShowPicture(p, f);

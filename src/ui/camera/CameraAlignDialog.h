@@ -93,7 +93,8 @@ private:
     QTimer live_;
 
     std::unique_ptr<camera::IPictureSource> source_;
-    QString cameraName_;  // of the source open
+    camera::ICameraModule* module_ = nullptr;  // what source_ was opened through
+    QString cameraName_;                       // of the source open
     align::TAlignTargets targets_;
     std::unique_ptr<QWidget> pattern_;
     bool running_ = false;

@@ -665,7 +665,10 @@ void TForm1::TntButton1Click() {
     if (!lastSaveName_.isEmpty()) saveDlg_->selectFile(lastSaveName_);
     if (saveDlg_->exec() != QDialog::Accepted || saveDlg_->selectedFiles().isEmpty()) return;
     lastSaveName_ = saveDlg_->selectedFiles().constFirst();
-    SaveSettingFile(lastSaveName_.toStdString(), setting_);
+    if (const TStatus saved = SaveSettingFile(lastSaveName_.toStdString(), setting_); !saved) {
+        slotGuard_.Report(saved.Error().text);
+        return;
+    }
     if (events_.settingFileUsed) events_.settingFileUsed(lastSaveName_);
 }
 
@@ -684,7 +687,10 @@ void TForm1::LoadSettingFrom(const QString& path, bool remember) {
         ~EndStep() { history.End(); }
     } endStep{history_};
     slotGuard_.GuardSlot([&] {
-        LoadSettingFile(path.toStdString(), setting_);
+        if (const TStatus loaded = LoadSettingFile(path.toStdString(), setting_); !loaded) {
+            slotGuard_.Report(loaded.Error().text);
+            return;
+        }
         if (remember && events_.settingFileUsed) events_.settingFileUsed(path);
     });
 }

@@ -122,15 +122,12 @@ void TSafetyCopies::RestoreFrom(const QString& path) {
     const auto index = SafetyCopyIndex(path.section(QLatin1Char('/'), -1).toStdString());
     TFieldValues values{};
     // A file that is no whole setting is refused before anything changes.
-    try {
-        const std::vector<std::int32_t> read = ReadSettingFileValues(path.toStdString());
-        if (read.size() != values.size())
-            throw SettingFileError("Cannot open file " + path.toStdString());
-        std::copy(read.begin(), read.end(), values.begin());
-    } catch (const std::exception& e) {
-        host_.ShowError(QString::fromStdString(e.what()));
+    const auto read = ReadSettingFileValues(path.toStdString());
+    if (!read || read->size() != values.size()) {
+        host_.ShowError(QString::fromStdString("Cannot open file " + path.toStdString()));
         return;
     }
+    std::copy(read->begin(), read->end(), values.begin());
     const int before = host_.SelectedIndex();
     if (index) host_.SelectIndex(*index);
     const QString name = OperationName(restore_->text());

@@ -9,6 +9,7 @@
 #include <QSerialPortInfo>
 #include <mutex>
 
+#include "device/DeviceSeams.h"
 #include "device/PortName.h"
 #include "sim/PtyBoxServer.h"
 
@@ -275,7 +276,9 @@ std::string TPortList::PortToOpen() {
     if (i != SimulatorIndex()) return PathAt(i).toStdString();
     if (!simulator_) {
         auto server = std::make_unique<sim::PtyBoxServer>(simulatorBox_);
-        server->Start();
+        // Said as a port that would not open: the connect reports it and changes nothing.
+        if (const TStatus started = server->Start(); !started)
+            throw PortError(started.Error().text);
         simulator_ = std::move(server);
     }
     return simulator_->SlavePath();

@@ -158,18 +158,18 @@ QPushButton& TSitePanel::Button(site::SiteAction action) {
 }
 
 std::optional<TSite> TSitePanel::ReadSite(const QString& path, std::string& problem) const {
-    try {
-        TSite site = ReadSiteFile(path.toStdString());
-        // Ports of other machines are paths there: only this machine's may not clash.
-        std::vector<const TSiteBox*> here;
-        for (const TSiteBox& b : site.boxes)
-            if (Here(b)) here.push_back(&b);
-        problem = site::SitePortProblem(here);
-        if (problem.empty()) return site;
-        problem = path.toStdString() + ":" + problem;  // line:col: ...
-    } catch (const std::exception& e) {
-        problem = e.what();
+    TResult<TSite> site = ReadSiteFile(path.toStdString());
+    if (!site) {
+        problem = site.Error().text;
+        return std::nullopt;
     }
+    // Ports of other machines are paths there: only this machine's may not clash.
+    std::vector<const TSiteBox*> here;
+    for (const TSiteBox& b : site->boxes)
+        if (Here(b)) here.push_back(&b);
+    problem = site::SitePortProblem(here);
+    if (problem.empty()) return *std::move(site);
+    problem = path.toStdString() + ":" + problem;  // line:col: ...
     return std::nullopt;
 }
 
@@ -409,15 +409,14 @@ void TSitePanel::AllDone(site::SiteAction action) {
     std::optional<TSite> now;
     if (action == site::SiteAction::Pull && !pulled_.empty()) now = ReadNow();
     if (now) {
-        try {
-            site::SavePulledValues(path_.toStdString(), *now, pulled_);
+        if (const TStatus saved = site::SavePulledValues(path_.toStdString(), *now, pulled_)) {
             AddMessageLine(Text(TOutcomeCaption::PulledInto)
                                .arg(pulled_.size())
                                .arg(runBoxes_.size())
                                .arg(path_));
             TakeSite(std::move(*now));
-        } catch (const std::exception& e) {
-            AddMessageLine(Q(e.what()));
+        } else {
+            AddMessageLine(Q(saved.Error().text));
         }
     }
     UpdateButtons();
@@ -484,10 +483,8 @@ bool TSitePanel::SaveSite() {
     }
     const int index = host_.SelectedIndex();
     SetSiteIndexValues(*box, index, host_.Values());
-    try {
-        SaveSiteFile(path_.toStdString(), *changed);
-    } catch (const std::exception& e) {
-        message_->setText(Q(e.what()));
+    if (const TStatus saved = SaveSiteFile(path_.toStdString(), *changed); !saved) {
+        message_->setText(Q(saved.Error().text));
         return false;
     }
     TakeSite(std::move(*changed));

@@ -184,13 +184,13 @@ void TWallAlignDialog::SetSite(const QString& path) {
 }
 
 std::optional<TSite> TWallAlignDialog::ReadSite() {
-    try {
-        site_ = ReadSiteFile(path_.toStdString());
-        return site_;
-    } catch (const std::exception& e) {
-        Say(Q(e.what()));
+    TResult<TSite> site = ReadSiteFile(path_.toStdString());
+    if (!site) {
+        Say(Q(site.Error().text));
         return std::nullopt;
     }
+    site_ = *std::move(site);
+    return site_;
 }
 
 void TWallAlignDialog::FillBoxes() {
@@ -218,9 +218,14 @@ bool TWallAlignDialog::OpenCamera(const QString& name) {
     if (running_) return false;
     live_.stop();
     source_.reset();
+    // The camera module is loaded here, on first use.
+    const TResult<camera::ICameraModule*> module = camera::CameraModule();
+    if (!module) {
+        status_->setText(captions_.Text(TWallCaption::CannotOpen).arg(Q(module.Error().text)));
+        return false;
+    }
     try {
-        // The camera module is loaded here, on first use.
-        source_ = camera::OpenFrameSource(camera::CameraModule(), name.toStdString());
+        source_ = camera::OpenFrameSource(**module, name.toStdString());
     } catch (const std::exception& e) {
         status_->setText(captions_.Text(TWallCaption::CannotOpen).arg(Q(e.what())));
         return false;
@@ -238,7 +243,9 @@ void TWallAlignDialog::Refresh() {
     const camera::TGreyPicture shown = NewestPicture(*source_);
     if (shown.Empty()) return;
     const int boxes = std::clamp(static_cast<int>(site_.boxes.size()), 1, site::kMaxCameraBoxes);
-    const auto found = camera::CameraModule().FindMarkers(shown, std::nullopt, boxes);
+    const TResult<camera::ICameraModule*> module = camera::CameraModule();
+    if (!module) return;  // a source is open, so the module loaded: nothing to add here
+    const auto found = (*module)->FindMarkers(shown, std::nullopt, boxes);
     view_->ShowPicture(shown, found);
     std::set<int> seen;
     for (const auto& m : found) seen.insert(m.sighting.box);
@@ -355,7 +362,12 @@ bool TWallAlignDialog::Align() {
             if (here_(box)) request.boxes.push_back(box.name);
     ApplyCaptions();  // the title names the index the run moves
     const int boxes = std::clamp(static_cast<int>(site->boxes.size()), 1, site::kMaxCameraBoxes);
-    markers_ = camera::CameraModule().MarkerCamera(
+    const TResult<camera::ICameraModule*> module = camera::CameraModule();
+    if (!module) {
+        Say(QString::fromStdString(module.Error().text));
+        return false;
+    }
+    markers_ = (*module)->MarkerCamera(
         *source_, std::nullopt,
         [this](const camera::TGreyPicture& p, const std::vector<camera::TSeenMarker>& f) {
             mailbox_.Post([this, p, f] { view_->ShowPicture(p, f); });
@@ -495,11 +507,9 @@ bool TWallAlignDialog::SaveTargets() {
             c[i] = {(*bounds)[i].x, (*bounds)[i].y, (*seen)[i].x, (*seen)[i].y};
         camera.wallCorners = c;
     }
-    try {
-        SetSiteCamera(*site, camera);
-        SaveSiteFile(path_.toStdString(), *site);
-    } catch (const std::exception& e) {
-        Say(captions_.Text(TWallCaption::CannotSave).arg(Q(e.what())));
+    SetSiteCamera(*site, camera);
+    if (const TStatus saved = SaveSiteFile(path_.toStdString(), *site); !saved) {
+        Say(captions_.Text(TWallCaption::CannotSave).arg(Q(saved.Error().text)));
         return false;
     }
     site_ = *site;

@@ -126,10 +126,8 @@ int WallScreenshot(const char* out) {
     }
     const std::string path = dir.path().toStdString() + "/hall.json";
     const std::string picture = dir.path().toStdString() + "/camera.pgm";
-    try {
-        SaveSiteFile(path, site);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    if (const TStatus saved = SaveSiteFile(path, site); !saved) {
+        std::fprintf(stderr, "%s\n", saved.Error().text.c_str());
         return 1;
     }
     sim::TSiteBoxes boxes(site, {}, {});

@@ -5,15 +5,13 @@
 // event loop on the calling thread while it waits; a site run gives every box a thread.
 #include <functional>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "site/SiteBoxRun.h"
 
-namespace trevok::cli {
+namespace trevok::site {
 
-class TSiteBoxLink final : public site::ISiteBoxLink {
+class TSiteBoxLink final : public ISiteBoxLink {
 public:
     // trace, when set, gets one line for each frame sent and each reply.
     explicit TSiteBoxLink(std::function<void(const std::string&)> trace = {});
@@ -30,4 +28,4 @@ private:
     std::unique_ptr<TImpl> impl_;
 };
 
-}  // namespace trevok::cli
+}  // namespace trevok::site
