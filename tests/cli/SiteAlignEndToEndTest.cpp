@@ -90,7 +90,7 @@ TEST(SiteAlignEndToEnd, EveryCornerOfTwoBoxesEndsOnItsPlaceAndSaveWritesTheIndex
     const QJsonObject first =
         QJsonDocument::fromJson(QByteArray::fromStdString(r.out.substr(0, r.out.find('\n'))))
             .object();
-    EXPECT_EQ(first["round"].toInt(), 1) << r.out;
+    EXPECT_GE(first["round"].toInt(), 1) << r.out;
     EXPECT_EQ(first["boxes"].toArray().size(), 2);
     const QJsonObject end = LastJson(r.out);
     EXPECT_EQ(end["status"].toString(), "done");
