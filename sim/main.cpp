@@ -89,7 +89,8 @@ Site (every box of a site file at once, for aligning a whole wall):
                      every side of it (default 0.1)
   --fault-box NAME   the faults above hit only that box of the site
 
-  --verbose          print every frame received on standard error
+  --verbose          print every frame received on standard error (with --site
+                     after the box's name)
   --help             print this text and exit
   --version          print the version and exit
 )";
@@ -235,8 +236,10 @@ int ParseOptions(int argc, char** argv, SimOptions& o) {
     return -1;
 }
 
-// With --verbose: every frame received, as it arrives, until done.
-void LogFrames(const trevok::sim::PtyBoxServer& server, const std::atomic<bool>& done) {
+// With --verbose: every frame received, as it arrives, until done; prefix names the box of a
+// site.
+void LogFrames(const trevok::sim::PtyBoxServer& server, const std::atomic<bool>& done,
+               const std::string& prefix = {}) {
     std::size_t shown = 0;
     while (!done) {
         server.WaitForFrames(shown + 1, std::chrono::milliseconds(200));
@@ -248,7 +251,7 @@ void LogFrames(const trevok::sim::PtyBoxServer& server, const std::atomic<bool>&
                 text += c == '\r'   ? std::string("\\r")
                         : c == '\n' ? std::string("\\n")
                                     : std::string(1, c);
-            std::cerr << "frame " << shown + 1 << ": " << text
+            std::cerr << prefix << "frame " << shown + 1 << ": " << text
                       << (f.Accepted ? "" : "  (rejected: " + f.Reason + ")") << "\n";
         }
     }
@@ -318,6 +321,11 @@ int ServeSite(const SimOptions& o, sigset_t& stopSignals) {
     std::cout << std::flush;
 
     std::atomic<bool> done{false};
+    std::vector<std::thread> loggers;
+    if (o.verbose)
+        for (std::size_t k = 0; k < boxes.Count(); ++k)
+            loggers.emplace_back(
+                [&, k] { LogFrames(boxes.Server(k), done, site.boxes[k].name + ": "); });
     std::thread renderer;
     if (wall)
         renderer = std::thread([&] {
@@ -337,6 +345,7 @@ int ServeSite(const SimOptions& o, sigset_t& stopSignals) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     done = true;
+    for (std::thread& logger : loggers) logger.join();
     if (renderer.joinable()) renderer.join();
     boxes.Stop();
     return 0;

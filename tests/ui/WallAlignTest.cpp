@@ -10,37 +10,20 @@
 #include <QTest>
 #include <cmath>
 
-#include "EmulatedSiteWall.h"
 #include "FakeFeatureHost.h"
-#include "SiteBoxes.h"
+#include "SiteWallRig.h"
 #include "UiTestSupport.h"
 #include "files/JsonText.h"
 #include "ui/camera/CameraView.h"
+#include "ui/classic/MainWindow.h"
+#include "ui/classic/MainWindowLayout.h"
 #include "ui/classic/OutputColours.h"
+#include "ui/frame/MainFrame.h"
 #include "ui/site/SitePanel.h"
 #include "ui/site/WallAlignDialog.h"
 
 namespace trevok::ui::testing {
 namespace {
-
-// Two boxes of two outputs each in two rows, their ports in dir; a member the program does
-// not know rides along.
-std::string WriteTwoBoxSite(const QTemporaryDir& dir) {
-    TSite site;
-    site.name = "Hall W";
-    for (int b = 0; b < 2; ++b) {
-        TSiteBox box;
-        box.name = b ? "right" : "left";
-        box.port = dir.path().toStdString() + "/" + box.name;
-        box.wall[1] = {1920 * b, 0, 1920, 1080};
-        box.wall[2] = {1920 * b, 1080, 1920, 1080};
-        site.boxes.push_back(box);
-    }
-    site.document.Set("installer", TJsonValue::String("kept as it is"));
-    const std::string path = dir.path().toStdString() + "/hall.json";
-    WriteAll(QString::fromStdString(path), QByteArray::fromStdString(SiteText(site)));
-    return path;
-}
 
 TEST(WallAlign, RefusesWhatItCannotRunAndDrawsTheLayoutThroughTheClickedCorners) {
     QTemporaryDir dir;
@@ -94,8 +77,7 @@ TEST(WallAlign, RefusesWhatItCannotRunAndDrawsTheLayoutThroughTheClickedCorners)
     ASSERT_TRUE(saved.camera);
     ASSERT_TRUE(saved.camera->wallCorners);
     EXPECT_DOUBLE_EQ((*saved.camera->wallCorners)[2].cameraX, 1060);
-    EXPECT_DOUBLE_EQ((*saved.camera->wallCorners)[2].wallX, 3840);
-    EXPECT_DOUBLE_EQ((*saved.camera->wallCorners)[2].wallY, 2160);
+    EXPECT_DOUBLE_EQ((*saved.camera->wallCorners)[2].cameraY, 590);
     EXPECT_NE(ReadAll(QString::fromStdString(path)).indexOf("kept as it is"), -1);
     // Opened again, the dialog starts from the file's corners.
     TWallAlignDialog again(host, nullptr);
@@ -103,42 +85,11 @@ TEST(WallAlign, RefusesWhatItCannotRunAndDrawsTheLayoutThroughTheClickedCorners)
     EXPECT_EQ(again.View().Points().size(), 4u);
 }
 
-// The boxes of the site on pseudo-terminals at their ports, and one camera's pictures of
-// their wall written to a file, as trevok-box-sim --site does.
-class TEmulatedSiteWall {
-public:
-    TEmulatedSiteWall(const std::string& sitePath, const std::string& picture)
-        : site_(ReadSiteFile(sitePath)), boxes_(site_, {}, {}) {
-        if (const TStatus started = boxes_.Start(); !started)
-            throw std::runtime_error(started.Error().text);
-        options_.camera = {1280, 720};
-        file_ = std::make_unique<sim::TSiteWallFile>(sim::MakeSiteWall(site_, options_, 0.10),
-                                                     picture, [this] { return boxes_.Live(); });
-    }
-    ~TEmulatedSiteWall() {
-        file_.reset();
-        boxes_.Stop();
-    }
-    sim::TSiteBoxes& Boxes() { return boxes_; }
-    // Where the wall's corners are seen: what the installer clicks.
-    std::array<align::TPoint, 4> Corners() const {
-        return sim::TSiteWallGeometry(site_, sim::SiteGeometryOptions(options_, 0.10))
-            .WallCornersSeen();
-    }
-
-private:
-    TSite site_;
-    sim::TSiteBoxes boxes_;
-    sim::TWallOptions options_;
-    std::unique_ptr<sim::TSiteWallFile> file_;
-};
-
 TEST(WallAlign, StopsAndPutsEveryBoxBackThenAlignsTheEmulatedSiteWall) {
-    QTemporaryDir dir;
-    const std::string path = WriteTwoBoxSite(dir);
-    const std::string picture = dir.path().toStdString() + "/camera.pgm";
-    TEmulatedSiteWall wall(path, picture);
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(QString::fromStdString(picture)); }));
+    TSiteWallScene scene;
+    ASSERT_TRUE(scene.ready);
+    const std::string &path = scene.path, &picture = scene.picture;
+    TEmulatedSiteWall& wall = scene.wall;
     const std::vector<sim::TWallValues> start = wall.Boxes().Live();
 
     FakeFeatureHost host;
@@ -146,17 +97,8 @@ TEST(WallAlign, StopsAndPutsEveryBoxBackThenAlignsTheEmulatedSiteWall) {
     TWallAlignDialog dialog(host, nullptr);
     dialog.SetSite(QString::fromStdString(path));
     dialog.show();
-    ASSERT_TRUE(dialog.OpenCamera(QString::fromStdString("file:" + picture)))
-        << dialog.Status().toStdString();
-    const auto corners = wall.Corners();
-    for (int i = 0; i < 4; ++i) dialog.SetWallCorner(i, corners[static_cast<std::size_t>(i)]);
-
     // Esc once the boxes are under way: every box back on its start values.
-    ASSERT_TRUE(dialog.Align()) << dialog.Outcome().toStdString();
-    ASSERT_TRUE(WaitUntil([&] {
-        return !dialog.Progress().item(0, 1)->text().isEmpty() &&
-               !dialog.Progress().item(1, 1)->text().isEmpty();
-    }));
+    ASSERT_TRUE(StartOnTheWall(dialog, wall, picture)) << dialog.Outcome().toStdString();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }, 60000));
     ASSERT_TRUE(dialog.LastOutcome());
@@ -198,7 +140,43 @@ TEST(WallAlign, ThePanelOffersAlignWallOnItsSite) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->Progress().rowCount(), 2);
+    // Both would open the boxes: while the panel checks them, Align waits.
+    ASSERT_TRUE(panel.Run(site::SiteAction::Check));
+    ASSERT_TRUE(panel.Running());
+    EXPECT_FALSE(dialog->Align());
+    EXPECT_EQ(dialog->Outcome(),
+              "The site panel is running a command on the boxes: wait for it to end.");
+    EXPECT_TRUE(WaitUntil([&] { return !panel.Running(); }, 30000));
+    // Reopened on the same site, what was clicked stays.
+    dialog->SetWallCorner(0, {10, 20});
     dialog->close();
+    panel.AlignWall();
+    EXPECT_EQ(dialog->View().Points().size(), 1u);
+    dialog->close();
+}
+
+TEST(WallAlign, TextsFollowTheLanguagePicked) {
+    QTemporaryDir config;
+    WriteAll(config.path() + "/UI.INI",
+             "[English]\n[Deutsch]\nStr300=&Wand ausrichten...\nStr310=&Ausrichten\n");
+    QTemporaryDir dir;
+    const std::string path = WriteTwoBoxSite(dir);
+    TMainFrame frame(config.path().toStdString() + "/");
+    TSitePanel& panel = frame.SiteMenu().Panel();
+    ASSERT_TRUE(panel.OpenSite(QString::fromStdString(path)));
+    TWallAlignDialog& dialog = panel.AlignWall();
+    auto* align = dialog.findChild<QPushButton*>("WallAlign");
+    ASSERT_NE(align, nullptr);
+    EXPECT_EQ(align->text(), "&Align");
+    const TMainControls& c = FindMainControls(frame.Form1());
+    const int deutsch = c.UIComboBox->findText("Deutsch");
+    c.UIComboBox->setCurrentIndex(deutsch);
+    emit c.UIComboBox->activated(deutsch);
+    EXPECT_EQ(panel.AlignWallButton().text(), "&Wand ausrichten...");
+    EXPECT_EQ(align->text(), "&Ausrichten");
+    EXPECT_EQ(dialog.findChild<QPushButton*>("WallStop")->text(), "S&top")
+        << "a missing key keeps English";
+    dialog.close();
 }
 
 }  // namespace

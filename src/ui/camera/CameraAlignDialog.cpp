@@ -20,6 +20,7 @@
 #include "align/CameraRun.h"
 #include "camera/CameraModuleLoader.h"
 #include "camera/CameraSources.h"
+#include "ui/camera/CameraControls.h"
 #include "ui/camera/CameraView.h"
 #include "ui/features/FeatureHost.h"
 #include "ui/frame/AccessibleRoles.h"
@@ -129,17 +130,9 @@ void TCameraAlignDialog::Build() {
     cameraLabel_->setBuddy(cameraBox_);
     screenLabel_->setBuddy(screenBox_);
     targetLabel_->setBuddy(targetBox_);
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("CameraStatus"));
-    status_->setWordWrap(true);
-    ExposeAsStatus(*status_);
+    status_ = StatusLine(this, QStringLiteral("CameraStatus"), false);
     layout->addWidget(status_);
-    outcome_ = new QLabel(this);
-    outcome_->setObjectName(QStringLiteral("CameraOutcome"));
-    outcome_->setWordWrap(true);
-    outcome_->setTextFormat(Qt::PlainText);
-    outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ExposeAsStatus(*outcome_);  // how a run ended is announced, as the status is
+    outcome_ = StatusLine(this, QStringLiteral("CameraOutcome"), true);
     layout->addWidget(outcome_);
 
     connect(openButton_, &QPushButton::clicked, this, [this] { OpenCamera(SourceName()); });
@@ -190,13 +183,7 @@ void TCameraAlignDialog::SayOutcome(const QString& text) {
         QString::fromStdU16String(outcomes_.Text(TOutcomeCaption::CameraMessage)).arg(text));
 }
 
-QString TCameraAlignDialog::SourceName() const {
-    // An item picked from the list stands for its source; typed text is the name itself.
-    const QVariant data = cameraBox_->currentData();
-    if (data.isValid() && !(cameraBox_->lineEdit() && cameraBox_->lineEdit()->isModified()))
-        return data.toString();
-    return cameraBox_->currentText();
-}
+QString TCameraAlignDialog::SourceName() const { return PickedCameraSource(*cameraBox_); }
 
 bool TCameraAlignDialog::OpenCamera(const QString& name) {
     live_.stop();
@@ -221,8 +208,7 @@ bool TCameraAlignDialog::OpenCamera(const QString& name) {
 
 void TCameraAlignDialog::Refresh() {
     if (!source_ || running_) return;
-    auto picture = source_->NextPicture(0);
-    const camera::TGreyPicture shown = picture ? std::move(*picture) : source_->Latest();
+    const camera::TGreyPicture shown = NewestPicture(*source_);
     if (shown.Empty()) return;
     // A source is open, so the module is loaded.
     const auto found = camera::CameraModule().FindMarkers(shown, std::nullopt);

@@ -262,9 +262,13 @@ void TSitePanel::UpdateButtons() {
 }
 
 TWallAlignDialog& TSitePanel::AlignWall() {
-    if (!wallDialog_) wallDialog_ = new TWallAlignDialog(host_, this);
-    // Both open the boxes: the panel runs nothing while the wall is aligned.
-    if (!wallDialog_->Running() && !Running()) wallDialog_->SetSite(path_);
+    if (!wallDialog_) {
+        wallDialog_ = new TWallAlignDialog(host_, this);
+        wallDialog_->SetBusy([this] { return Running(); });
+    }
+    // Another site, or the first: the dialog starts from that file's camera and corners; the
+    // same site keeps what was clicked.
+    if (!wallDialog_->Running() && wallDialog_->SitePath() != path_) wallDialog_->SetSite(path_);
     wallDialog_->show();
     wallDialog_->raise();
     return *wallDialog_;

@@ -38,6 +38,7 @@ const std::vector<std::u16string>& English() {
         u"Stopped: every box is back on its start values.",
         u"Saved the camera and the wall's corners into %1.",
         u"Cannot save into the site file: %1",
+        u"The site panel is running a command on the boxes: wait for it to end.",
     };
     return kTexts;
 }

@@ -39,6 +39,7 @@ enum class TWallCaption : int {
     Stopped,
     Saved,
     CannotSave,
+    PanelBusy,
     End
 };
 inline constexpr int kFirstWallCaption = 300;

@@ -18,6 +18,7 @@
 #include "camera/CameraModuleLoader.h"
 #include "camera/CameraSources.h"
 #include "site/qt/QtSiteSeams.h"
+#include "ui/camera/CameraControls.h"
 #include "ui/camera/CameraView.h"
 #include "ui/classic/OutputColours.h"
 #include "ui/features/FeatureHost.h"
@@ -128,18 +129,9 @@ void TWallAlignDialog::Build() {
     cameraLabel_->setBuddy(cameraBox_);
     cornerLabel_->setBuddy(cornerBox_);
 
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("WallStatus"));
-    status_->setWordWrap(true);
-    status_->setTextFormat(Qt::PlainText);
-    ExposeAsStatus(*status_);
+    status_ = StatusLine(this, QStringLiteral("WallStatus"), false);
     layout->addWidget(status_);
-    outcome_ = new QLabel(this);
-    outcome_->setObjectName(QStringLiteral("WallOutcome"));
-    outcome_->setWordWrap(true);
-    outcome_->setTextFormat(Qt::PlainText);
-    outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ExposeAsStatus(*outcome_);
+    outcome_ = StatusLine(this, QStringLiteral("WallOutcome"), true);
     layout->addWidget(outcome_);
 
     connect(openButton_, &QPushButton::clicked, this, [this] { OpenCamera(SourceName()); });
@@ -220,12 +212,7 @@ void TWallAlignDialog::Say(const QString& text) {
     host_.ShowMessage(text);
 }
 
-QString TWallAlignDialog::SourceName() const {
-    const QVariant data = cameraBox_->currentData();
-    if (data.isValid() && !(cameraBox_->lineEdit() && cameraBox_->lineEdit()->isModified()))
-        return data.toString();
-    return cameraBox_->currentText();
-}
+QString TWallAlignDialog::SourceName() const { return PickedCameraSource(*cameraBox_); }
 
 bool TWallAlignDialog::OpenCamera(const QString& name) {
     if (running_) return false;
@@ -248,8 +235,7 @@ bool TWallAlignDialog::OpenCamera(const QString& name) {
 
 void TWallAlignDialog::Refresh() {
     if (!source_ || running_) return;
-    auto picture = source_->NextPicture(0);
-    const camera::TGreyPicture shown = picture ? std::move(*picture) : source_->Latest();
+    const camera::TGreyPicture shown = NewestPicture(*source_);
     if (shown.Empty()) return;
     const int boxes = std::clamp(static_cast<int>(site_.boxes.size()), 1, site::kMaxCameraBoxes);
     const auto found = camera::CameraModule().FindMarkers(shown, std::nullopt, boxes);
@@ -263,6 +249,7 @@ void TWallAlignDialog::Refresh() {
 
 void TWallAlignDialog::SetWallCorner(int corner, align::TPoint at) {
     corners_.at(static_cast<std::size_t>(corner)) = at;
+    targets_.clear();  // the layout follows the new corners, not the last run's targets
     ShowLayout();
 }
 
@@ -329,6 +316,10 @@ bool TWallAlignDialog::Align() {
         Say(captions_.Text(TWallCaption::CloseConnectionFirst));
         return false;
     }
+    if (busy_ && busy_()) {
+        Say(captions_.Text(TWallCaption::PanelBusy));
+        return false;
+    }
     std::optional<TSite> site = ReadSite();
     if (!site) return false;
     FillBoxes();
@@ -359,6 +350,7 @@ bool TWallAlignDialog::Align() {
     site::TWallAlignRequest request;
     request.site = *site;
     request.index = host_.SelectedIndex();
+    ApplyCaptions();  // the title names the index the run moves
     const int boxes = std::clamp(static_cast<int>(site->boxes.size()), 1, site::kMaxCameraBoxes);
     markers_ = camera::CameraModule().MarkerCamera(
         *source_, std::nullopt,

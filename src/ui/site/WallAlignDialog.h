@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,9 @@ public:
 
     // The site file the dialog works on; read again at every Align and Save Targets.
     void SetSite(const QString& path);
+    // Whether something else has the boxes now (the panel's own commands): Align waits.
+    void SetBusy(std::function<bool()> busy) { busy_ = std::move(busy); }
+    const QString& SitePath() const { return path_; }
     void ApplyCaptions();
     // file:PATH or a /dev/videoN device.
     bool OpenCamera(const QString& name);
@@ -100,6 +104,7 @@ private:
     std::vector<site::TWallCornerTarget> targets_;  // of the last run
     std::optional<site::TWallAlignOutcome> last_;
     bool running_ = false;
+    std::function<bool()> busy_;
     std::atomic<bool> stop_{false};
     std::unique_ptr<align::IMarkerCamera> markers_;
     std::unique_ptr<site::IBoxThread> worker_;

@@ -137,8 +137,19 @@ int WallScreenshot(const char* out) {
         std::fprintf(stderr, "%s\n", started.Error().text.c_str());
         return 1;
     }
+    // Every picture a little inside its place, in the index shown and the one aligned.
+    for (std::size_t k = 0; k < boxes.Count(); ++k)
+        boxes.Server(k).WithBox([](sim::BoxEmulator& box) {
+            for (int o = 0; o < 4; ++o) {
+                box.SetValue(0, sim::CornerSlot(o, 'X'), 210 + 10 * o);
+                box.SetValue(0, sim::CornerSlot(o, 'Y'), 130);
+                box.SetValue(0, sim::CornerSlot(o, 'U'), 1700);
+                box.SetValue(0, sim::CornerSlot(o, 'V'), 110 + 10 * o);
+            }
+            return 0;
+        });
     sim::TWallOptions options;
-    options.camera = {1280, 720};
+    options.camera = {1920, 1080};  // four displays across want more than 1280 pixels
     const sim::TSiteWallFile camera(sim::MakeSiteWall(site, options, 0.10), picture,
                                     [&] { return boxes.Live(); });
     if (!tools::RunUntil([&] { return QFile::exists(QString::fromStdString(picture)); }, 10000)) {

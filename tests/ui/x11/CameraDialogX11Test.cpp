@@ -36,14 +36,7 @@ bool Click(QPoint at) {
 }
 
 TEST(CameraDialogUnderWM, TheWindowsMenusOpenAfterACameraRun) {
-    if (!gSkipReason.empty()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << gSkipReason;
-        GTEST_SKIP() << gSkipReason;
-    }
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << "no xdotool";
-        GTEST_SKIP() << "no xdotool";
-    }
+    TREVOK_NEEDS_KEY_PRESSES();
     QTemporaryDir dir;
     TMainFrame frame(dir.path().toStdString() + "/");
     frame.show();

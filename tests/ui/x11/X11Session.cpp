@@ -1,5 +1,7 @@
 #include "X11Session.h"
 
+#include <QStandardPaths>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +18,12 @@
 namespace trevok::ui::testing {
 
 std::string gSkipReason;
+
+std::string KeyPressSkipReason() {
+    if (!gSkipReason.empty()) return gSkipReason;
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) return "no xdotool";
+    return {};
+}
 
 namespace {
 

@@ -37,6 +37,23 @@ private:
 // Set by main: empty when the tests run on a managed X display, else the reason they skip.
 extern std::string gSkipReason;
 
+// Why key presses cannot be made (no managed display, no xdotool); empty when they can.
+std::string KeyPressSkipReason();
+
+}  // namespace trevok::ui::testing
+
+// Skips a test that presses keys where it cannot, and fails it on CI, where it must run.
+#define TREVOK_NEEDS_KEY_PRESSES()                                                  \
+    do {                                                                            \
+        const std::string why = ::trevok::ui::testing::KeyPressSkipReason();        \
+        if (!why.empty()) {                                                         \
+            if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << why; \
+            GTEST_SKIP() << why;                                                    \
+        }                                                                           \
+    } while (false)
+
+namespace trevok::ui::testing {
+
 // Properties of a window, read through the application's own X connection.
 struct XProps {
     explicit XProps(xcb_connection_t* connection) : c(connection) {}
