@@ -159,5 +159,15 @@ TEST(SiteAlignEndToEnd, ABoxOutOfViewStopsTheRunNamingIt) {
     EXPECT_EQ(cli::testing::Run(kCli, {"site", "diff", wall.Site()}).exitCode, 0);
 }
 
+TEST(SiteAlignEndToEnd, TwoBoxesShowingOnePatternStopTheRunNamingTheBox) {
+    SiteWall wall({{"upper"}, {"lower"}}, {"--same-markers", "lower=upper"});
+    ASSERT_TRUE(wall.Started());
+    const RunResult r = wall.Align();
+    EXPECT_EQ(r.exitCode, 6) << r.err << r.out;
+    EXPECT_NE(r.err.find("The markers of box \"upper\" are seen 4 times"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(cli::testing::Run(kCli, {"site", "diff", wall.Site()}).exitCode, 0);
+}
+
 }  // namespace
 }  // namespace trevok::cli::testing
