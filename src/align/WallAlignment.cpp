@@ -90,9 +90,14 @@ public:
                 const std::lock_guard<std::mutex> lock(m_);
                 c->result = std::move(result);
                 c->done = true;
-                if (c->result.status == AlignStatus::CameraFailed && !boxFailed_.count(c->box))
+                if (c->result.status == AlignStatus::CameraFailed && !boxFailed_.count(c->box)) {
+                    // The whole box is put back: what the corner's loop says it kept is moot.
+                    std::string why = c->result.message;
+                    if (const auto kept = why.rfind(" - "); kept != std::string::npos)
+                        why.erase(kept);
                     boxFailed_[c->box] = "output " + std::to_string(c->output) + " " +
-                                         CornerName(c->corner) + ": " + c->result.message;
+                                         CornerName(c->corner) + ": " + why;
+                }
                 --alive_;
                 coordinator_.notify_all();
             });

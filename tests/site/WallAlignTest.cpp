@@ -177,6 +177,26 @@ TEST(SiteWallRun, ABoxWhoseLineGoesIsNamedAndPutBackWhileTheOthersFinish) {
     }
 }
 
+TEST(SiteWallRun, ABoxWhoseMarkersGoMidRunIsPutBackAndSaysSoOnce) {
+    WallRig wall(2, 2, 5);
+    wall.UseWallCorners();
+    const TFieldValues start = BoxValues(wall.Rig(1).box, kIndex);
+    WallCamera camera(wall);
+    camera.beforePicture = [&camera] {
+        if (camera.pictures == 30) camera.hidden.insert(1);  // after the probes
+    };
+    const TWallAlignOutcome out = Align(wall, camera);
+    EXPECT_EQ(BoxResult(out, "a").state, TWallBoxState::Done) << out.message;
+    const TWallBoxResult& b = BoxResult(out, "b");
+    ASSERT_EQ(b.state, TWallBoxState::Failed) << out.message;
+    EXPECT_EQ(BoxValues(wall.Rig(1).box, kIndex), start);
+    // The box as a whole is put back, and says so once: nothing of what its corner's loop
+    // kept, no empty part.
+    EXPECT_EQ(b.message.find("kept at its best"), std::string::npos) << b.message;
+    EXPECT_EQ(b.message.find(" -  - "), std::string::npos) << b.message;
+    EXPECT_EQ(b.message.find("back on"), b.message.rfind("back on")) << b.message;
+}
+
 TEST(SiteWallRun, ABoxThatStopsAnsweringIsNamed) {
     WallRig wall(2, 2, 6);
     wall.UseWallCorners();
