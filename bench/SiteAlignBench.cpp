@@ -14,12 +14,21 @@
 // a picture take the longest of the boxes' lines (each box sends on its own line at the same
 // time): its frames at 115200 baud (12 bytes, 10 bits each) plus the real-time pauses the
 // sender makes. `bench_site_align RUNS` runs fewer walls.
+//
+// `bench_site_align --rendered RUNS`: the same walls with pictures instead of computed
+// sightings: the camera module renders what the camera sees of the wall (as
+// trevok-box-sim --site --camera-out does: blur, light, noise, lens, two pictures late) and
+// its marker finder reads the corners from them, as trevok-cli site align does.
+#include <stdexcept>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "camera/CameraModuleLoader.h"
 #include "site/WallRig.h"
 
 namespace {
@@ -41,15 +50,67 @@ struct TRun {
     double seconds = 0;
 };
 
-TRun RunWall(std::uint64_t seed, bool oneBox) {
+// The corners every box shows now, in the site's order, as the emulated wall reads them.
+std::vector<sim::TWallValues> LiveValues(WallRig& wall) {
+    std::vector<sim::TWallValues> out;
+    for (int b = 0; b < static_cast<int>(wall.site.boxes.size()); ++b) {
+        const TFieldValues v = BoxValues(wall.Rig(b).box, kIndex);
+        const auto at = [&](Field f) { return v[std::size_t(ToIndex(f))]; };
+        sim::TWallValues w{};
+        for (int o = 1; o <= 4; ++o)
+            w[std::size_t(o - 1)] = {
+                at(align::XField(o, Corner::TopLeft)), at(align::YField(o, Corner::TopLeft)),
+                at(align::XField(o, Corner::TopRight)), at(align::YField(o, Corner::TopRight))};
+        out.push_back(w);
+    }
+    return out;
+}
+
+// Pictures of the wall rendered by the camera module, their corners found by its marker
+// finder; the benchmark's clock ticks before each.
+class RenderedCamera final : public align::IMarkerCamera {
+public:
+    RenderedCamera(WallRig& wall, std::uint64_t seed) {
+        const TResult<camera::ICameraModule*> loaded = camera::CameraModule();
+        if (!loaded) throw std::runtime_error(loaded.Error().text);
+        camera::ICameraModule& module = **loaded;
+        sim::TWallOptions o;
+        o.camera = {1920, 1080};
+        o.seed = seed;
+        o.latency = 2;
+        source_ = module.SiteWallCamera(module.MakeSiteWall(wall.site, o, 0.10),
+                                        [&wall] { return LiveValues(wall); });
+        markers_ = module.MarkerCamera(*source_, camera::TPictureSize{1920, 1080}, {},
+                                       static_cast<int>(wall.site.boxes.size()));
+    }
+    std::function<void()> beforePicture;
+    std::optional<align::TCameraFrame> NextFrame(int timeoutMs) override {
+        if (beforePicture) beforePicture();
+        return markers_->NextFrame(timeoutMs);
+    }
+
+private:
+    std::unique_ptr<camera::IPictureSource> source_;
+    std::unique_ptr<align::IMarkerCamera> markers_;
+};
+
+TRun RunWall(std::uint64_t seed, bool oneBox, bool rendered) {
     WallRig wall(4, 4, seed, 8);
+    if (rendered) {  // the rendered wall's lens bends the corners' truth too
+        sim::TSiteWallOptions o;
+        o.seed = seed;
+        o.lens = sim::TWallOptions{}.lens;
+        wall.geometry = std::make_unique<sim::TSiteWallGeometry>(wall.site, o);
+    }
     wall.UseWallCorners();
-    WallCamera camera(wall, 0.05, 2, seed);
+    WallCamera computed(wall, 0.05, 2, seed);
+    std::unique_ptr<RenderedCamera> pictures;
+    if (rendered) pictures = std::make_unique<RenderedCamera>(wall, seed);
     // The run's clock.
     double ms = 0;
     bool started = false;
     std::map<const OperationRig*, std::pair<std::size_t, std::size_t>> counted;
-    camera.beforePicture = [&] {
+    const std::function<void()> clock = [&] {
         double longest = 0;
         for (const auto& [port, rig] : wall.rigs) {
             auto& [pauses, frames] = counted[rig.get()];
@@ -65,12 +126,14 @@ TRun RunWall(std::uint64_t seed, bool oneBox) {
         started = true;
         ms += 1000.0 / 30;
     };
+    computed.beforePicture = clock;
+    if (pictures) pictures->beforePicture = clock;
     TWallAlignRequest request;
     request.site = wall.site;
     request.index = kIndex;
     if (oneBox) request.boxes = {"a"};
     TWallAlignRig rig;
-    rig.camera = &camera;
+    rig.camera = pictures ? static_cast<align::IMarkerCamera*>(pictures.get()) : &computed;
     rig.makeLink = wall.Links();
     rig.pump = [] {
         if (tCurrent) tCurrent->Pump();
@@ -94,13 +157,15 @@ TRun RunWall(std::uint64_t seed, bool oneBox) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    const bool rendered = argc > 1 && std::string(argv[1]) == "--rendered";
+    const int first = rendered ? 2 : 1;
+    const int runs = argc > first ? std::max(1, std::atoi(argv[first])) : 50;
     int converged = 0;
     double worst = 0;
     std::vector<double> rounds, seconds, oneBox;
     for (int i = 1; i <= runs; ++i) {
-        const TRun all = RunWall(std::uint64_t(i), false);
-        const TRun one = RunWall(std::uint64_t(i), true);
+        const TRun all = RunWall(std::uint64_t(i), false, rendered);
+        const TRun one = RunWall(std::uint64_t(i), true, rendered);
         converged += all.converged;
         worst = std::max(worst, all.worstUnits);
         rounds.push_back(all.rounds);

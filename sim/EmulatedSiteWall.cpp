@@ -34,8 +34,11 @@ EmulatedWall MakeSiteWall(const TSite& site, const TWallOptions& options, double
         throw std::invalid_argument(fits.Error().text);
     const TSiteWallGeometry geometry(site, SiteGeometryOptions(options, margin));
     std::vector<cv::Mat> patterns;
-    for (std::size_t k = 0; k < site.boxes.size(); ++k)
-        patterns.push_back(camera::MakeTestPattern({1920, 1080}, static_cast<int>(k)));
+    for (std::size_t k = 0; k < site.boxes.size(); ++k) {
+        const auto shows = options.markersOf.find(static_cast<int>(k));
+        patterns.push_back(camera::MakeTestPattern(
+            {1920, 1080}, shows != options.markersOf.end() ? shows->second : static_cast<int>(k)));
+    }
     // The geometry counts a raster from its pixels' edges, the renderer from their centres.
     const cv::Mat fromCentres = (cv::Mat_<double>(3, 3) << 1, 0, 0.5, 0, 1, 0.5, 0, 0, 1);
     std::vector<TWallDisplay> displays;

@@ -3,6 +3,7 @@
 // OpenCV, so that the programs which only pass these on need not load it.
 #include <array>
 #include <cstdint>
+#include <map>
 
 namespace trevok::sim {
 
@@ -22,6 +23,8 @@ struct TWallOptions {
     double lens = -0.04;       // radial distortion (barrel below 0)
     double light = 210;        // grey level of a projector's white
     int outputs = 4;           // projectors on the wall
+    // A testing aid of a site's wall: box -> the box whose markers it shows instead of its own.
+    std::map<int, int> markersOf;
 };
 
 // One output's corner values as the box holds them.

@@ -88,6 +88,8 @@ Site (every box of a site file at once, for aligning a whole wall):
   --wall-margin F    share of each display's place its raster reaches beyond
                      every side of it (default 0.1)
   --fault-box NAME   the faults above hit only that box of the site
+  --same-markers B=A box B shows box A's markers instead of its own (a testing
+                     aid: two boxes showing one pattern); may be repeated
 
   --verbose          print every frame received on standard error (with --site
                      after the box's name)
@@ -115,6 +117,7 @@ struct SimOptions {
     trevok::sim::TWallOptions wall;
     int fps = 15;
     std::string site, faultBox;
+    std::vector<std::pair<std::string, std::string>> sameMarkers;  // box -> the box it copies
     double margin = 0.10;
     std::vector<std::string> given;  // every option given, for those a site decides
 };
@@ -194,6 +197,13 @@ int ParseOptions(int argc, char** argv, SimOptions& o) {
                                        : o.faultBox) = value;
             continue;
         }
+        if (arg == "--same-markers") {
+            const auto eq = value.find('=');
+            if (eq == std::string_view::npos || eq == 0 || eq + 1 == value.size())
+                return Usage("--same-markers needs BOX=OTHER, not '" + std::string(value) + "'");
+            o.sameMarkers.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+            continue;
+        }
         if (arg == "--camera-size") {
             int w = 0, h = 0;
             const auto x = value.find('x');
@@ -226,7 +236,8 @@ int ParseOptions(int argc, char** argv, SimOptions& o) {
         option->set(o, n);
     }
     for (const std::string& given : o.given) {
-        if (o.site.empty() && (given == "--fault-box" || given == "--wall-margin"))
+        if (o.site.empty() &&
+            (given == "--fault-box" || given == "--wall-margin" || given == "--same-markers"))
             return Usage(given + " belongs to --site");
         if (!o.site.empty() &&
             (given == "--link" || given == "--source-image" || given == "--output-mode" ||
@@ -295,6 +306,21 @@ int ServeSite(const SimOptions& o, sigset_t& stopSignals) {
                   << "\n";
         return 1;
     }
+    sim::TWallOptions wallOptions = o.wall;
+    for (const auto& [name, other] : o.sameMarkers) {
+        const auto position = [&](const std::string& n) {
+            for (std::size_t k = 0; k < site.boxes.size(); ++k)
+                if (site.boxes[k].name == n) return static_cast<int>(k);
+            return -1;
+        };
+        const int b = position(name), a = position(other);
+        if (b < 0 || a < 0) {
+            std::cerr << "trevok-box-sim: " << o.site << " has no box "
+                      << JsonQuoted(b < 0 ? name : other) << "\n";
+            return 1;
+        }
+        wallOptions.markersOf[b] = a;
+    }
     // The wall before the ports, as for one box.
     camera::ICameraModule* module = nullptr;
     std::unique_ptr<camera::ISiteWall> wall;
@@ -306,7 +332,7 @@ int ServeSite(const SimOptions& o, sigset_t& stopSignals) {
         }
         module = *loaded;
         try {
-            wall = module->MakeSiteWall(site, o.wall, o.margin);
+            wall = module->MakeSiteWall(site, wallOptions, o.margin);
         } catch (const std::exception& e) {
             std::cerr << "trevok-box-sim: " << e.what() << "\n";
             return 1;

@@ -90,9 +90,14 @@ public:
                 const std::lock_guard<std::mutex> lock(m_);
                 c->result = std::move(result);
                 c->done = true;
-                if (c->result.status == AlignStatus::CameraFailed && !boxFailed_.count(c->box))
+                if (c->result.status == AlignStatus::CameraFailed && !boxFailed_.count(c->box)) {
+                    // The whole box is put back: what the corner's loop says it kept is moot.
+                    std::string why = c->result.message;
+                    if (const auto kept = why.rfind(" - "); kept != std::string::npos)
+                        why.erase(kept);
                     boxFailed_[c->box] = "output " + std::to_string(c->output) + " " +
-                                         CornerName(c->corner) + ": " + c->result.message;
+                                         CornerName(c->corner) + ": " + why;
+                }
                 --alive_;
                 coordinator_.notify_all();
             });
@@ -198,21 +203,22 @@ private:
             TWallBoxRound& r = rounds[ch->box];
             r.box = ch->box;
             ++r.corners;
-            // Nothing measured yet (still probing): no error to say.
-            const double off =
-                ch->last ? MaxAbs(ch->last->errorUnits) : std::numeric_limits<double>::quiet_NaN();
+            if (!ch->last) {  // still probing: nothing measured to say
+                ++r.cornersLeft;
+                continue;
+            }
+            const double off = MaxAbs(ch->last->errorUnits);
             const bool there =
                 ch->done ? ch->result.corners.size() == 1 && ch->result.corners[0].converged
-                         : ch->last && off < 0.5;
+                         : off < 0.5;
             if (!there) ++r.cornersLeft;
-            if (std::isfinite(off))
-                r.worstUnits = std::isfinite(r.worstUnits) ? std::max(r.worstUnits, off) : off;
-            else if (r.corners == 1)
-                r.worstUnits = off;
+            if (std::isfinite(off)) r.worstUnits = std::max(r.worstUnits, off);
+            r.measured = true;
         }
         std::vector<TWallBoxRound> out;
         for (const auto& entry : rounds)
-            if (!boxFailed_.count(entry.first)) out.push_back(entry.second);
+            if (!boxFailed_.count(entry.first) && entry.second.measured)
+                out.push_back(entry.second);
         return out;
     }
 

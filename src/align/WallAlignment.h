@@ -47,8 +47,9 @@ struct TWallTarget {
 
 struct TWallBoxRound {
     int box = 0;
-    int corners = 0, cornersLeft = 0;
-    double worstUnits = 0;  // not a number while nothing was measured yet
+    int corners = 0, cornersLeft = 0;  // of its corners measured so far
+    double worstUnits = 0;
+    bool measured = false;  // a corner of it has been measured (probing is over)
 };
 
 enum class TWallBoxEnd { Done, NotSharp, Failed, Unreachable, Stopped };

@@ -114,7 +114,7 @@ public:
 
 // The module's one entry point; the number changes with this interface, so a module of
 // another build is refused instead of called.
-#define TREVOK_CAMERA_MODULE_ENTRY "trevok_camera_module_v2"
+#define TREVOK_CAMERA_MODULE_ENTRY "trevok_camera_module_v3"
 using TCameraModuleEntry = ICameraModule* (*)();
 
 }  // namespace trevok::camera

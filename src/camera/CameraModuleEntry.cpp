@@ -215,10 +215,10 @@ public:
 }  // namespace trevok::camera
 
 extern "C" __attribute__((visibility("default"))) trevok::camera::ICameraModule*
-trevok_camera_module_v2() {
+trevok_camera_module_v3() {
     static trevok::camera::TCameraModule module;
     return &module;
 }
 
-static_assert(std::string_view(TREVOK_CAMERA_MODULE_ENTRY) == "trevok_camera_module_v2",
+static_assert(std::string_view(TREVOK_CAMERA_MODULE_ENTRY) == "trevok_camera_module_v3",
               "the entry point's name and the loader's must be the same");

@@ -59,10 +59,7 @@ public:
         if (!json_) {
             Put(TerminalText(p.box) + ": round " + std::to_string(p.round) + ": " +
                 std::to_string(p.cornersLeft) + " of " + std::to_string(p.corners) +
-                " corners to go" +
-                (std::isfinite(p.worstUnits) ? ", worst " + Fixed(p.worstUnits) + " units"
-                                             : std::string(", probing")) +
-                "\n");
+                " corners to go, worst " + Fixed(p.worstUnits) + " units\n");
             return;
         }
         if (p.round != round_) Flush();

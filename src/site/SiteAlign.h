@@ -66,11 +66,10 @@ struct TWallBoxProgress {
     std::string box;
     int round = 0;
     TWallBoxState state = TWallBoxState::Connecting;
-    int corners = 0;      // corners of the run on this box
-    int cornersLeft = 0;  // not yet within half a unit
-    // Largest error left among them, in box units, as last measured; not a number before.
-    double worstUnits = 0;
-    std::string message;  // what happened, when it failed
+    int corners = 0;        // corners of the run on this box
+    int cornersLeft = 0;    // not yet within half a unit
+    double worstUnits = 0;  // largest error left among them, in box units (as last measured)
+    std::string message;    // what happened, when it failed
 };
 
 struct TWallCornerTarget {

@@ -111,7 +111,7 @@ TEST(SiteWallRun, EveryCornerOfEveryBoxEndsOnItsTargetInRoundsOfAllBoxes) {
             if (p.round > 0) ++rounds[p.box == "a" ? 0 : 1];
         EXPECT_GT(rounds[0], 3);
         EXPECT_EQ(rounds[0], rounds[1]);
-        EXPECT_EQ(out.rounds, rounds[0]);
+        EXPECT_LE(rounds[0], out.rounds);  // once measured: not the probes' rounds
         // Every corner frame went to the run's index; the setting's shift mode is back on.
         for (int b = 0; b < 2; ++b) EXPECT_TRUE(wall.Rig(b).setting.ShiftMode[0]);
         EXPECT_EQ(BoxValues(wall.Rig(1).box, 1), otherIndex);
@@ -175,6 +175,26 @@ TEST(SiteWallRun, ABoxWhoseLineGoesIsNamedAndPutBackWhileTheOthersFinish) {
             EXPECT_LE(wall.Miss(t), 1.0);
         }
     }
+}
+
+TEST(SiteWallRun, ABoxWhoseMarkersGoMidRunIsPutBackAndSaysSoOnce) {
+    WallRig wall(2, 2, 5);
+    wall.UseWallCorners();
+    const TFieldValues start = BoxValues(wall.Rig(1).box, kIndex);
+    WallCamera camera(wall);
+    camera.beforePicture = [&camera] {
+        if (camera.pictures == 30) camera.hidden.insert(1);  // after the probes
+    };
+    const TWallAlignOutcome out = Align(wall, camera);
+    EXPECT_EQ(BoxResult(out, "a").state, TWallBoxState::Done) << out.message;
+    const TWallBoxResult& b = BoxResult(out, "b");
+    ASSERT_EQ(b.state, TWallBoxState::Failed) << out.message;
+    EXPECT_EQ(BoxValues(wall.Rig(1).box, kIndex), start);
+    // The box as a whole is put back, and says so once: nothing of what its corner's loop
+    // kept, no empty part.
+    EXPECT_EQ(b.message.find("kept at its best"), std::string::npos) << b.message;
+    EXPECT_EQ(b.message.find(" -  - "), std::string::npos) << b.message;
+    EXPECT_EQ(b.message.find("back on"), b.message.rfind("back on")) << b.message;
 }
 
 TEST(SiteWallRun, ABoxThatStopsAnsweringIsNamed) {
