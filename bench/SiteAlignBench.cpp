@@ -19,12 +19,12 @@
 // sightings: the camera module renders what the camera sees of the wall (as
 // trevok-box-sim --site --camera-out does: blur, light, noise, lens, two pictures late) and
 // its marker finder reads the corners from them, as trevok-cli site align does.
-#include <stdexcept>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
