@@ -9,16 +9,16 @@ __metaclass__ = type
 import json
 
 
-def site_argument_spec(**more):
+def site_options(**more):
     """The options every module has (see the doc fragment trevok.align.site), and more."""
-    spec = dict(
+    options = dict(
         path=dict(type='path', required=True),
         boxes=dict(type='list', elements='str'),
         host=dict(type='str'),
         cli=dict(type='str', default='trevok-cli'),
     )
-    spec.update(more)
-    return spec
+    options.update(more)
+    return options
 
 
 def cli_path(module):

@@ -77,7 +77,7 @@ import subprocess
 from ansible.module_utils.basic import AnsibleModule
 from ansible.module_utils.common.text.converters import to_text
 from ansible_collections.trevok.align.plugins.module_utils.trevok_cli import (
-    box_failure, cli_path, parse_objects, run_site, site_argument_spec)
+    box_failure, cli_path, parse_objects, run_site, site_options)
 
 
 def folder_name(name):
@@ -88,7 +88,7 @@ def folder_name(name):
 
 def main():
     module = AnsibleModule(
-        argument_spec=site_argument_spec(
+        argument_spec=site_options(
             dest=dict(type='path', required=True),
         ),
         supports_check_mode=True,

@@ -59,12 +59,12 @@ ansible_facts:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.trevok.align.plugins.module_utils.trevok_cli import (
-    run_site, site_argument_spec)
+    run_site, site_options)
 
 
 def main():
     module = AnsibleModule(
-        argument_spec=site_argument_spec(),
+        argument_spec=site_options(),
         supports_check_mode=True,
     )
     rc, found, stderr = run_site(module, 'check')

@@ -87,7 +87,7 @@ boxes:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.trevok.align.plugins.module_utils.trevok_cli import (
-    box_failure, run_site, site_argument_spec)
+    box_failure, run_site, site_options)
 
 IDENTITY_FIELDS = ('model', 'outputResolution')
 
@@ -114,7 +114,7 @@ def diff_entry(name, path, differences):
 
 def main():
     module = AnsibleModule(
-        argument_spec=site_argument_spec(
+        argument_spec=site_options(
             index=dict(type='list', elements='int'),
             backup_first=dict(type='bool', default=False),
         ),
