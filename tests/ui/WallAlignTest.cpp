@@ -44,6 +44,13 @@ TEST(WallAlign, RefusesWhatItCannotRunAndDrawsTheLayoutThroughTheClickedCorners)
     EXPECT_EQ(dialog.Outcome(),
               "Close the window's connection first: Align Wall opens the boxes itself.");
     host.portOpen = false;
+    // Every box hangs on another machine: nothing here to move, and no box is touched.
+    dialog.SetHere([](const TSiteBox&) { return false; });
+    EXPECT_FALSE(dialog.Align());
+    EXPECT_EQ(dialog.Outcome(),
+              "No box of this site hangs on this machine: Align Wall moves "
+              "only this machine's boxes.");
+    dialog.SetHere({});
     // No camera to open.
     EXPECT_FALSE(dialog.Align());
     EXPECT_TRUE(dialog.Outcome().startsWith("The camera cannot be opened"))

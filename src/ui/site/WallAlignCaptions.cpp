@@ -39,6 +39,7 @@ const std::vector<std::u16string>& English() {
         u"Saved the camera and the wall's corners into %1.",
         u"Cannot save into the site file: %1",
         u"The site panel is running a command on the boxes: wait for it to end.",
+        u"No box of this site hangs on this machine: Align Wall moves only this machine's boxes.",
     };
     return kTexts;
 }

@@ -40,6 +40,7 @@ enum class TWallCaption : int {
     Saved,
     CannotSave,
     PanelBusy,
+    NoBoxHere,
     End
 };
 inline constexpr int kFirstWallCaption = 300;

@@ -329,6 +329,11 @@ bool TWallAlignDialog::Align() {
     }
     std::optional<TSite> site = ReadSite();
     if (!site) return false;
+    // An empty list of boxes would mean every box, other machines' too.
+    if (here_ && std::none_of(site->boxes.begin(), site->boxes.end(), here_)) {
+        Say(captions_.Text(TWallCaption::NoBoxHere));
+        return false;
+    }
     FillBoxes();
     if (!source_ && !OpenCamera(SourceName())) {
         Say(status_->text());
