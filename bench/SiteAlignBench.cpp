@@ -149,8 +149,9 @@ TRun RunWall(std::uint64_t seed, bool oneBox, bool rendered) {
         if (miss > 1.0) r.converged = false;
     }
     if (!r.converged)
-        std::fprintf(stderr, "seed %llu%s: %s\n", static_cast<unsigned long long>(seed),
-                     oneBox ? " (one box)" : "", out.message.c_str());
+        std::fprintf(stderr, "seed %llu%s: worst %.2f units: %s\n",
+                     static_cast<unsigned long long>(seed), oneBox ? " (one box)" : "",
+                     r.worstUnits, out.message.c_str());
     return r;
 }
 

@@ -193,36 +193,55 @@ const cv::Mat& EmulatedWall::Lit(const std::vector<TWallValues>& values) {
                                                   Edge(quad->lowerLeft.x, quad->lowerLeft.y)};
         const cv::Mat toWall = camera_ * d.toWall;
         const cv::Mat h = toWall * Homography(sourceCorners, inRaster);
-        // Only the part of the camera picture this projector lights is rendered.
+        // Only the part of the camera picture this projector lights is rendered, straight
+        // through the lens from the source: one resampling, as a camera's pixels take the light
+        // once (a second pass over a rendered picture would move edges by the pixels' phase).
         std::vector<cv::Point2f> picture(sourceCorners.begin(), sourceCorners.end()), seenAt;
-        cv::perspectiveTransform(picture, seenAt, h);
-        const cv::Rect roi = (cv::boundingRect(seenAt) + cv::Size(4, 4) - cv::Point(2, 2)) & frame;
+        for (const cv::Point2f& c : picture) {
+            const cv::Point2d p = Undistorted(Apply(h, cv::Point2d(c.x, c.y)));
+            seenAt.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+        }
+        // The lens bows the picture's sides outwards a little beyond its corners.
+        const cv::Rect roi =
+            (cv::boundingRect(seenAt) + cv::Size(12, 12) - cv::Point(6, 6)) & frame;
         if (roi.empty()) continue;
-        const cv::Mat shift = (cv::Mat_<double>(3, 3) << 1, 0, -roi.x, 0, 1, -roi.y, 0, 0, 1);
-        cv::warpPerspective(source, one, shift * h, roi.size(), cv::INTER_LINEAR,
-                            cv::BORDER_CONSTANT, cv::Scalar(0));
         // The raster cuts what hangs beyond it.
         const bool inside = std::all_of(inRaster.begin(), inRaster.end(), [&](cv::Point2f p) {
             return p.x >= -0.5f && p.y >= -0.5f && p.x <= raster.width - 0.5f &&
                    p.y <= raster.height - 0.5f;
         });
-        if (!inside) {
-            std::vector<cv::Point2f> rasterIn{Edge(0, 0), Edge(raster.width, 0),
-                                              Edge(raster.width, raster.height),
-                                              Edge(0, raster.height)},
-                rasterSeen;
-            cv::perspectiveTransform(rasterIn, rasterSeen, toWall);
-            std::vector<cv::Point> polygon;
-            for (const auto& p : rasterSeen)
-                polygon.emplace_back(cvRound(p.x - roi.x), cvRound(p.y - roi.y));
-            cv::Mat mask(roi.size(), CV_32F, cv::Scalar(0));
-            cv::fillConvexPoly(mask, polygon, cv::Scalar(1), cv::LINE_AA);
-            one = one.mul(mask);
+        const cv::Mat fromCamera = h.inv();
+        const cv::Mat toRaster = toWall.inv();
+        const cv::Point2d mid(roi.x + roi.width / 2.0, roi.y + roi.height / 2.0);
+        const double rasterPerPixel = std::max(
+            cv::norm(Apply(toRaster, mid + cv::Point2d(1, 0)) - Apply(toRaster, mid)), 1e-9);
+        cv::Mat mapX(roi.size(), CV_32F), mapY(roi.size(), CV_32F), mask;
+        if (!inside) mask.create(roi.size(), CV_32F);
+        for (int y = 0; y < roi.height; ++y) {
+            const float* lx = lensX_.ptr<float>(y + roi.y) + roi.x;
+            const float* ly = lensY_.ptr<float>(y + roi.y) + roi.x;
+            float* mx = mapX.ptr<float>(y);
+            float* my = mapY.ptr<float>(y);
+            for (int x = 0; x < roi.width; ++x) {
+                const cv::Point2d at(lx[x], ly[x]);
+                const cv::Point2d src = Apply(fromCamera, at);
+                mx[x] = static_cast<float>(src.x);
+                my[x] = static_cast<float>(src.y);
+                if (inside) continue;
+                // The raster's edge shared by the pixels it halves.
+                const cv::Point2d r = Apply(toRaster, at);
+                const double in = std::min({r.x + 0.5, raster.width - 0.5 - r.x, r.y + 0.5,
+                                            raster.height - 0.5 - r.y}) /
+                                      rasterPerPixel +
+                                  0.5;
+                mask.at<float>(y, x) = static_cast<float>(std::clamp(in, 0.0, 1.0));
+            }
         }
+        cv::remap(source, one, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+        if (!inside) one = one.mul(mask);
         ideal(roi) += one;  // projectors add their light
     }
-    cv::Mat seen;
-    cv::remap(ideal, seen, lensX_, lensY_, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::Mat seen = ideal;
     if (options_.blur > 0) cv::GaussianBlur(seen, seen, cv::Size(0, 0), options_.blur);
     seen += options_.ambient;
     seen = seen.mul(shade_);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "align/AlignSeams.h"
+#include "camera/SitePattern.h"
 #include "files/SiteFile.h"
 #include "sim/WallValues.h"
 
@@ -70,8 +71,10 @@ class ICameraModule {
 public:
     virtual ~ICameraModule() = default;
     // The test pattern (160 x 90 to 16384 x 16384) of box 0 .. 24 of a site (its position in
-    // the site's list; box 0 is the one-box pattern); std::invalid_argument otherwise.
-    [[nodiscard]] virtual TGreyPicture TestPattern(TPictureSize size, int box = 0) const = 0;
+    // the site's list; box 0 is the one-box pattern), its markers markerShare of its shorter
+    // side (SiteMarkerShare); std::invalid_argument otherwise.
+    [[nodiscard]] virtual TGreyPicture TestPattern(
+        TPictureSize size, int box = 0, double markerShare = kOneBoxMarkerShare) const = 0;
     // format "png", "pgm" or "bmp"; false when it cannot be encoded.
     [[nodiscard]] virtual bool EncodePicture(const TGreyPicture& picture, const std::string& format,
                                              std::string& bytes) const = 0;
@@ -114,7 +117,7 @@ public:
 
 // The module's one entry point; the number changes with this interface, so a module of
 // another build is refused instead of called.
-#define TREVOK_CAMERA_MODULE_ENTRY "trevok_camera_module_v3"
+#define TREVOK_CAMERA_MODULE_ENTRY "trevok_camera_module_v4"
 using TCameraModuleEntry = ICameraModule* (*)();
 
 }  // namespace trevok::camera

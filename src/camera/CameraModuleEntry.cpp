@@ -157,8 +157,8 @@ private:
 
 class TCameraModule final : public ICameraModule {
 public:
-    TGreyPicture TestPattern(TPictureSize size, int box) const override {
-        return ToGrey(MakeTestPattern(cv::Size(size.width, size.height), box));
+    TGreyPicture TestPattern(TPictureSize size, int box, double markerShare) const override {
+        return ToGrey(MakeTestPattern(cv::Size(size.width, size.height), box, markerShare));
     }
     bool EncodePicture(const TGreyPicture& picture, const std::string& format,
                        std::string& bytes) const override {
@@ -215,10 +215,10 @@ public:
 }  // namespace trevok::camera
 
 extern "C" __attribute__((visibility("default"))) trevok::camera::ICameraModule*
-trevok_camera_module_v3() {
+trevok_camera_module_v4() {
     static trevok::camera::TCameraModule module;
     return &module;
 }
 
-static_assert(std::string_view(TREVOK_CAMERA_MODULE_ENTRY) == "trevok_camera_module_v3",
+static_assert(std::string_view(TREVOK_CAMERA_MODULE_ENTRY) == "trevok_camera_module_v4",
               "the entry point's name and the loader's must be the same");

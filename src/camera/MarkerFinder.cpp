@@ -42,7 +42,7 @@ bool RefineByEdges(const cv::Mat& img, std::array<cv::Point2f, 4>& corners) {
         const int count = static_cast<int>(2 * reach / kStep) + 1;
         std::vector<float> profile(static_cast<std::size_t>(count));
         std::vector<cv::Point2f> edge;
-        for (float t = 0.15f * length; t <= 0.85f * length; t += 0.5f) {
+        for (float t = 0.1f * length; t <= 0.9f * length; t += 0.25f) {
             const cv::Point2f p = a + d * t;
             bool inside = true;
             for (int k = 0; k < count; ++k) {

@@ -15,24 +15,26 @@ align::TPoint TPatternLayout::CornerInMarker(align::Corner c, double insetBySide
                                        : align::TPoint{1 + insetBySide, -insetBySide};
 }
 
-TPatternLayout PatternLayout(cv::Size size) {
+TPatternLayout PatternLayout(cv::Size size, double markerShare) {
     TPatternLayout l;
     const int shorter = std::min(size.width, size.height);
     // A fifth of the shorter side: large enough for a camera across the room, and inset by
-    // 30 % of it (about 5 % of a 16:9 picture's height) so overscan cannot cut it.
-    l.side = std::max(30, (shorter / 5) / 30 * 30);  // whole cells, and an inset of exactly 0.3
+    // 30 % of it (about 5 % of a 16:9 picture's height) so overscan cannot cut it. A site's
+    // boxes may ask for larger ones (SiteMarkerShare).
+    const int side = static_cast<int>(shorter * std::clamp(markerShare, 0.05, 0.45));
+    l.side = std::max(30, side / 30 * 30);  // whole cells, and an inset of exactly 0.3
     l.inset = l.side * 3 / 10;
     return l;
 }
 
-cv::Mat MakeTestPattern(cv::Size size, int box) {
+cv::Mat MakeTestPattern(cv::Size size, int box, double markerShare) {
     if (size.width < 160 || size.height < 90 || size.width > 16384 || size.height > 16384)
         throw std::invalid_argument("pattern size must be from 160 x 90 to 16384 x 16384");
     if (box < 0 || box >= kSiteMarkerBoxes)
         throw std::invalid_argument("the markers cover boxes 1 to " +
                                     std::to_string(kSiteMarkerBoxes) + ", not box " +
                                     std::to_string(box + 1));
-    const TPatternLayout l = PatternLayout(size);
+    const TPatternLayout l = PatternLayout(size, markerShare);
     // Dark, so that where projectors overlap a neighbour's picture adds next to no light to
     // this one's markers: a light picture's edge running across a marker shifts it.
     cv::Mat pattern(size, CV_8UC1, cv::Scalar(0));

@@ -22,9 +22,11 @@ struct TPatternLayout {
     [[nodiscard]] static align::TPoint CornerInMarker(align::Corner c, double insetBySide);
 };
 
-[[nodiscard]] TPatternLayout PatternLayout(cv::Size size);
+// markerShare: the marker side over the shorter side (SitePattern.h).
+[[nodiscard]] TPatternLayout PatternLayout(cv::Size size, double markerShare = kOneBoxMarkerShare);
 // 8-bit grey pattern of the given size (160 x 90 to 16384 x 16384) for box 0 .. 24 of a site;
 // std::invalid_argument otherwise.
-[[nodiscard]] cv::Mat MakeTestPattern(cv::Size size, int box = 0);
+[[nodiscard]] cv::Mat MakeTestPattern(cv::Size size, int box = 0,
+                                      double markerShare = kOneBoxMarkerShare);
 
 }  // namespace trevok::camera

@@ -53,6 +53,7 @@ int WritePattern(const CliOptions& o, std::FILE* out, std::FILE* err) {
     if (!loaded) return ReportFailure(kExitCamera, loaded.Error().text, o.json, out, err);
     camera::ICameraModule* module = *loaded;
     int box = 0;
+    double markerShare = camera::kOneBoxMarkerShare;
     if (!o.site.empty()) {
         const TResult<TSite> site = ReadSiteFile(o.site);
         if (!site) return ReportFailure(kExitFile, site.Error().text, o.json, out, err);
@@ -60,10 +61,11 @@ int WritePattern(const CliOptions& o, std::FILE* out, std::FILE* err) {
         if (!marker)
             return ReportFailure(kExitUsage, o.site + ": " + marker.Error().text, o.json, out, err);
         box = *marker;
+        markerShare = camera::SiteMarkerShare(*site, box, o.patternWidth, o.patternHeight);
     }
     camera::TGreyPicture pattern;
     try {
-        pattern = module->TestPattern({o.patternWidth, o.patternHeight}, box);
+        pattern = module->TestPattern({o.patternWidth, o.patternHeight}, box, markerShare);
     } catch (const std::exception& e) {
         return ReportFailure(kExitUsage, e.what(), o.json, out, err);
     }

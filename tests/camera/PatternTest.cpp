@@ -25,13 +25,14 @@ struct ViewCase {
     std::array<cv::Point2f, 4> quad;  // where the picture's corners land in a 1280 x 720 view
     double noise;
     double tolerancePx;
+    double markerShare = kOneBoxMarkerShare;
 };
 
 class PatternView : public ::testing::TestWithParam<ViewCase> {};
 
 TEST_P(PatternView, CornersFoundBackToAFractionOfAPixel) {
     const ViewCase& c = GetParam();
-    cv::Mat pattern = MakeTestPattern(c.pattern);
+    cv::Mat pattern = MakeTestPattern(c.pattern, 0, c.markerShare);
     // A lens smooths what the sensor samples; without it the picture aliases onto the
     // pixel grid and no finder can be exact.
     const double scale = cv::norm(c.quad[1] - c.quad[0]) / c.pattern.width;
@@ -54,9 +55,8 @@ TEST_P(PatternView, CornersFoundBackToAFractionOfAPixel) {
     noisy += noise;
     noisy.convertTo(view, CV_8U);
 
-    const auto found = TMarkerFinder(PatternLayout(c.pattern).inset /
-                                     static_cast<double>(PatternLayout(c.pattern).side))
-                           .Find(view);
+    const TPatternLayout layout = PatternLayout(c.pattern, c.markerShare);
+    const auto found = TMarkerFinder(layout.inset / static_cast<double>(layout.side)).Find(view);
     ASSERT_EQ(found.size(), 2u);
     for (const TFoundMarker& m : found) {
         const bool left = m.sighting.corner == align::Corner::TopLeft;
@@ -75,7 +75,12 @@ const ViewCase kViews[] = {
     ViewCase{"skewed_and_noisy", {1920, 1080},
              {{{212.3f, 131.7f}, {801.9f, 150.2f}, {790.4f, 488.8f}, {230.1f, 470.6f}}}, 2, 0.2},
     ViewCase{"small_in_view_4x3_source", {1024, 768},
-             {{{640.2f, 400.4f}, {960.6f, 390.9f}, {965.1f, 632.3f}, {645.7f, 640.2f}}}, 2, 0.25}};
+             {{{640.2f, 400.4f}, {960.6f, 390.9f}, {965.1f, 632.3f}, {645.7f, 640.2f}}}, 2, 0.25},
+    // One output of a wall of sixteen, as its site's camera sees it: a fifth of the side
+    // would leave its markers' cells 3 pixels wide.
+    ViewCase{"one_picture_of_a_wide_wall", {1920, 1080},
+             {{{300.4f, 200.2f}, {492.7f, 201.9f}, {491.9f, 310.1f}, {299.6f, 308.3f}}}, 2, 0.1,
+             0.37}};
 INSTANTIATE_TEST_SUITE_P(Views, PatternView, ::testing::ValuesIn(kViews),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
@@ -91,6 +96,50 @@ TEST(Pattern, MarkersSitInsideTheOverscanAndTheSizeIsChecked) {
     EXPECT_EQ(p.type(), CV_8UC1);
     EXPECT_THROW(MakeTestPattern(cv::Size(100, 50)), std::invalid_argument);
     EXPECT_EQ(TMarkerFinder(0.3).Find(cv::Mat(720, 1280, CV_8UC1, cv::Scalar(128))).size(), 0u);
+}
+
+// A wall seen from afar gets larger markers; a wall that fills the camera's picture as one
+// box's outputs do keeps the one-box size.
+TEST(Pattern, ASitesMarkersAreSizedForItsCamera) {
+    auto site = [](int columns, int rows) {
+        TSite s;
+        for (int b = 0; b < columns * rows / 4; ++b) {
+            TSiteBox box;
+            box.name = std::string(1, char('a' + b));
+            for (int o = 1; o <= 4; ++o) {
+                const int at = b * 4 + o - 1;
+                box.wall[o] = {at % columns * 1920, at / columns * 1080, 1920, 1080};
+            }
+            s.boxes.push_back(box);
+        }
+        return s;
+    };
+    const TSite wide = site(8, 2), small = site(2, 2);
+    // 8 x 2 pictures across 80 % of 1920 pixels: a picture 192 pixels wide, a marker of 40
+    // pixels a fifth of it, 0.37 of a 1080-line picture.
+    EXPECT_NEAR(SiteMarkerShare(wide, 1, 1920, 1080), 40.0 / (0.1 * 1080), 0.01);
+    EXPECT_EQ(SiteMarkerShare(small, 0, 1920, 1080), kOneBoxMarkerShare);
+    // The camera's wall corners say how large the wall is seen: half as large, larger
+    // markers, up to two fifths.
+    TSite near = wide, far = wide;
+    TSiteCamera camera;
+    camera.wallCorners = std::array<TSiteCameraPoint, 4>{
+        TSiteCameraPoint{0, 0, 100, 100}, {0, 0, 1636, 100}, {0, 0, 1636, 316}, {0, 0, 100, 316}};
+    SetSiteCamera(near, camera);
+    EXPECT_NEAR(SiteMarkerShare(near, 0, 1920, 1080), 40.0 / (0.1 * 1080), 0.01);
+    (*camera.wallCorners)[1].cameraX = 868;
+    SetSiteCamera(far, camera);
+    EXPECT_EQ(SiteMarkerShare(far, 0, 1920, 1080), 0.4);
+    // Nothing to size it by: the one-box size.
+    TSite unplaced = wide;
+    unplaced.boxes[2].wall.clear();
+    EXPECT_EQ(SiteMarkerShare(unplaced, 2, 1920, 1080), kOneBoxMarkerShare);
+    EXPECT_EQ(SiteMarkerShare(wide, 9, 1920, 1080), kOneBoxMarkerShare);
+    // The layout keeps whole cells and the exact inset ratio the finder relies on.
+    const TPatternLayout l = PatternLayout({1920, 1080}, SiteMarkerShare(wide, 0, 1920, 1080));
+    EXPECT_EQ(l.side % 6, 0);
+    EXPECT_EQ(l.inset * 10, l.side * 3);
+    EXPECT_GT(l.side, PatternLayout({1920, 1080}).side);
 }
 
 // Boxes of a wall in one camera picture: each box's markers say the box, a finder for fewer
