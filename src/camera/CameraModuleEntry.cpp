@@ -174,8 +174,10 @@ public:
     bool WritePictureByRename(const std::string& path, const TGreyPicture& picture) const override {
         return sim::WritePictureByRename(path, ToMat(picture));
     }
-    std::unique_ptr<IPictureSource> OpenSource(const std::string& name) override {
-        return std::make_unique<TSourceFace>(OpenFrameSource(name));
+    TResult<std::unique_ptr<IPictureSource>> OpenSource(const std::string& name) override {
+        TResult<std::unique_ptr<IFrameSource>> opened = OpenFrameSource(name);
+        if (!opened) return opened.Error();
+        return std::unique_ptr<IPictureSource>(std::make_unique<TSourceFace>(*std::move(opened)));
     }
     std::unique_ptr<IEmulatedWall> MakeWall(const TGreyPicture& source, TPictureSize raster,
                                             const sim::TWallOptions& options) override {
@@ -215,10 +217,10 @@ public:
 }  // namespace trevok::camera
 
 extern "C" __attribute__((visibility("default"))) trevok::camera::ICameraModule*
-trevok_camera_module_v3() {
+trevok_camera_module_v4() {
     static trevok::camera::TCameraModule module;
     return &module;
 }
 
-static_assert(std::string_view(TREVOK_CAMERA_MODULE_ENTRY) == "trevok_camera_module_v3",
+static_assert(std::string_view(TREVOK_CAMERA_MODULE_ENTRY) == "trevok_camera_module_v4",
               "the entry point's name and the loader's must be the same");

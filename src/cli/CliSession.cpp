@@ -367,13 +367,12 @@ int TCliSession::PrepareAlign() {
     const TResult<camera::ICameraModule*> module = camera::CameraModule();
     if (!module) return Fail(kExitCamera, module.Error().text);
     cameraModule_ = *module;
-    try {
-        camera_ = camera::OpenFrameSource(*cameraModule_, options_.camera);
-    } catch (const std::invalid_argument& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const std::exception& e) {
-        return Fail(kExitCamera, e.what());
-    }
+    TResult<std::unique_ptr<camera::IPictureSource>> opened =
+        camera::OpenFrameSource(*cameraModule_, options_.camera);
+    if (!opened)
+        return Fail(opened.Error().kind == TErrorKind::Invalid ? kExitUsage : kExitCamera,
+                    opened.Error().text);
+    camera_ = *std::move(opened);
     return kExitDone;
 }
 

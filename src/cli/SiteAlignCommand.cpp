@@ -154,23 +154,20 @@ int RunSiteAlign(const CliOptions& o, const TSite& site, std::FILE* out, std::FI
                 "Cannot create file " + o.file + ": " + ec.message() + "; no box was touched",
                 o.json, out, err);
 
-    std::unique_ptr<camera::IPictureSource> pictures;
-    std::unique_ptr<align::IMarkerCamera> markers;
     const TResult<camera::ICameraModule*> loaded = camera::CameraModule();
     if (!loaded) return ReportFailure(kExitCamera, loaded.Error().text, o.json, out, err);
-    try {
-        camera::ICameraModule& module = **loaded;
-        pictures = camera::OpenFrameSource(module, source);
-        // Every box of the site has markers of its own; one camera tells the first 25 apart.
-        const int boxes =
-            std::min(static_cast<int>(site.boxes.size()), static_cast<int>(site::kMaxCameraBoxes));
-        markers = module.MarkerCamera(
-            *pictures, camera::TPictureSize{o.patternWidth, o.patternHeight}, {}, boxes);
-    } catch (const std::invalid_argument& e) {
-        return ReportFailure(kExitUsage, e.what(), o.json, out, err);
-    } catch (const std::exception& e) {
-        return ReportFailure(kExitCamera, e.what(), o.json, out, err);
-    }
+    camera::ICameraModule& module = **loaded;
+    TResult<std::unique_ptr<camera::IPictureSource>> opened =
+        camera::OpenFrameSource(module, source);
+    if (!opened)
+        return ReportFailure(opened.Error().kind == TErrorKind::Invalid ? kExitUsage : kExitCamera,
+                             opened.Error().text, o.json, out, err);
+    const std::unique_ptr<camera::IPictureSource> pictures = *std::move(opened);
+    // Every box of the site has markers of its own; one camera tells the first 25 apart.
+    const int boxes =
+        std::min(static_cast<int>(site.boxes.size()), static_cast<int>(site::kMaxCameraBoxes));
+    const std::unique_ptr<align::IMarkerCamera> markers = module.MarkerCamera(
+        *pictures, camera::TPictureSize{o.patternWidth, o.patternHeight}, {}, boxes);
 
     site::TWallAlignRequest request;
     request.site = site;
