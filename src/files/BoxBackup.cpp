@@ -155,8 +155,7 @@ std::optional<int> SafetyCopyIndex(const std::string& fileName) {
 
 TResult<std::string> SaveSafetyCopy(const std::string& dir, const TFieldValues& values, int index,
                                     const std::string& port) {
-    std::string error;
-    if (!EnsureDirectory(dir, error)) return TError{TErrorKind::Create, error};
+    if (const TStatus made = EnsureDirectory(dir); !made) return made.Error();
     if (const TStatus usable = CheckPrivateFolder(dir); !usable) return usable.Error();
     // The boxes of one run keep their copies side by side, at the same moment: picking a free
     // name and taking it must not interleave, or one box's copy replaces another's.

@@ -11,8 +11,7 @@
 namespace trevok {
 
 std::optional<std::string> BackupFolderProblem(const std::string& folder) {
-    std::string error;
-    if (!EnsureDirectory(folder, error)) return error;
+    if (const TStatus made = EnsureDirectory(folder); !made) return made.Error().text;
     if (!IsWritableDirectory(folder)) return "cannot write into the folder " + folder;
     return std::nullopt;
 }
