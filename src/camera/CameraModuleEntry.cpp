@@ -165,9 +165,9 @@ public:
         return EncodeGreyPicture(ToMat(picture), format, bytes);
     }
     std::optional<TGreyPicture> ReadPicture(const std::string& path) const override {
-        std::string bytes;
-        if (ReadRegularFile(path, kMaxPictureBytes, bytes)) return std::nullopt;
-        TGreyPicture p = ToGrey(DecodeGreyPicture(bytes));
+        const TResult<std::string> bytes = ReadRegularFile(path, kMaxPictureBytes);
+        if (!bytes) return std::nullopt;
+        TGreyPicture p = ToGrey(DecodeGreyPicture(*bytes));
         if (p.Empty()) return std::nullopt;
         return p;
     }

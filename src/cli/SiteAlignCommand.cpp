@@ -148,11 +148,9 @@ int RunSiteAlign(const CliOptions& o, const TSite& site, std::FILE* out, std::FI
                              "\"camera\"",
                              o.json, out, err);
     if (o.save)
-        if (const std::error_code ec = CheckFileWritable(o.file))
-            return ReportFailure(
-                kExitFile,
-                "Cannot create file " + o.file + ": " + ec.message() + "; no box was touched",
-                o.json, out, err);
+        if (const TStatus writable = CheckFileWritable(o.file); !writable)
+            return ReportFailure(kExitFile, writable.Error().text + "; no box was touched", o.json,
+                                 out, err);
 
     const TResult<camera::ICameraModule*> loaded = camera::CameraModule();
     if (!loaded) return ReportFailure(kExitCamera, loaded.Error().text, o.json, out, err);

@@ -221,11 +221,9 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
 
     // A pull that could not save what it read would have read every box for nothing.
     if (o.siteAction == SiteAction::Pull)
-        if (const std::error_code ec = CheckFileWritable(o.file))
-            return ReportFailure(
-                kExitFile,
-                "Cannot create file " + o.file + ": " + ec.message() + "; no box was touched",
-                o.json, out, err);
+        if (const TStatus writable = CheckFileWritable(o.file); !writable)
+            return ReportFailure(kExitFile, writable.Error().text + "; no box was touched", o.json,
+                                 out, err);
 
     // Lines, traces and errors name the box; JSON objects carry the port as well, as for any
     // run of many boxes.

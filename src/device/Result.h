@@ -14,6 +14,8 @@ enum class TErrorKind {
     Create,       // a file or folder could not be written
     Unavailable,  // a part the program loads when asked for is missing
     Invalid,      // an argument outside its range
+    Missing,      // a file to read is not there (nor a folder on its path): Open otherwise
+    ForeignLink,  // a file not written: a symbolic link of another user's on its path
 };
 
 struct TError {

@@ -97,9 +97,7 @@ std::string PathInFolder(const std::string& dir, const std::string& name) {
 TStatus WriteValuesFile(const std::string& path, const TFieldValues& values) {
     const SettingImage image = BuildSettingImage(values);
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (const std::error_code ec = WriteFileAtomically(path, bytes))
-        return TError{TErrorKind::Create, "Cannot create file " + path + ": " + ec.message()};
-    return {};
+    return WriteFileAtomically(path, bytes);
 }
 
 TBackupContents ReadBackupFolder(const std::string& dir) {

@@ -65,11 +65,12 @@ void TBackUpWholeBox::OnOutcome(IOperationDriver& driver, const TOperationOutcom
     }
     TOperationResult r = MakeResult(TResultKind::Done, "read", index_, o.Values);
     const std::string box = PathInFolder(folder_, "BOX.TXT");
-    if (const auto ec = WriteFileAtomically(
-            box, BoxInfoText(identity_, port_, std::chrono::system_clock::now()))) {
+    if (const TStatus written = WriteFileAtomically(
+            box, BoxInfoText(identity_, port_, std::chrono::system_clock::now()));
+        !written) {
         r.Kind = TResultKind::FileFailed;
         r.Activity = "write the backup file";
-        r.Reason = "Cannot create file " + box + ": " + ec.message();
+        r.Reason = written.Error().text;
     } else {
         progress_.FilesWritten.push_back(box);
     }
