@@ -117,25 +117,16 @@ int WallAlignExitStatus(const site::TWallAlignOutcome& r) {
     return worst == kExitDone ? kExitCamera : worst;
 }
 
-bool ParseSiteAlignOptions(const std::vector<std::string>& indexTexts, CliOptions& o,
-                           std::string& error) {
-    if (o.backupFirst) {
-        error = "--backup-first belongs to site push";
-        return false;
-    }
-    if (indexTexts.size() != 1) {
-        error = "site align needs --index N (1 to 10), once";
-        return false;
-    }
+TStatus ParseSiteAlignOptions(const std::vector<std::string>& indexTexts, CliOptions& o) {
+    if (o.backupFirst) return UsageError("--backup-first belongs to site push");
+    if (indexTexts.size() != 1) return UsageError("site align needs --index N (1 to 10), once");
     const std::string& t = indexTexts[0];
     int n = 0;
     const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (ec != std::errc() || p != t.data() + t.size() || t.empty() || n < 1 || n > 10) {
-        error = "--index must be a number from 1 to 10, not '" + t + "'";
-        return false;
-    }
+    if (ec != std::errc() || p != t.data() + t.size() || t.empty() || n < 1 || n > 10)
+        return UsageError("--index must be a number from 1 to 10, not '" + t + "'");
     o.index = n;
-    return true;
+    return {};
 }
 
 int RunSiteAlign(const CliOptions& o, const TSite& site, std::FILE* out, std::FILE* err) {
