@@ -122,10 +122,10 @@ TResult<TAlignTargets> ParseTargets(const std::string& text, const std::string& 
 }
 
 TResult<TAlignTargets> ReadTargetsFile(const std::filesystem::path& path) {
-    std::string text;
-    if (const std::error_code ec = ReadRegularFile(path, kMaxFileBytes + 1, text))
-        return TError{TErrorKind::Open,
-                      "Cannot open file " + path.string() + ": " + ReadErrorText(ec)};
+    const TResult<std::string> read = ReadRegularFile(path, kMaxFileBytes + 1);
+    // A missing file is one more that cannot be opened here.
+    if (!read) return TError{TErrorKind::Open, read.Error().text};
+    const std::string& text = *read;
     if (text.size() > kMaxFileBytes)
         return TError{TErrorKind::Refused,
                       path.string() + " is larger than a targets file can be (1 MiB)"};
@@ -153,10 +153,7 @@ std::string TargetsJson(const TAlignTargets& t) {
 }
 
 TStatus WriteTargetsFile(const std::filesystem::path& path, const TAlignTargets& targets) {
-    if (const std::error_code ec = WriteFileAtomically(path, TargetsJson(targets)))
-        return TError{TErrorKind::Create,
-                      "Cannot create file " + path.string() + ": " + ec.message()};
-    return {};
+    return WriteFileAtomically(path, TargetsJson(targets));
 }
 
 }  // namespace trevok::align

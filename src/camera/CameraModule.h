@@ -12,6 +12,7 @@
 
 #include "align/AlignSeams.h"
 #include "camera/SitePattern.h"
+#include "device/Result.h"
 #include "files/SiteFile.h"
 #include "sim/WallValues.h"
 
@@ -85,9 +86,10 @@ public:
     [[nodiscard]] virtual bool WritePictureByRename(const std::string& path,
                                                     const TGreyPicture& picture) const = 0;
 
-    // "file:PATH" or a V4L2 device ("/dev/videoN"); std::invalid_argument for anything
-    // else, std::runtime_error when the device cannot be opened.
-    [[nodiscard]] virtual std::unique_ptr<IPictureSource> OpenSource(const std::string& name) = 0;
+    // "file:PATH" or a V4L2 device ("/dev/videoN"); Invalid for anything else, Open when the
+    // device cannot be opened, Unavailable when V4L2 cameras cannot be loaded.
+    [[nodiscard]] virtual TResult<std::unique_ptr<IPictureSource>> OpenSource(
+        const std::string& name) = 0;
     // source: the picture the outputs show; raster: their resolution.
     [[nodiscard]] virtual std::unique_ptr<IEmulatedWall> MakeWall(
         const TGreyPicture& source, TPictureSize raster, const sim::TWallOptions& options) = 0;

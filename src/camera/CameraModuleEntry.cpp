@@ -165,17 +165,19 @@ public:
         return EncodeGreyPicture(ToMat(picture), format, bytes);
     }
     std::optional<TGreyPicture> ReadPicture(const std::string& path) const override {
-        std::string bytes;
-        if (ReadRegularFile(path, kMaxPictureBytes, bytes)) return std::nullopt;
-        TGreyPicture p = ToGrey(DecodeGreyPicture(bytes));
+        const TResult<std::string> bytes = ReadRegularFile(path, kMaxPictureBytes);
+        if (!bytes) return std::nullopt;
+        TGreyPicture p = ToGrey(DecodeGreyPicture(*bytes));
         if (p.Empty()) return std::nullopt;
         return p;
     }
     bool WritePictureByRename(const std::string& path, const TGreyPicture& picture) const override {
         return sim::WritePictureByRename(path, ToMat(picture));
     }
-    std::unique_ptr<IPictureSource> OpenSource(const std::string& name) override {
-        return std::make_unique<TSourceFace>(OpenFrameSource(name));
+    TResult<std::unique_ptr<IPictureSource>> OpenSource(const std::string& name) override {
+        TResult<std::unique_ptr<IFrameSource>> opened = OpenFrameSource(name);
+        if (!opened) return opened.Error();
+        return std::unique_ptr<IPictureSource>(std::make_unique<TSourceFace>(*std::move(opened)));
     }
     std::unique_ptr<IEmulatedWall> MakeWall(const TGreyPicture& source, TPictureSize raster,
                                             const sim::TWallOptions& options) override {

@@ -1,14 +1,14 @@
 #include "camera/CameraSources.h"
 
-#include <stdexcept>
-
 namespace trevok::camera {
 
-std::unique_ptr<IPictureSource> OpenFrameSource(ICameraModule& module, const std::string& name,
-                                                const TWallFeed& wall) {
+TResult<std::unique_ptr<IPictureSource>> OpenFrameSource(ICameraModule& module,
+                                                         const std::string& name,
+                                                         const TWallFeed& wall) {
     if (name != kEmulatedWallName) return module.OpenSource(name);
     if (!wall.live)
-        throw std::invalid_argument("the emulated wall is there only while the simulator runs");
+        return TError{TErrorKind::Invalid,
+                      "the emulated wall is there only while the simulator runs"};
     // The outputs show the test pattern.
     return module.WallCamera(module.MakeWall(module.TestPattern({1920, 1080}), wall.raster, {}),
                              wall.live);

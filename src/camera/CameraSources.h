@@ -20,9 +20,10 @@ struct TWallFeed {
 };
 
 // kEmulatedWallName (with a feed), "file:PATH" or a V4L2 device ("/dev/videoN");
-// std::invalid_argument for anything else and for the wall without a feed,
-// std::runtime_error when the device cannot be opened.
-std::unique_ptr<IPictureSource> OpenFrameSource(ICameraModule& module, const std::string& name,
-                                                const TWallFeed& wall = {});
+// Invalid for anything else and for the wall without a feed, Open when the device cannot be
+// opened, Unavailable when V4L2 cameras cannot be loaded.
+[[nodiscard]] TResult<std::unique_ptr<IPictureSource>> OpenFrameSource(ICameraModule& module,
+                                                                       const std::string& name,
+                                                                       const TWallFeed& wall = {});
 
 }  // namespace trevok::camera

@@ -24,12 +24,12 @@ std::optional<TFileCamera::TVersion> TFileCamera::Version() const {
 std::optional<cv::Mat> TFileCamera::ReadIfNew() {
     const auto before = Version();
     if (!before || (seen_ && *seen_ == *before)) return std::nullopt;
-    std::string bytes;
-    if (ReadRegularFile(path_, kMaxPictureBytes, bytes)) return std::nullopt;
+    const TResult<std::string> bytes = ReadRegularFile(path_, kMaxPictureBytes);
+    if (!bytes) return std::nullopt;
     // Replaced while we read: take the next version instead.
     if (Version() != before) return std::nullopt;
     seen_ = before;
-    cv::Mat picture = DecodeGreyPicture(bytes);
+    cv::Mat picture = DecodeGreyPicture(*bytes);
     if (picture.empty()) return std::nullopt;
     latest_ = picture;
     return picture;

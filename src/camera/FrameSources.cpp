@@ -4,12 +4,12 @@
 
 namespace trevok::camera {
 
-std::unique_ptr<IFrameSource> OpenFrameSource(const std::string& name) {
+TResult<std::unique_ptr<IFrameSource>> OpenFrameSource(const std::string& name) {
     if (name.rfind("file:", 0) == 0 && name.size() > 5)
-        return std::make_unique<TFileCamera>(name.substr(5));
+        return std::unique_ptr<IFrameSource>(std::make_unique<TFileCamera>(name.substr(5)));
     if (name.rfind("/dev/video", 0) == 0) return OpenV4l2Camera(name);
-    throw std::invalid_argument("unknown camera \"" + name +
-                                "\": give file:PATH or a /dev/videoN device");
+    return TError{TErrorKind::Invalid,
+                  "unknown camera \"" + name + "\": give file:PATH or a /dev/videoN device"};
 }
 
 }  // namespace trevok::camera

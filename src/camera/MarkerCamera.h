@@ -8,6 +8,7 @@
 #include "align/AlignSeams.h"
 #include "camera/FrameSource.h"
 #include "camera/MarkerFinder.h"
+#include "device/Result.h"
 
 namespace trevok::camera {
 
@@ -28,8 +29,8 @@ private:
     PictureObserver observer_;
 };
 
-// Opens "file:PATH" or a V4L2 device ("/dev/videoN"); std::invalid_argument for anything
-// else, std::runtime_error when the device cannot be opened.
-[[nodiscard]] std::unique_ptr<IFrameSource> OpenFrameSource(const std::string& name);
+// Opens "file:PATH" or a V4L2 device ("/dev/videoN"); Invalid for anything else, Open when
+// the device cannot be opened, Unavailable when V4L2 cameras cannot be loaded.
+[[nodiscard]] TResult<std::unique_ptr<IFrameSource>> OpenFrameSource(const std::string& name);
 
 }  // namespace trevok::camera

@@ -1,19 +1,21 @@
 #include "camera/V4l2Camera.h"
 
 #include <opencv2/imgproc.hpp>
-#include <stdexcept>
 
 namespace trevok::camera {
 
-TV4l2Camera::TV4l2Camera(const std::string& device) {
-    if (!capture_.open(device, cv::CAP_V4L2))
-        throw std::runtime_error("cannot open the camera " + device);
-    capture_.set(cv::CAP_PROP_BUFFERSIZE, 1);
+TResult<std::unique_ptr<IFrameSource>> TV4l2Camera::Open(const std::string& device) {
+    std::unique_ptr<TV4l2Camera> camera(new TV4l2Camera());
+    cv::VideoCapture& capture = camera->capture_;
+    if (!capture.open(device, cv::CAP_V4L2))
+        return TError{TErrorKind::Open, "cannot open the camera " + device};
+    capture.set(cv::CAP_PROP_BUFFERSIZE, 1);
     // V4L2's manual exposure mode is 1 (0.25 in OpenCV's old scale); cameras that cannot
     // hold it ignore the request.
-    capture_.set(cv::CAP_PROP_AUTO_EXPOSURE, 1);
-    capture_.set(cv::CAP_PROP_AUTO_WB, 0);
-    thread_ = std::thread([this] { Run(); });
+    capture.set(cv::CAP_PROP_AUTO_EXPOSURE, 1);
+    capture.set(cv::CAP_PROP_AUTO_WB, 0);
+    camera->thread_ = std::thread([self = camera.get()] { self->Run(); });
+    return std::unique_ptr<IFrameSource>(std::move(camera));
 }
 
 TV4l2Camera::~TV4l2Camera() {

@@ -10,13 +10,14 @@
 #include <thread>
 
 #include "camera/FrameSource.h"
+#include "device/Result.h"
 
 namespace trevok::camera {
 
 class TV4l2Camera final : public IFrameSource {
 public:
-    // Throws std::runtime_error when the device cannot be opened.
-    explicit TV4l2Camera(const std::string& device);
+    // Open when the device cannot be opened.
+    [[nodiscard]] static TResult<std::unique_ptr<IFrameSource>> Open(const std::string& device);
     ~TV4l2Camera() override;
     TV4l2Camera(const TV4l2Camera&) = delete;
     TV4l2Camera& operator=(const TV4l2Camera&) = delete;
@@ -25,6 +26,7 @@ public:
     [[nodiscard]] cv::Mat Latest() override;
 
 private:
+    TV4l2Camera() = default;
     void Run();
 
     cv::VideoCapture capture_;

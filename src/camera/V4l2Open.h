@@ -7,14 +7,15 @@
 #include <string>
 
 #include "camera/FrameSource.h"
+#include "device/Result.h"
 
 namespace trevok::camera {
 
-// std::runtime_error when the device (or the V4L2 module) cannot be opened.
-[[nodiscard]] std::unique_ptr<IFrameSource> OpenV4l2Camera(const std::string& device);
+// Open when the device cannot be opened, Unavailable when the V4L2 module cannot be loaded.
+[[nodiscard]] TResult<std::unique_ptr<IFrameSource>> OpenV4l2Camera(const std::string& device);
 
-// The V4L2 module's entry point.
-#define TREVOK_CAMERA_V4L2_ENTRY "trevok_camera_v4l2_open_v1"
-using TV4l2Entry = std::unique_ptr<IFrameSource> (*)(const std::string& device);
+// The V4L2 module's entry point; the number changes with its signature.
+#define TREVOK_CAMERA_V4L2_ENTRY "trevok_camera_v4l2_open_v2"
+using TV4l2Entry = TResult<std::unique_ptr<IFrameSource>> (*)(const std::string& device);
 
 }  // namespace trevok::camera

@@ -78,9 +78,8 @@ int WritePattern(const CliOptions& o, std::FILE* out, std::FILE* err) {
     std::string bytes;
     if (!module->EncodePicture(pattern, ext.substr(1), bytes))
         return ReportFailure(kExitFile, "cannot encode the pattern as " + ext, o.json, out, err);
-    if (const std::error_code ec = WriteFileAtomically(o.file, bytes))
-        return ReportFailure(kExitFile, "Cannot create file " + o.file + ": " + ec.message(),
-                             o.json, out, err);
+    if (const TStatus written = WriteFileAtomically(o.file, bytes); !written)
+        return ReportFailure(kExitFile, written.Error().text, o.json, out, err);
     const std::string size = std::to_string(o.patternWidth) + "x" + std::to_string(o.patternHeight);
     if (o.json) {
         TJsonValue j = TJsonValue::Object();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <system_error>
+#include <type_traits>
 #include <unordered_map>
 
 #include "cli/SiteCommands.h"
@@ -42,105 +43,96 @@ struct OptionEntry {
     const char* name;
     const char* shortName;
     const char* missingValue;  // nullptr: a flag without a value
-    std::function<bool(Gathered&, const std::string&, std::string&)> apply;
+    std::function<TStatus(Gathered&, const std::string&)> apply;
 };
 
+// A flag or a value that is taken as it stands.
+template <auto Where>
+TStatus Set(Gathered& g, const std::string& v) {
+    if constexpr (std::is_same_v<std::remove_reference_t<decltype(g.options.*Where)>, bool>)
+        g.options.*Where = true;
+    else
+        g.options.*Where = v;
+    return {};
+}
+
 const OptionEntry kOptions[] = {
-    {"--help", "-h", nullptr,
-     [](Gathered& g, const std::string&, std::string&) { return g.options.help = true; }},
-    {"--version", nullptr, nullptr,
-     [](Gathered& g, const std::string&, std::string&) { return g.options.version = true; }},
-    {"--trace", nullptr, nullptr,
-     [](Gathered& g, const std::string&, std::string&) { return g.options.trace = true; }},
-    {"--json", nullptr, nullptr,
-     [](Gathered& g, const std::string&, std::string&) { return g.options.json = true; }},
+    {"--help", "-h", nullptr, Set<&CliOptions::help>},
+    {"--version", nullptr, nullptr, Set<&CliOptions::version>},
+    {"--trace", nullptr, nullptr, Set<&CliOptions::trace>},
+    {"--json", nullptr, nullptr, Set<&CliOptions::json>},
     {"--port", nullptr, "--port needs a value",
-     [](Gathered& g, const std::string& v, std::string& error) {
-         if (v.empty()) error = "--port needs a value";
+     [](Gathered& g, const std::string& v) -> TStatus {
          if (const std::string fault = PortNameFault(v); !fault.empty())
-             error = "--port " + JsonQuoted(v) + ": " + fault;
+             return UsageError("--port " + JsonQuoted(v) + ": " + fault);
+         if (v.empty()) return UsageError("--port needs a value");
          if (g.options.ports.empty()) g.options.port = v;
          g.options.ports.push_back(v);
-         return error.empty();
+         return {};
      }},
     {"--ports-from", nullptr, "--ports-from needs a file name",
-     [](Gathered& g, const std::string& v, std::string& error) {
-         if (v.empty()) error = "--ports-from needs a file name";
-         if (!g.options.portsFrom.empty()) error = "--ports-from is given twice";
+     [](Gathered& g, const std::string& v) -> TStatus {
+         if (!g.options.portsFrom.empty()) return UsageError("--ports-from is given twice");
+         if (v.empty()) return UsageError("--ports-from needs a file name");
          g.options.portsFrom = v;
-         return error.empty();
+         return {};
      }},
-    {"--save", nullptr, nullptr,
-     [](Gathered& g, const std::string&, std::string&) { return g.options.save = true; }},
-    {"--backup-first", nullptr, nullptr,
-     [](Gathered& g, const std::string&, std::string&) { return g.options.backupFirst = true; }},
+    {"--save", nullptr, nullptr, Set<&CliOptions::save>},
+    {"--backup-first", nullptr, nullptr, Set<&CliOptions::backupFirst>},
     {"--index", nullptr, "--index needs a value",
-     [](Gathered& g, const std::string& v, std::string&) {
+     [](Gathered& g, const std::string& v) -> TStatus {
          g.indexText = v;
          g.indexTexts.push_back(v);
-         return true;
+         return {};
      }},
     {"--box", nullptr, "--box needs a box name",
-     [](Gathered& g, const std::string& v, std::string&) {
+     [](Gathered& g, const std::string& v) -> TStatus {
          g.options.boxes.push_back(v);
-         return true;
+         return {};
      }},
     {"--host", nullptr, "--host needs a host name",
-     [](Gathered& g, const std::string& v, std::string& error) {
-         if (v.empty()) error = "--host needs a host name";
-         if (!g.options.host.empty()) error = "--host is given twice";
+     [](Gathered& g, const std::string& v) -> TStatus {
+         if (!g.options.host.empty()) return UsageError("--host is given twice");
+         if (v.empty()) return UsageError("--host needs a host name");
          g.options.host = v;
-         return error.empty();
+         return {};
      }},
-    {"--site", nullptr, "--site needs a site file",
-     [](Gathered& g, const std::string& v, std::string&) {
-         g.options.site = v;
-         return true;
-     }},
+    {"--site", nullptr, "--site needs a site file", Set<&CliOptions::site>},
     {"--output", "-o", "-o needs a file name",
-     [](Gathered& g, const std::string& v, std::string&) {
+     [](Gathered& g, const std::string& v) -> TStatus {
          g.outFile = v;
-         return true;
+         return {};
      }},
     {"--camera", nullptr, "--camera needs file:PATH or a /dev/videoN device",
-     [](Gathered& g, const std::string& v, std::string&) {
-         g.options.camera = v;
-         return true;
-     }},
-    {"--targets", nullptr, "--targets needs a file name",
-     [](Gathered& g, const std::string& v, std::string&) {
-         g.options.targets = v;
-         return true;
-     }},
+     Set<&CliOptions::camera>},
+    {"--targets", nullptr, "--targets needs a file name", Set<&CliOptions::targets>},
     {"--outputs", nullptr, "--outputs needs a list such as 1,2,3,4",
-     [](Gathered& g, const std::string& v, std::string& error) {
+     [](Gathered& g, const std::string& v) -> TStatus {
          g.options.outputs.clear();
          std::size_t at = 0;
          while (at <= v.size()) {
              const auto comma = std::min(v.find(',', at), v.size());
              const auto n = ParseInt(v.substr(at, comma - at));
-             if (!n || *n < 1 || *n > 4) {
-                 error = "--outputs takes outputs 1 to 4 separated by commas, not '" + v + "'";
-                 return false;
-             }
+             if (!n || *n < 1 || *n > 4)
+                 return UsageError("--outputs takes outputs 1 to 4 separated by commas, not '" + v +
+                                   "'");
              g.options.outputs.push_back(*n);
              at = comma + 1;
          }
-         return true;
+         return {};
      }},
     {"--size", nullptr, "--size needs WIDTHxHEIGHT",
-     [](Gathered& g, const std::string& v, std::string& error) {
+     [](Gathered& g, const std::string& v) -> TStatus {
          const auto x = v.find('x');
          const auto w = ParseInt(v.substr(0, x == std::string::npos ? 0 : x));
          const auto h = ParseInt(x == std::string::npos ? "" : v.substr(x + 1));
-         if (!w || !h || *w < 160 || *h < 90 || *w > 16384 || *h > 16384) {
-             error = "--size needs WIDTHxHEIGHT from 160x90 to 16384x16384, not '" + v + "'";
-             return false;
-         }
+         if (!w || !h || *w < 160 || *h < 90 || *w > 16384 || *h > 16384)
+             return UsageError("--size needs WIDTHxHEIGHT from 160x90 to 16384x16384, not '" + v +
+                               "'");
          g.options.patternWidth = *w;
          g.options.patternHeight = *h;
          g.sizeGiven = true;
-         return true;
+         return {};
      }},
 };
 
@@ -177,70 +169,48 @@ const CommandEntry kCommands[] = {
 bool TakesFolder(Command c) { return c == Command::Backup || c == Command::Restore; }
 
 // "profile load|save P": the only command with a sub-word and a number.
-bool ParseProfile(Gathered& g, std::string& error) {
+TStatus ParseProfile(Gathered& g) {
     const auto& w = g.words;
-    if (w.size() < 2 || (w[1] != "load" && w[1] != "save")) {
-        error = "profile needs load or save";
-        return false;
-    }
+    if (w.size() < 2 || (w[1] != "load" && w[1] != "save"))
+        return UsageError("profile needs load or save");
     g.options.command = w[1] == "load" ? Command::ProfileLoad : Command::ProfileSave;
-    if (w.size() < 3) {
-        error = "profile " + w[1] + " needs a profile number 1 to 5";
-        return false;
-    }
+    if (w.size() < 3) return UsageError("profile " + w[1] + " needs a profile number 1 to 5");
     const auto p = ParseInt(w[2]);
-    if (!p || *p < 1 || *p > 5) {
-        error = "profile must be a number from 1 to 5, not '" + w[2] + "'";
-        return false;
-    }
+    if (!p || *p < 1 || *p > 5)
+        return UsageError("profile must be a number from 1 to 5, not '" + w[2] + "'");
     g.options.profile = *p;
-    if (w.size() > 3) {
-        error = "unexpected argument '" + w[3] + "'";
-        return false;
-    }
-    return true;
+    if (w.size() > 3) return UsageError("unexpected argument '" + w[3] + "'");
+    return {};
 }
 
-bool ParseCommand(Gathered& g, std::string& error) {
+TStatus ParseCommand(Gathered& g) {
     const std::string& word = g.words[0];
-    if (word == "profile") return ParseProfile(g, error);
-    if (word == "site") return ParseSiteWords(g.words, g.indexTexts, g.options, error);
+    if (word == "profile") return ParseProfile(g);
+    if (word == "site") return ParseSiteWords(g.words, g.indexTexts, g.options);
     const CommandEntry* entry = nullptr;
     for (const CommandEntry& c : kCommands)
         if (word == c.word) entry = &c;
-    if (!entry) {
-        error = "unknown command '" + word + "'";
-        return false;
-    }
+    if (!entry) return UsageError("unknown command '" + word + "'");
     g.options.command = entry->command;
-    if (entry->wantsFile && g.words.size() < 2) {
-        error = word + (TakesFolder(entry->command)          ? " needs a folder"
-                        : entry->command == Command::Pattern ? " needs a picture file"
-                                                             : " needs a .qlx file");
-        return false;
-    }
+    if (entry->wantsFile && g.words.size() < 2)
+        return UsageError(word + (TakesFolder(entry->command)          ? " needs a folder"
+                                  : entry->command == Command::Pattern ? " needs a picture file"
+                                                                       : " needs a .qlx file"));
     const std::size_t wantWords = entry->wantsFile ? 2 : 1;
-    if (g.words.size() > wantWords) {
-        error = "unexpected argument '" + g.words[wantWords] + "'";
-        return false;
-    }
+    if (g.words.size() > wantWords)
+        return UsageError("unexpected argument '" + g.words[wantWords] + "'");
     if (entry->wantsFile) g.options.file = g.words[1];
 
     if (!entry->wantsIndex) {
-        if (g.indexText) error = word + " takes no --index";
-        return !g.indexText;
+        if (g.indexText) return UsageError(word + " takes no --index");
+        return {};
     }
-    if (!g.indexText) {
-        error = word + " needs --index N (1 to 10)";
-        return false;
-    }
+    if (!g.indexText) return UsageError(word + " needs --index N (1 to 10)");
     const auto n = ParseInt(*g.indexText);
-    if (!n || *n < 1 || *n > 10) {
-        error = "--index must be a number from 1 to 10, not '" + *g.indexText + "'";
-        return false;
-    }
+    if (!n || *n < 1 || *n > 10)
+        return UsageError("--index must be a number from 1 to 10, not '" + *g.indexText + "'");
     g.options.index = *n;
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -249,94 +219,57 @@ bool NeedsPort(Command c) {
     return c != Command::Show && c != Command::Pattern && c != Command::Site;
 }
 
-std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
-                                          std::string& error) {
+TResult<CliOptions> ParseCliOptions(const std::vector<std::string>& args) {
     Gathered g;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::optional<std::string> value;
         const OptionEntry* entry = FindOption(a, value);
         if (!entry) {
-            if (a.size() > 1 && a[0] == '-') {
-                error = "unknown option " + a;
-                return std::nullopt;
-            }
+            if (a.size() > 1 && a[0] == '-') return UsageError("unknown option " + a);
             g.words.push_back(a);
             continue;
         }
         if (entry->missingValue && !value) {
-            if (i + 1 >= args.size()) {
-                error = entry->missingValue;
-                return std::nullopt;
-            }
+            if (i + 1 >= args.size()) return UsageError(entry->missingValue);
             value = args[++i];
         }
-        if (!entry->apply(g, value.value_or(""), error)) return std::nullopt;
+        if (TStatus applied = entry->apply(g, value.value_or("")); !applied) return applied.Error();
         if (g.options.help || g.options.version) return g.options;
     }
 
-    if (g.words.empty()) {
-        error = "no command given";
-        return std::nullopt;
-    }
-    if (!ParseCommand(g, error)) return std::nullopt;
+    if (g.words.empty()) return UsageError("no command given");
+    if (TStatus parsed = ParseCommand(g); !parsed) return parsed.Error();
 
     CliOptions& o = g.options;
     if (g.outFile) {
-        if (o.command != Command::Read && o.command != Command::Align) {
-            error = "-o belongs to read and align";
-            return std::nullopt;
-        }
-        if (g.outFile->empty()) {
-            error = "-o needs a file name";
-            return std::nullopt;
-        }
+        if (o.command != Command::Read && o.command != Command::Align)
+            return UsageError("-o belongs to read and align");
+        if (g.outFile->empty()) return UsageError("-o needs a file name");
         o.file = *g.outFile;
     }
     if (o.command == Command::Pattern && (!o.site.empty() || !o.boxes.empty()) &&
-        (o.site.empty() || o.boxes.size() != 1)) {
-        error = "pattern takes --site SITE.json with one --box NAME";
-        return std::nullopt;
-    }
-    if (!o.site.empty() && o.command != Command::Pattern) {
-        error = "--site belongs to pattern";
-        return std::nullopt;
-    }
-    if (!o.host.empty() && o.command != Command::Site) {
-        error = "--host belongs to site";
-        return std::nullopt;
-    }
-    if (!o.boxes.empty() && o.command != Command::Site && o.command != Command::Pattern) {
-        error = "--box belongs to site";
-        return std::nullopt;
-    }
+        (o.site.empty() || o.boxes.size() != 1))
+        return UsageError("pattern takes --site SITE.json with one --box NAME");
+    if (!o.site.empty() && o.command != Command::Pattern)
+        return UsageError("--site belongs to pattern");
+    if (!o.host.empty() && o.command != Command::Site) return UsageError("--host belongs to site");
+    if (!o.boxes.empty() && o.command != Command::Site && o.command != Command::Pattern)
+        return UsageError("--box belongs to site");
     if (o.backupFirst && o.command != Command::Write && o.command != Command::Site &&
-        o.command != Command::Reset && o.command != Command::Restore) {
-        error = "--backup-first belongs to write, reset and restore";
-        return std::nullopt;
-    }
+        o.command != Command::Reset && o.command != Command::Restore)
+        return UsageError("--backup-first belongs to write, reset and restore");
     const bool aligning = o.command == Command::Align;
-    if (aligning && (o.camera.empty() || o.targets.empty())) {
-        error = "align needs --camera SOURCE and --targets FILE.json";
-        return std::nullopt;
-    }
-    if (o.save && !o.siteAlign) {
-        error = "--save belongs to site align";
-        return std::nullopt;
-    }
+    if (aligning && (o.camera.empty() || o.targets.empty()))
+        return UsageError("align needs --camera SOURCE and --targets FILE.json");
+    if (o.save && !o.siteAlign) return UsageError("--save belongs to site align");
     if (!aligning &&
-        ((!o.camera.empty() && !o.siteAlign) || !o.targets.empty() || !o.outputs.empty())) {
-        error = "--camera, --targets and --outputs belong to align";
-        return std::nullopt;
-    }
-    if (g.sizeGiven && !aligning && o.command != Command::Pattern) {
-        error = "--size belongs to pattern and align";
-        return std::nullopt;
-    }
-    if (NeedsPort(o.command) && o.port.empty() && o.portsFrom.empty()) {
-        error = g.words[0] + " needs --port PATH or --port sim";
-        return std::nullopt;
-    }
+        ((!o.camera.empty() && !o.siteAlign) || !o.targets.empty() || !o.outputs.empty()))
+        return UsageError("--camera, --targets and --outputs belong to align");
+    if (g.sizeGiven && !aligning && o.command != Command::Pattern)
+        return UsageError("--size belongs to pattern and align");
+    if (NeedsPort(o.command) && o.port.empty() && o.portsFrom.empty())
+        return UsageError(g.words[0] + " needs --port PATH or --port sim");
     return o;
 }
 const char* UsageText() {
@@ -390,14 +323,13 @@ const char* UsageText() {
            "boxes' statuses.\n";
 }
 
-bool ReadPortList(const std::string& path, std::vector<std::string>& ports, std::string& error) {
+TResult<std::vector<std::string>> ReadPortList(const std::string& path) {
     // Read as a stream, not as a regular file: a list from a pipe (<(ls ...)) is fine.
     constexpr std::size_t kMaxListBytes = 16u << 20;
     std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) {
-        error = "cannot read the port list " + path + ": " + std::generic_category().message(errno);
-        return false;
-    }
+    if (!f)
+        return TError{TErrorKind::Open, "cannot read the port list " + path + ": " +
+                                            std::generic_category().message(errno)};
     std::string text;
     char buffer[65536];
     std::size_t n = 0;
@@ -406,27 +338,27 @@ bool ReadPortList(const std::string& path, std::vector<std::string>& ports, std:
     const bool failed = std::ferror(f);
     const int readErrno = errno;
     std::fclose(f);
-    if (failed) {
-        error =
-            "cannot read the port list " + path + ": " + std::generic_category().message(readErrno);
-        return false;
-    }
-    if (text.size() > kMaxListBytes) {
-        error = "the port list " + path + " is larger than a port list can be (16 MiB)";
-        return false;
-    }
-    return ParsePortList(text, path, ports, error);
+    if (failed)
+        return TError{TErrorKind::Open, "cannot read the port list " + path + ": " +
+                                            std::generic_category().message(readErrno)};
+    if (text.size() > kMaxListBytes)
+        return TError{TErrorKind::Refused,
+                      "the port list " + path + " is larger than a port list can be (16 MiB)"};
+    std::vector<std::string> ports;
+    if (std::string error; !ParsePortList(text, path, ports, error))
+        return TError{TErrorKind::Refused, error};
+    return ports;
 }
 
-bool GatherPorts(const CliOptions& options, std::vector<std::string>& ports, std::string& error) {
-    ports = options.ports;
+TResult<std::vector<std::string>> GatherPorts(const CliOptions& options) {
+    std::vector<std::string> ports = options.ports;
     if (!options.portsFrom.empty()) {
-        if (!ReadPortList(options.portsFrom, ports, error)) return false;
+        const TResult<std::vector<std::string>> listed = ReadPortList(options.portsFrom);
+        if (!listed) return listed.Error();
+        ports.insert(ports.end(), listed->begin(), listed->end());
     }
-    if (ports.empty()) {
-        error = "the port list " + options.portsFrom + " names no port";
-        return false;
-    }
+    if (ports.empty())
+        return TError{TErrorKind::Refused, "the port list " + options.portsFrom + " names no port"};
     // Two spellings of one device (a by-id link and its target) would race on one line. Each
     // path is resolved once; a list of thousands must not cost a resolution per pair.
     std::unordered_map<std::string, std::size_t> seen;
@@ -436,11 +368,11 @@ bool GatherPorts(const CliOptions& options, std::vector<std::string>& ports, std
         const auto [at, added] = seen.emplace(DeviceKey(ports[i]), i);
         if (added) continue;
         const std::string& first = ports[at->second];
-        error = first == ports[i] ? "port " + ports[i] + " is given twice"
-                                  : "ports " + first + " and " + ports[i] + " are the same device";
-        return false;
+        return UsageError(first == ports[i]
+                              ? "port " + ports[i] + " is given twice"
+                              : "ports " + first + " and " + ports[i] + " are the same device");
     }
-    return true;
+    return ports;
 }
 
 }  // namespace trevok::cli

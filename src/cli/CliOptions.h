@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "device/Result.h"
+
 namespace trevok::site {
 enum class SiteAction;
 }  // namespace trevok::site
@@ -56,20 +58,24 @@ struct CliOptions {
     bool save = false;               // site align --save
 };
 
-// Parses argv[1..]; on a usage error returns nothing and puts a one-line reason in error.
-std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
+// A usage error: Invalid, with its one-line reason.
+inline TError UsageError(std::string reason) { return {TErrorKind::Invalid, std::move(reason)}; }
+
+// Parses argv[1..]; a usage error when they make no command.
+[[nodiscard]] TResult<CliOptions> ParseCliOptions(const std::vector<std::string>& args);
 
 // Commands that talk to the box need --port.
 bool NeedsPort(Command c);
 
 const char* UsageText();
 
-// The ports of a --ports-from file (ParsePortList, src/device/PortName.h). False with the
-// reason (file unreadable or too large, FILE:LINE: of a line that names no port) in error.
-bool ReadPortList(const std::string& path, std::vector<std::string>& ports, std::string& error);
+// The ports of a --ports-from file (ParsePortList, src/device/PortName.h). Open when the
+// file cannot be read, Refused when it is too large or a line names no port (FILE:LINE:).
+[[nodiscard]] TResult<std::vector<std::string>> ReadPortList(const std::string& path);
 
-// All ports of the options (--port, then --ports-from); false with the reason when a path is
-// given twice (also as two names of one device, DeviceKey) or the list cannot be read.
-bool GatherPorts(const CliOptions& options, std::vector<std::string>& ports, std::string& error);
+// All ports of the options (--port, then --ports-from). Invalid when a path is given twice
+// (also as two names of one device, DeviceKey), else what ReadPortList says, or Refused for
+// a list that names no port.
+[[nodiscard]] TResult<std::vector<std::string>> GatherPorts(const CliOptions& options);
 
 }  // namespace trevok::cli

@@ -97,7 +97,7 @@ int TCliSession::FailLostLine(const std::string& why) {
     return Fail(kExitPort, LostLineMessage(options_.port, why));
 }
 
-int TCliSession::FailSession(const TSessionError& e) { return Fail(SessionExitCode(e), e.what()); }
+int TCliSession::FailSession(const TSessionError& e) { return Fail(SessionExitCode(e), e.text); }
 
 int TCliSession::ReadFileValues(const std::string& path, TFieldValues& values, std::string& error) {
     const TResult<TFieldValues> read = ReadCompleteSettingFile(path);
@@ -110,22 +110,20 @@ int TCliSession::ReadFileValues(const std::string& path, TFieldValues& values, s
 }
 
 int TCliSession::Connect() {
-    try {
-        identity_ = session_.Connect();
-    } catch (const TSessionError& e) {
-        return FailSession(e);
-    }
+    TSessionResult<TBoxIdentity> connected = session_.Connect();
+    if (!connected) return FailSession(connected.Error());
+    identity_ = *std::move(connected);
     return kExitDone;
 }
 
 int TCliSession::RunOperation(std::unique_ptr<TBoxOperation> op, const char* what) {
     result_.reset();
-    try {
-        result_ = session_.RunToEnd(std::move(op), what);
-    } catch (const TSessionError& e) {
-        touching_ = touching_ || e.Kind() != TSessionError::TKind::Refused;
-        return FailSession(e);
+    TSessionResult<TOperationResult> ran = session_.RunToEnd(std::move(op), what);
+    if (!ran) {
+        touching_ = touching_ || ran.Error().kind != TSessionError::TKind::Refused;
+        return FailSession(ran.Error());
     }
+    result_ = *std::move(ran);
     touching_ = true;
     for (const std::string& note : result_->Notes) {
         view_.ClearBar();
@@ -248,11 +246,10 @@ int TCliSession::Profile() {
     } catch (const std::exception& e) {
         return Fail(kExitPort, std::string("cannot send the profile command: ") + e.what());
     }
-    try {
-        session_.WaitForReply(load ? "profile load" : "profile save");
-    } catch (const TSessionError& e) {
-        return FailSession(e);
-    }
+    if (const TSessionResult<void> replied =
+            session_.WaitForReply(load ? "profile load" : "profile save");
+        !replied)
+        return FailSession(replied.Error());
     const std::string p = std::to_string(options_.profile);
     Print(options_.json ? std::string("{\"profile\": ") + p + ", \"action\": \"" +
                               (load ? "load" : "save") + "\"}\n"
@@ -367,13 +364,12 @@ int TCliSession::PrepareAlign() {
     const TResult<camera::ICameraModule*> module = camera::CameraModule();
     if (!module) return Fail(kExitCamera, module.Error().text);
     cameraModule_ = *module;
-    try {
-        camera_ = camera::OpenFrameSource(*cameraModule_, options_.camera);
-    } catch (const std::invalid_argument& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const std::exception& e) {
-        return Fail(kExitCamera, e.what());
-    }
+    TResult<std::unique_ptr<camera::IPictureSource>> opened =
+        camera::OpenFrameSource(*cameraModule_, options_.camera);
+    if (!opened)
+        return Fail(opened.Error().kind == TErrorKind::Invalid ? kExitUsage : kExitCamera,
+                    opened.Error().text);
+    camera_ = *std::move(opened);
     return kExitDone;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "cli/ValueReport.h"
 #include "site/BoxThreads.h"
@@ -169,9 +170,8 @@ std::string PortLine(const std::string& port, const std::string& line, bool json
     return TerminalText(port) + ": " + line + "\n";
 }
 
-std::vector<std::string> BoxBackupFolders(const std::string& dir,
-                                          const std::vector<std::string>& ports,
-                                          std::string& error) {
+TResult<std::vector<std::string>> BoxBackupFolders(const std::string& dir,
+                                                   const std::vector<std::string>& ports) {
     std::vector<std::string> folders;
     std::map<std::string, std::string> owner;
     for (const std::string& port : ports) {
@@ -181,11 +181,10 @@ std::vector<std::string> BoxBackupFolders(const std::string& dir,
         std::replace(name.begin(), name.end(), '/', '_');
         if (name.empty() || name == "." || name == "..") name = "port";
         const std::string folder = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + name;
-        if (const auto [at, added] = owner.emplace(folder, port); !added) {
-            error = "ports " + at->second + " and " + port + " would share the backup folder " +
-                    folder + "; back them up one at a time";
-            return {};
-        }
+        if (const auto [at, added] = owner.emplace(folder, port); !added)
+            return UsageError("ports " + at->second + " and " + port +
+                              " would share the backup folder " + folder +
+                              "; back them up one at a time");
         folders.push_back(folder);
     }
     return folders;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "device/Result.h"
+
 namespace trevok::cli {
 
 // One line a box printed, as the merged output shows it: "PORT: line" on out; with json the
@@ -16,10 +18,9 @@ std::string PortLine(const std::string& port, const std::string& line, bool json
 
 // With several boxes, backup DIR keeps each box in a folder of its own below DIR, named after
 // its port's path ("/dev/ttyUSB0" gives DIR/dev_ttyUSB0), so that no box's files replace
-// another's. Empty, with the reason in error, when two ports would share a folder.
-std::vector<std::string> BoxBackupFolders(const std::string& dir,
-                                          const std::vector<std::string>& ports,
-                                          std::string& error);
+// another's. A usage error when two ports would share a folder.
+[[nodiscard]] TResult<std::vector<std::string>> BoxBackupFolders(
+    const std::string& dir, const std::vector<std::string>& ports);
 
 // Runs one box on the calling thread and returns its exit status; what it prints goes to out
 // and err only.

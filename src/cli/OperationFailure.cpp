@@ -16,7 +16,7 @@ TOperationFailure DescribeFailure(const TOperationResult& r, const std::string& 
 }
 
 int SessionExitCode(const TSessionError& e) {
-    return e.Kind() == TSessionError::TKind::NoAnswer ? kExitTimeout : kExitPort;
+    return e.kind == TSessionError::TKind::NoAnswer ? kExitTimeout : kExitPort;
 }
 
 TJsonValue AccountObject(const TWriteAccount& a, const std::vector<std::string>& filesKept) {

@@ -117,25 +117,16 @@ int WallAlignExitStatus(const site::TWallAlignOutcome& r) {
     return worst == kExitDone ? kExitCamera : worst;
 }
 
-bool ParseSiteAlignOptions(const std::vector<std::string>& indexTexts, CliOptions& o,
-                           std::string& error) {
-    if (o.backupFirst) {
-        error = "--backup-first belongs to site push";
-        return false;
-    }
-    if (indexTexts.size() != 1) {
-        error = "site align needs --index N (1 to 10), once";
-        return false;
-    }
+TStatus ParseSiteAlignOptions(const std::vector<std::string>& indexTexts, CliOptions& o) {
+    if (o.backupFirst) return UsageError("--backup-first belongs to site push");
+    if (indexTexts.size() != 1) return UsageError("site align needs --index N (1 to 10), once");
     const std::string& t = indexTexts[0];
     int n = 0;
     const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (ec != std::errc() || p != t.data() + t.size() || t.empty() || n < 1 || n > 10) {
-        error = "--index must be a number from 1 to 10, not '" + t + "'";
-        return false;
-    }
+    if (ec != std::errc() || p != t.data() + t.size() || t.empty() || n < 1 || n > 10)
+        return UsageError("--index must be a number from 1 to 10, not '" + t + "'");
     o.index = n;
-    return true;
+    return {};
 }
 
 int RunSiteAlign(const CliOptions& o, const TSite& site, std::FILE* out, std::FILE* err) {
@@ -148,29 +139,24 @@ int RunSiteAlign(const CliOptions& o, const TSite& site, std::FILE* out, std::FI
                              "\"camera\"",
                              o.json, out, err);
     if (o.save)
-        if (const std::error_code ec = CheckFileWritable(o.file))
-            return ReportFailure(
-                kExitFile,
-                "Cannot create file " + o.file + ": " + ec.message() + "; no box was touched",
-                o.json, out, err);
+        if (const TStatus writable = CheckFileWritable(o.file); !writable)
+            return ReportFailure(kExitFile, writable.Error().text + "; no box was touched", o.json,
+                                 out, err);
 
-    std::unique_ptr<camera::IPictureSource> pictures;
-    std::unique_ptr<align::IMarkerCamera> markers;
     const TResult<camera::ICameraModule*> loaded = camera::CameraModule();
     if (!loaded) return ReportFailure(kExitCamera, loaded.Error().text, o.json, out, err);
-    try {
-        camera::ICameraModule& module = **loaded;
-        pictures = camera::OpenFrameSource(module, source);
-        // Every box of the site has markers of its own; one camera tells the first 25 apart.
-        const int boxes =
-            std::min(static_cast<int>(site.boxes.size()), static_cast<int>(site::kMaxCameraBoxes));
-        markers = module.MarkerCamera(
-            *pictures, camera::TPictureSize{o.patternWidth, o.patternHeight}, {}, boxes);
-    } catch (const std::invalid_argument& e) {
-        return ReportFailure(kExitUsage, e.what(), o.json, out, err);
-    } catch (const std::exception& e) {
-        return ReportFailure(kExitCamera, e.what(), o.json, out, err);
-    }
+    camera::ICameraModule& module = **loaded;
+    TResult<std::unique_ptr<camera::IPictureSource>> opened =
+        camera::OpenFrameSource(module, source);
+    if (!opened)
+        return ReportFailure(opened.Error().kind == TErrorKind::Invalid ? kExitUsage : kExitCamera,
+                             opened.Error().text, o.json, out, err);
+    const std::unique_ptr<camera::IPictureSource> pictures = *std::move(opened);
+    // Every box of the site has markers of its own; one camera tells the first 25 apart.
+    const int boxes =
+        std::min(static_cast<int>(site.boxes.size()), static_cast<int>(site::kMaxCameraBoxes));
+    const std::unique_ptr<align::IMarkerCamera> markers = module.MarkerCamera(
+        *pictures, camera::TPictureSize{o.patternWidth, o.patternHeight}, {}, boxes);
 
     site::TWallAlignRequest request;
     request.site = site;

@@ -11,9 +11,9 @@
 namespace trevok::cli {
 
 // What site align takes beyond the words every site command takes (ParseSiteWords): one
-// --index; false with a one-line reason in error.
-bool ParseSiteAlignOptions(const std::vector<std::string>& indexTexts, CliOptions& options,
-                           std::string& error);
+// --index; a usage error with its one-line reason.
+[[nodiscard]] TStatus ParseSiteAlignOptions(const std::vector<std::string>& indexTexts,
+                                            CliOptions& options);
 
 // Runs the wall of the site as read and checked by RunSiteCommand (a QCoreApplication must
 // exist); returns the exit status.

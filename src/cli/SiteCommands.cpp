@@ -138,54 +138,37 @@ std::vector<int> RunIndices(SiteAction action, const TSiteBox& box, const std::v
 
 }  // namespace
 
-bool ParseSiteWords(const std::vector<std::string>& words,
-                    const std::vector<std::string>& indexTexts, CliOptions& o, std::string& error) {
+TStatus ParseSiteWords(const std::vector<std::string>& words,
+                       const std::vector<std::string>& indexTexts, CliOptions& o) {
     o.command = Command::Site;
     const TActionWord* action = nullptr;
     if (words.size() > 1)
         for (const TActionWord& w : kActions)
             if (words[1] == w.word) action = &w;
     o.siteAlign = words.size() > 1 && words[1] == "align";
-    if (!action && !o.siteAlign) {
-        error = "site needs check, push, pull, diff or align";
-        return false;
-    }
+    if (!action && !o.siteAlign) return UsageError("site needs check, push, pull, diff or align");
     if (action) o.siteAction = action->action;
     const std::string what = std::string("site ") + (action ? action->word : "align");
-    if (words.size() < 3) {
-        error = what + " needs a site file";
-        return false;
-    }
-    if (words.size() > 3) {
-        error = "unexpected argument '" + words[3] + "'";
-        return false;
-    }
+    if (words.size() < 3) return UsageError(what + " needs a site file");
+    if (words.size() > 3) return UsageError("unexpected argument '" + words[3] + "'");
     o.file = words[2];
-    if (!o.ports.empty() || !o.portsFrom.empty()) {
-        error = "site takes its ports from the site file, not from --port";
-        return false;
-    }
-    if (o.siteAlign) return ParseSiteAlignOptions(indexTexts, o, error);
-    if (o.backupFirst && o.siteAction != SiteAction::Push) {
-        error = "--backup-first belongs to site push";
-        return false;
-    }
-    if (!indexTexts.empty() && o.siteAction == SiteAction::Check) {
-        error = "--index belongs to site pull, push and diff";
-        return false;
-    }
+    if (!o.ports.empty() || !o.portsFrom.empty())
+        return UsageError("site takes its ports from the site file, not from --port");
+    if (o.siteAlign) return ParseSiteAlignOptions(indexTexts, o);
+    if (o.backupFirst && o.siteAction != SiteAction::Push)
+        return UsageError("--backup-first belongs to site push");
+    if (!indexTexts.empty() && o.siteAction == SiteAction::Check)
+        return UsageError("--index belongs to site pull, push and diff");
     for (const std::string& t : indexTexts) {
         int n = 0;
         const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-        if (ec != std::errc() || p != t.data() + t.size() || t.empty() || n < 1 || n > 10) {
-            error = "--index must be a number from 1 to 10, not '" + t + "'";
-            return false;
-        }
+        if (ec != std::errc() || p != t.data() + t.size() || t.empty() || n < 1 || n > 10)
+            return UsageError("--index must be a number from 1 to 10, not '" + t + "'");
         if (std::find(o.indices.begin(), o.indices.end(), n) == o.indices.end())
             o.indices.push_back(n);
     }
     std::sort(o.indices.begin(), o.indices.end());
-    return true;
+    return {};
 }
 
 int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
@@ -221,11 +204,9 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
 
     // A pull that could not save what it read would have read every box for nothing.
     if (o.siteAction == SiteAction::Pull)
-        if (const std::error_code ec = CheckFileWritable(o.file))
-            return ReportFailure(
-                kExitFile,
-                "Cannot create file " + o.file + ": " + ec.message() + "; no box was touched",
-                o.json, out, err);
+        if (const TStatus writable = CheckFileWritable(o.file); !writable)
+            return ReportFailure(kExitFile, writable.Error().text + "; no box was touched", o.json,
+                                 out, err);
 
     // Lines, traces and errors name the box; JSON objects carry the port as well, as for any
     // run of many boxes.

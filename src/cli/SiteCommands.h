@@ -8,11 +8,11 @@
 
 namespace trevok::cli {
 
-// The words after the options ("site", the action, the file) and every --index given.
-// False with a one-line reason in error.
-bool ParseSiteWords(const std::vector<std::string>& words,
-                    const std::vector<std::string>& indexTexts, CliOptions& options,
-                    std::string& error);
+// The words after the options ("site", the action, the file) and every --index given; a
+// usage error with its one-line reason.
+[[nodiscard]] TStatus ParseSiteWords(const std::vector<std::string>& words,
+                                     const std::vector<std::string>& indexTexts,
+                                     CliOptions& options);
 
 // Reads and checks the site file before any box is touched, then runs the action on every box
 // at once (a QCoreApplication must exist). Returns the highest of the boxes' statuses.

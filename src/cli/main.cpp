@@ -66,12 +66,12 @@ int RunOnPort(CliOptions o, std::FILE* out, std::FILE* err, bool drawProgress) {
 
 int RunCommand(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string error;
-    const auto options = ParseCliOptions(args, error);
+    const TResult<CliOptions> options = ParseCliOptions(args);
     if (!options) {
         // The options did not parse, but a script that asked for JSON still gets JSON.
         const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
-        return ReportFailure(kExitUsage, error + " (see trevok-cli --help)", json, stdout, stderr);
+        return ReportFailure(kExitUsage, options.Error().text + " (see trevok-cli --help)", json,
+                             stdout, stderr);
     }
     if (options->help) {
         std::fputs(UsageText(), stdout);
@@ -91,9 +91,10 @@ int RunCommand(int argc, char** argv) {
             const QCoreApplication app(qtArgc, qtArgv);
             return RunSiteCommand(*options, stdout, stderr);
         }
-        std::vector<std::string> ports;
-        if (!GatherPorts(*options, ports, error))
-            return ReportFailure(kExitUsage, error, options->json, stdout, stderr);
+        const TResult<std::vector<std::string>> gathered = GatherPorts(*options);
+        if (!gathered)
+            return ReportFailure(kExitUsage, gathered.Error().text, options->json, stdout, stderr);
+        const std::vector<std::string>& ports = *gathered;
         int qtArgc = 1;
         char name[] = "trevok-cli";
         char* qtArgv[] = {name, nullptr};
@@ -101,9 +102,11 @@ int RunCommand(int argc, char** argv) {
         if (ports.size() > 1) {
             std::vector<std::string> folders;
             if (options->command == Command::Backup) {
-                folders = BoxBackupFolders(options->file, ports, error);
-                if (folders.empty())
-                    return ReportFailure(kExitUsage, error, options->json, stdout, stderr);
+                TResult<std::vector<std::string>> split = BoxBackupFolders(options->file, ports);
+                if (!split)
+                    return ReportFailure(kExitUsage, split.Error().text, options->json, stdout,
+                                         stderr);
+                folders = *std::move(split);
             }
             // Each box runs exactly as if it were the only one, on a thread of its own; no
             // progress bar, whose line several boxes would share.

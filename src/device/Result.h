@@ -14,6 +14,8 @@ enum class TErrorKind {
     Create,       // a file or folder could not be written
     Unavailable,  // a part the program loads when asked for is missing
     Invalid,      // an argument outside its range
+    Missing,      // a file to read is not there (nor a folder on its path): Open otherwise
+    ForeignLink,  // a file not written: a symbolic link of another user's on its path
 };
 
 struct TError {
@@ -21,12 +23,13 @@ struct TError {
     std::string text;
 };
 
-// A value or the error that kept it from being made.
-template <class T>
+// A value or the error that kept it from being made. A room whose failures have kinds of
+// their own (the box session's) gives its own error type, still a kind and a text.
+template <class T, class E = TError>
 class [[nodiscard]] TResult {
 public:
     TResult(T value) : v_(std::move(value)) {}
-    TResult(TError error) : v_(std::move(error)) {}
+    TResult(E error) : v_(std::move(error)) {}
 
     bool Ok() const { return v_.index() == 0; }
     explicit operator bool() const { return Ok(); }
@@ -35,25 +38,25 @@ public:
     T&& operator*() && { return std::get<0>(std::move(v_)); }
     T* operator->() { return &std::get<0>(v_); }
     const T* operator->() const { return &std::get<0>(v_); }
-    const TError& Error() const { return std::get<1>(v_); }
+    const E& Error() const { return std::get<1>(v_); }
 
 private:
-    std::variant<T, TError> v_;
+    std::variant<T, E> v_;
 };
 
 // Done, or the error.
-template <>
-class [[nodiscard]] TResult<void> {
+template <class E>
+class [[nodiscard]] TResult<void, E> {
 public:
     TResult() = default;
-    TResult(TError error) : error_(std::move(error)) {}
+    TResult(E error) : error_(std::move(error)) {}
 
     bool Ok() const { return !error_; }
     explicit operator bool() const { return Ok(); }
-    const TError& Error() const { return *error_; }
+    const E& Error() const { return *error_; }
 
 private:
-    std::optional<TError> error_;
+    std::optional<E> error_;
 };
 
 using TStatus = TResult<void>;

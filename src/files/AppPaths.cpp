@@ -78,23 +78,20 @@ std::string DataDirectory(const TPathEnvironment& env) {
 
 std::string DataDirectory() { return DataDirectory(CurrentPathEnvironment()); }
 
-bool EnsureDirectory(const std::string& dir, std::string& error) {
+TStatus EnsureDirectory(const std::string& dir) {
     std::string path;
     for (std::size_t at = 0; at <= dir.size(); ++at) {
         if (at < dir.size() && dir[at] != '/') continue;
         path = dir.substr(0, at);
         if (path.empty()) continue;
-        if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "Cannot create folder " + path + ": " + std::generic_category().message(errno);
-            return false;
-        }
+        if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+            return TError{TErrorKind::Create, "Cannot create folder " + path + ": " +
+                                                  std::generic_category().message(errno)};
     }
     struct stat st {};
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "Cannot create folder " + dir + ": it is not a folder";
-        return false;
-    }
-    return true;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return TError{TErrorKind::Create, "Cannot create folder " + dir + ": it is not a folder"};
+    return {};
 }
 
 }  // namespace trevok

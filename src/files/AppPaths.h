@@ -3,6 +3,8 @@
 // "config" place) and the backups (the "data" place). One decision, asked by everyone.
 #include <string>
 
+#include "device/Result.h"
+
 namespace trevok {
 
 // What the decision looks at; CurrentPathEnvironment() reads it off the process.
@@ -37,7 +39,7 @@ std::string ConfigDirectory();  // for this process
 [[nodiscard]] std::string DataDirectory(const TPathEnvironment& env);
 std::string DataDirectory();  // for this process
 
-// Creates dir and its parents (new ones 0700); false with a reason if it is not there after.
-[[nodiscard]] bool EnsureDirectory(const std::string& dir, std::string& error);
+// Creates dir and its parents (new ones 0700); Create with the reason if it is not there after.
+[[nodiscard]] TStatus EnsureDirectory(const std::string& dir);
 
 }  // namespace trevok

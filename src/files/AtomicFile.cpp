@@ -8,6 +8,7 @@
 #include <climits>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace trevok {
@@ -24,6 +25,12 @@ public:
         return "a symbolic link on its path belongs to another user, so it is not followed";
     }
 };
+
+// The refusal of a link that belongs to another user; its message says so.
+std::error_code ForeignLinkError() {
+    static const TWriteRefusalCategory category;
+    return {1, category};
+}
 
 // Resolves path as the kernel would, link by link, but follows a link only when it belongs to
 // this user or root. Someone who may write a shared folder could otherwise plant a link there
@@ -122,15 +129,6 @@ void SyncFolder(const fs::path& dir) {
     close(fd);
 }
 
-}  // namespace
-
-std::error_code ForeignLinkError() {
-    static const TWriteRefusalCategory category;
-    return {1, category};
-}
-
-namespace {
-
 // The checks made before anything is written: where the file really is, and whether it may
 // be replaced. exists and old describe what is there now.
 std::error_code CheckTarget(const fs::path& path, fs::path& target, struct stat& old,
@@ -154,9 +152,7 @@ fs::path FolderOf(const fs::path& target) {
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
 }
 
-}  // namespace
-
-std::error_code CheckFileWritable(const fs::path& path) {
+std::error_code CheckWritable(const fs::path& path) {
     fs::path target;
     struct stat old {};
     bool exists = false;
@@ -167,7 +163,7 @@ std::error_code CheckFileWritable(const fs::path& path) {
     return {};
 }
 
-std::error_code WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+std::error_code Write(const fs::path& path, std::string_view bytes) {
     fs::path target;
     struct stat old {};
     bool exists = false;
@@ -197,6 +193,20 @@ std::error_code WriteFileAtomically(const fs::path& path, std::string_view bytes
     }
     SyncFolder(dir);
     return {};
+}
+
+TStatus Said(const fs::path& path, const std::error_code& ec) {
+    if (!ec) return {};
+    return TError{ec == ForeignLinkError() ? TErrorKind::ForeignLink : TErrorKind::Create,
+                  "Cannot create file " + path.string() + ": " + ec.message()};
+}
+
+}  // namespace
+
+TStatus CheckFileWritable(const fs::path& path) { return Said(path, CheckWritable(path)); }
+
+TStatus WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+    return Said(path, Write(path, bytes));
 }
 
 }  // namespace trevok

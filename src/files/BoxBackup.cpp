@@ -97,9 +97,7 @@ std::string PathInFolder(const std::string& dir, const std::string& name) {
 TStatus WriteValuesFile(const std::string& path, const TFieldValues& values) {
     const SettingImage image = BuildSettingImage(values);
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (const std::error_code ec = WriteFileAtomically(path, bytes))
-        return TError{TErrorKind::Create, "Cannot create file " + path + ": " + ec.message()};
-    return {};
+    return WriteFileAtomically(path, bytes);
 }
 
 TBackupContents ReadBackupFolder(const std::string& dir) {
@@ -155,8 +153,7 @@ std::optional<int> SafetyCopyIndex(const std::string& fileName) {
 
 TResult<std::string> SaveSafetyCopy(const std::string& dir, const TFieldValues& values, int index,
                                     const std::string& port) {
-    std::string error;
-    if (!EnsureDirectory(dir, error)) return TError{TErrorKind::Create, error};
+    if (const TStatus made = EnsureDirectory(dir); !made) return made.Error();
     if (const TStatus usable = CheckPrivateFolder(dir); !usable) return usable.Error();
     // The boxes of one run keep their copies side by side, at the same moment: picking a free
     // name and taking it must not interleave, or one box's copy replaces another's.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 namespace trevok {
 
@@ -37,11 +38,8 @@ std::error_code Read(int fd, std::size_t maxBytes, std::string& out) {
     return {};
 }
 
-}  // namespace
-
-std::error_code ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
-                                std::string& out) {
-    out.clear();
+std::error_code ReadFile(const std::filesystem::path& path, std::size_t maxBytes,
+                         std::string& out) {
     // Looked at before opening as well, since opening a device can act on it.
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return Errno(errno);
@@ -52,13 +50,22 @@ std::error_code ReadRegularFile(const std::filesystem::path& path, std::size_t m
     if (fd < 0) return Errno(errno);
     const std::error_code ec = Read(fd, maxBytes, out);
     close(fd);
-    if (ec) out.clear();
     return ec;
 }
 
-std::string ReadErrorText(std::error_code ec) {
-    if (ec == std::errc::invalid_argument) return "it is no regular file";
-    return ec.message();
+}  // namespace
+
+TResult<std::string> ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
+    std::string out;
+    const std::error_code ec = ReadFile(path, maxBytes, out);
+    if (!ec) return out;
+    const bool missing =
+        ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+    // A device or a FIFO: "Invalid argument" would tell people nothing.
+    const std::string why =
+        ec == std::errc::invalid_argument ? "it is no regular file" : ec.message();
+    return TError{missing ? TErrorKind::Missing : TErrorKind::Open,
+                  "Cannot open file " + path.string() + ": " + why};
 }
 
 }  // namespace trevok

@@ -2,19 +2,16 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
-#include <system_error>
+
+#include "device/Result.h"
 
 namespace trevok {
 
-// Reads at most maxBytes from the start of a regular file into `out`. Anything else is
-// refused before a byte is read and without waiting (a FIFO would wait for a writer, a
-// device may never end): EISDIR for a folder, EINVAL for the rest. On failure `out` is
-// empty and the error says why (ENOENT: no such file).
-[[nodiscard]] std::error_code ReadRegularFile(const std::filesystem::path& path,
-                                              std::size_t maxBytes, std::string& out);
-
-// What a refusal of ReadRegularFile says to people: "it is no regular file" for a device
-// or a FIFO (where the error's own text would be "Invalid argument").
-[[nodiscard]] std::string ReadErrorText(std::error_code ec);
+// At most maxBytes from the start of a regular file. Anything else is refused before a byte
+// is read and without waiting (a FIFO would wait for a writer, a device may never end). A
+// failure says "Cannot open file PATH: " and why ("it is no regular file" for a device or a
+// FIFO); its kind is Missing when there is no such file, Open otherwise.
+[[nodiscard]] TResult<std::string> ReadRegularFile(const std::filesystem::path& path,
+                                                   std::size_t maxBytes);
 
 }  // namespace trevok

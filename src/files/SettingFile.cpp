@@ -23,18 +23,12 @@ std::int32_t GetInt32(const std::uint8_t* at) {
     return static_cast<std::int32_t>(u);
 }
 
-// The classic message names the file only; a refused link gets its reason, or nobody could
-// tell why a file that looks writable was left alone.
-TError CannotCreate(const std::string& path, const std::error_code& ec) {
-    return {TErrorKind::Create,
-            "Cannot create file " + path + (ec == ForeignLinkError() ? ": " + ec.message() : "")};
-}
-
 // The values held in full and the number of bytes read (at most 104).
 TResult<std::vector<std::int32_t>> ReadValuesAndSize(const std::string& path, std::size_t& size) {
-    std::string bytes;
-    if (ReadRegularFile(path, kSettingFileSize, bytes))
-        return TError{TErrorKind::Open, "Cannot open file " + path};
+    // The classic message names the file only, missing or not.
+    const TResult<std::string> read = ReadRegularFile(path, kSettingFileSize);
+    if (!read) return TError{TErrorKind::Open, "Cannot open file " + path};
+    const std::string& bytes = *read;
     size = bytes.size();
     return ParseSettingImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
@@ -67,8 +61,13 @@ std::vector<std::int32_t> ParseSettingImage(const std::uint8_t* data, std::size_
 TStatus SaveSettingFile(const std::string& path, const TAlignSetting& setting) {
     const SettingImage image = BuildSettingImage(setting);
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (const auto ec = WriteFileAtomically(path, bytes)) return CannotCreate(path, ec);
-    return {};
+    const TStatus written = WriteFileAtomically(path, bytes);
+    if (written) return {};
+    // The classic message names the file only; a refused link keeps its reason, or nobody
+    // could tell why a file that looks writable was left alone.
+    if (written.Error().kind == TErrorKind::ForeignLink)
+        return TError{TErrorKind::Create, written.Error().text};
+    return TError{TErrorKind::Create, "Cannot create file " + path};
 }
 
 TResult<std::vector<std::int32_t>> ReadSettingFileValues(const std::string& path) {

@@ -387,10 +387,10 @@ TResult<TSite> ParseSite(std::string_view text, const std::string& source) {
 }
 
 TResult<TSite> ReadSiteFile(const std::filesystem::path& path) {
-    std::string text;
-    if (const auto ec = ReadRegularFile(path, kMaxSiteFileBytes + 1, text))
-        return TError{TErrorKind::Open,
-                      "Cannot open file " + path.string() + ": " + ReadErrorText(ec)};
+    const TResult<std::string> read = ReadRegularFile(path, kMaxSiteFileBytes + 1);
+    // A missing file is one more that cannot be opened here.
+    if (!read) return TError{TErrorKind::Open, read.Error().text};
+    const std::string& text = *read;
     if (text.size() > kMaxSiteFileBytes)
         return TError{TErrorKind::Refused,
                       path.string() + " is larger than a site file can be (16 MiB)"};
@@ -413,11 +413,7 @@ std::string SiteText(const TSite& site) {
 }
 
 TStatus SaveSiteFile(const std::filesystem::path& path, const TSite& site) {
-    const std::string text = SiteText(site);
-    if (const auto ec = WriteFileAtomically(path, text))
-        return TError{TErrorKind::Create,
-                      "Cannot create file " + path.string() + ": " + ec.message()};
-    return {};
+    return WriteFileAtomically(path, SiteText(site));
 }
 
 }  // namespace trevok

@@ -11,11 +11,13 @@ namespace {
 // Reads at most kMaxProfileFileBytes + 1 bytes, so a huge file costs no more than that.
 TProfileLoadStatus ReadCapped(const fs::path& path, std::string& out) {
     // Not only folders: a FIFO or a device could block or never end.
-    if (const auto ec = ReadRegularFile(path, kMaxProfileFileBytes + 1, out)) {
-        return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory
-                   ? TProfileLoadStatus::Missing
-                   : TProfileLoadStatus::Unreadable;
+    TResult<std::string> read = ReadRegularFile(path, kMaxProfileFileBytes + 1);
+    if (!read) {
+        out.clear();
+        return read.Error().kind == TErrorKind::Missing ? TProfileLoadStatus::Missing
+                                                        : TProfileLoadStatus::Unreadable;
     }
+    out = *std::move(read);
     if (out.size() > kMaxProfileFileBytes) {
         out.resize(kMaxProfileFileBytes);
         return TProfileLoadStatus::TooLarge;
@@ -63,7 +65,7 @@ bool UpdateProfileFile(const fs::path& path, const std::function<bool(TProfileFi
         return false;
     }
     if (!change(file)) return false;
-    return !WriteFileAtomically(path, file.ToBytes());
+    return WriteFileAtomically(path, file.ToBytes()).Ok();
 }
 
 bool WriteProfileString(std::u16string_view section, std::u16string_view key,

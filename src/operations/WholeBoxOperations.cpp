@@ -11,8 +11,7 @@
 namespace trevok {
 
 std::optional<std::string> BackupFolderProblem(const std::string& folder) {
-    std::string error;
-    if (!EnsureDirectory(folder, error)) return error;
+    if (const TStatus made = EnsureDirectory(folder); !made) return made.Error().text;
     if (!IsWritableDirectory(folder)) return "cannot write into the folder " + folder;
     return std::nullopt;
 }
@@ -66,11 +65,12 @@ void TBackUpWholeBox::OnOutcome(IOperationDriver& driver, const TOperationOutcom
     }
     TOperationResult r = MakeResult(TResultKind::Done, "read", index_, o.Values);
     const std::string box = PathInFolder(folder_, "BOX.TXT");
-    if (const auto ec = WriteFileAtomically(
-            box, BoxInfoText(identity_, port_, std::chrono::system_clock::now()))) {
+    if (const TStatus written = WriteFileAtomically(
+            box, BoxInfoText(identity_, port_, std::chrono::system_clock::now()));
+        !written) {
         r.Kind = TResultKind::FileFailed;
         r.Activity = "write the backup file";
-        r.Reason = "Cannot create file " + box + ": " + ec.message();
+        r.Reason = written.Error().text;
     } else {
         progress_.FilesWritten.push_back(box);
     }

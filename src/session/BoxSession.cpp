@@ -1,5 +1,7 @@
 #include "session/BoxSession.h"
 
+#include <stdexcept>
+
 #include "device/LineLoss.h"
 #include "session/SessionTexts.h"
 
@@ -89,9 +91,9 @@ void TBoxSession::Wake() {
     if (wait_) wait_->Wake();
 }
 
-void TBoxSession::ThrowLostLine() const {
-    throw TSessionError(TSessionError::TKind::LineLost,
-                        LostLineMessage(portName_, failure_.value_or(std::string())));
+TSessionError TBoxSession::LostLine() const {
+    return {TSessionError::TKind::LineLost,
+            LostLineMessage(portName_, failure_.value_or(std::string()))};
 }
 
 void TBoxSession::Toggle() {
@@ -99,29 +101,30 @@ void TBoxSession::Toggle() {
     link_.Toggle();
 }
 
-TBoxIdentity TBoxSession::Connect() {
+TSessionResult<TBoxIdentity> TBoxSession::Connect() {
+    using TKind = TSessionError::TKind;
     Forget();
     portName_ = connection_.SelectedPortName();
     try {
         link_.Open();
-    } catch (const std::exception& e) {
-        throw TSessionError(TSessionError::TKind::CannotOpen,
-                            CannotOpenMessage(portName_, e.what()));
+    } catch (const std::exception& e) {  // the port seam throws PortError with the platform's text
+        return TSessionError{TKind::CannotOpen, CannotOpenMessage(portName_, e.what())};
     }
-    if (!link_.IsOpen())
-        throw TSessionError(TSessionError::TKind::CannotOpen, CannotOpenMessage(portName_, ""));
+    if (!link_.IsOpen()) return TSessionError{TKind::CannotOpen, CannotOpenMessage(portName_, "")};
     // The window waits for these answers without a time-out; a command must not hang.
     bool expired = false;
     while (!(identity_ && identity_->Complete()) && !failure_ && !expired)
         expired = Wait(kReplyTimeoutMs);
-    if (failure_) ThrowLostLine();
+    if (failure_) return LostLine();
     if (!identity_ || !identity_->Complete())
-        throw TSessionError(TSessionError::TKind::NoAnswer,
-                            NoAnswerMessage(identity_ ? "model query" : "output resolution query"));
+        return TSessionError{
+            TKind::NoAnswer,
+            NoAnswerMessage(identity_ ? "model query" : "output resolution query")};
     return *identity_;
 }
 
-TOperationResult TBoxSession::RunToEnd(std::unique_ptr<TBoxOperation> op, const std::string& what) {
+TSessionResult<TOperationResult> TBoxSession::RunToEnd(std::unique_ptr<TBoxOperation> op,
+                                                       const std::string& what) {
     result_.reset();
     const std::optional<TRefusal> refused =
         runner_.Start(std::move(op), [this](const TOperationResult& r) {
@@ -129,20 +132,21 @@ TOperationResult TBoxSession::RunToEnd(std::unique_ptr<TBoxOperation> op, const 
             Wake();
         });
     if (refused)
-        throw TSessionError(TSessionError::TKind::Refused,
-                            RefusedMessage(what, portName_, *refused));
+        return TSessionError{TSessionError::TKind::Refused,
+                             RefusedMessage(what, portName_, *refused)};
     while (!result_ && !failure_) Wait(0);
-    if (!result_) ThrowLostLine();
+    if (!result_) return LostLine();
     return *result_;
 }
 
-void TBoxSession::WaitForReply(const std::string& what) {
+TSessionResult<void> TBoxSession::WaitForReply(const std::string& what) {
     const int before = replies_;
     bool expired = false;
     while (replies_ == before && !failure_ && !expired) expired = Wait(kReplyTimeoutMs);
-    if (failure_) ThrowLostLine();
+    if (failure_) return LostLine();
     if (replies_ == before)
-        throw TSessionError(TSessionError::TKind::NoAnswer, NoAnswerMessage(what));
+        return TSessionError{TSessionError::TKind::NoAnswer, NoAnswerMessage(what)};
+    return {};
 }
 
 void TBoxSession::Close() {

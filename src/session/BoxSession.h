@@ -5,11 +5,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "device/DeviceLink.h"
 #include "device/DeviceSeams.h"
+#include "device/Result.h"
 #include "device/TraceComPort.h"
 #include "operations/OperationRunner.h"
 #include "setting/AlignSetting.h"
@@ -39,16 +39,15 @@ struct TSessionHooks {
     std::function<void()> afterLineLost;
 };
 
-// A connect or a wait that did not get as far as it should; what() is the one text for it.
-class TSessionError : public std::runtime_error {
-public:
+// A connect or a wait that did not get as far as it should; text is the one text for it.
+struct TSessionError {
     enum class TKind { CannotOpen, NoAnswer, LineLost, Refused };
-    TSessionError(TKind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
-    [[nodiscard]] TKind Kind() const { return kind_; }
-
-private:
-    TKind kind_;
+    TKind kind = TKind::CannotOpen;
+    std::string text;
 };
+
+template <class T>
+using TSessionResult = TResult<T, TSessionError>;
 
 class TBoxSession {
 public:
@@ -74,17 +73,17 @@ public:
     // The connect button: opens or closes the line; an open that fails throws PortError with
     // the platform's text and changes nothing.
     void Toggle();
-    // Opens the line and waits until the box has said what it is. Throws TSessionError:
-    // CannotOpen, NoAnswer (nothing for kReplyTimeoutMs), LineLost.
-    TBoxIdentity Connect();
-    // Runs the operation to its end and returns its result, whatever its kind. Throws
-    // TSessionError: Refused (what: "read", "write", ... for the text), LineLost when the line
-    // failed outside the operation.
-    TOperationResult RunToEnd(std::unique_ptr<TBoxOperation> op, const std::string& what);
+    // Opens the line and waits until the box has said what it is. Fails with CannotOpen,
+    // NoAnswer (nothing for kReplyTimeoutMs), LineLost.
+    [[nodiscard]] TSessionResult<TBoxIdentity> Connect();
+    // Runs the operation to its end and returns its result, whatever its kind. Fails with
+    // Refused (what: "read", "write", ... for the text), LineLost when the line failed outside
+    // the operation.
+    [[nodiscard]] TSessionResult<TOperationResult> RunToEnd(std::unique_ptr<TBoxOperation> op,
+                                                            const std::string& what);
     // Waits for the next reply of the box after a command sent outside an operation (the
-    // profile commands). Throws TSessionError: NoAnswer ("the box did not answer the WHAT"),
-    // LineLost.
-    void WaitForReply(const std::string& what);
+    // profile commands). Fails with NoAnswer ("the box did not answer the WHAT"), LineLost.
+    [[nodiscard]] TSessionResult<void> WaitForReply(const std::string& what);
     // Closes the line when open; may throw PortError.
     void Close();
 
@@ -107,7 +106,7 @@ private:
     void Forget();
     bool Wait(int idleMs);
     void Wake();
-    [[noreturn]] void ThrowLostLine() const;
+    [[nodiscard]] TSessionError LostLine() const;
 
     INotifyingComPort& port_;
     INotifyingReplyTimer& timer_;

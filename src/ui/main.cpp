@@ -70,9 +70,8 @@ int main(int argc, char** argv) {
     const TErrorBox errorBox(MessageBoxTitle());
     // UI.INI and SYSTEM.INI: beside the program when it is portable, else in ~/.config.
     const std::string configDir = trevok::ConfigDirectory();
-    std::string folderError;
-    if (!trevok::EnsureDirectory(configDir, folderError))
-        errorBox.Show(QString::fromStdString(folderError));
+    if (const trevok::TStatus made = trevok::EnsureDirectory(configDir); !made)
+        errorBox.Show(QString::fromStdString(made.Error().text));
 #ifdef TREVOK_HAVE_FONTCONFIG
     fontConfig.join();
 #endif

@@ -11,6 +11,7 @@
 #include "camera/MarkerCamera.h"
 
 using namespace trevok::camera;
+using trevok::TErrorKind;
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,9 +67,15 @@ TEST_F(FileCameraTest, AFileThatIsNoPictureGivesNoneAndSourceNamesAreChecked) {
     });
     EXPECT_FALSE(cam.NextPicture(200));
     writer.join();
-    EXPECT_THROW(OpenFrameSource("camera0"), std::invalid_argument);
-    EXPECT_THROW(OpenFrameSource("file:"), std::invalid_argument);
-    EXPECT_NO_THROW(OpenFrameSource("file:" + path.string()));
+    for (const std::string name : {"camera0", "file:"}) {
+        const auto refused = OpenFrameSource(name);
+        ASSERT_FALSE(refused) << name;
+        EXPECT_EQ(refused.Error().kind, TErrorKind::Invalid) << name;
+        EXPECT_NE(refused.Error().text.find("unknown camera \"" + name + "\""), std::string::npos);
+    }
+    const auto opened = OpenFrameSource("file:" + path.string());
+    ASSERT_TRUE(opened) << opened.Error().text;
+    EXPECT_NE(opened->get(), nullptr);
 }
 
 }  // namespace

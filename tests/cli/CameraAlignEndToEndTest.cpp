@@ -199,6 +199,10 @@ TEST_F(AlignAgainstSim, FailuresEndWithTheirOwnStatus) {
          "Cannot open file"},
         {{"--camera", "file:" + dir_.Path("wall.png"), "--targets", dir_.Path("empty.json")}, 4,
          "empty.json lists no target"},
+        {{"--camera", "camera0", "--targets", targets}, 1,
+         "unknown camera \"camera0\": give file:PATH or a /dev/videoN device"},
+        {{"--camera", "/dev/video-none", "--targets", targets}, 6,
+         "cannot open the camera /dev/video-none"},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -11,11 +11,13 @@
 namespace trevok::cli {
 namespace {
 
+// A refusal is always a usage error.
 std::optional<CliOptions> Parse(std::vector<std::string> args, std::string* error = nullptr) {
-    std::string e;
-    auto o = ParseCliOptions(args, e);
-    if (error) *error = e;
-    return o;
+    TResult<CliOptions> o = ParseCliOptions(args);
+    if (error) *error = o ? std::string() : o.Error().text;
+    if (o) return *std::move(o);
+    EXPECT_EQ(o.Error().kind, TErrorKind::Invalid) << o.Error().text;
+    return std::nullopt;
 }
 
 TEST(CliOptions, CommandsWithTheirArguments) {
@@ -134,6 +136,45 @@ TEST(CliOptions, SiteCommandsTakeTheirPortsFromTheFile) {
     }
 }
 
+// A list that cannot be read is told from one that reads but names no port, and a list's
+// ports follow those of --port.
+TEST(CliOptions, PortListFilesAreReadOrSayWhyNot) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("trevok-list-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "good") << "sim\n\n  /dev/ttyUSB1  \n";
+    std::ofstream(dir / "blank") << "\n  \n";
+    std::ofstream(dir / "bad") << "sim\n" << std::string(5000, 'x') << "\n";
+
+    CliOptions o;
+    o.ports = {"/dev/ttyUSB0"};
+    o.portsFrom = (dir / "good").string();
+    const TResult<std::vector<std::string>> got = GatherPorts(o);
+    ASSERT_TRUE(got) << got.Error().text;
+    EXPECT_EQ(*got, (std::vector<std::string>{"/dev/ttyUSB0", "sim", "/dev/ttyUSB1"}));
+
+    const struct {
+        std::string list;
+        TErrorKind kind;
+        std::string says;
+    } refused[] = {
+        {"missing", TErrorKind::Open,
+         "cannot read the port list " + (dir / "missing").string() + ": No such file"},
+        {"blank", TErrorKind::Refused,
+         "the port list " + (dir / "blank").string() + " names no port"},
+        {"bad", TErrorKind::Refused, (dir / "bad").string() + ":2: "},
+    };
+    for (const auto& r : refused) {
+        CliOptions l;
+        l.portsFrom = (dir / r.list).string();
+        const TResult<std::vector<std::string>> read = GatherPorts(l);
+        ASSERT_FALSE(read) << r.list;
+        EXPECT_EQ(read.Error().kind, r.kind) << read.Error().text;
+        EXPECT_EQ(read.Error().text.rfind(r.says, 0), 0u) << read.Error().text;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // Two names of one device race on one line; "sim" is a fresh box each time.
 TEST(CliOptions, PortListsRefuseEveryPathGivenTwice) {
     const std::filesystem::path dir =
@@ -157,10 +198,14 @@ TEST(CliOptions, PortListsRefuseEveryPathGivenTwice) {
     for (const Case& c : cases) {
         CliOptions o;
         o.ports = c.ports;
-        std::vector<std::string> got;
-        std::string error;
-        EXPECT_EQ(GatherPorts(o, got, error), c.errorPart.empty()) << c.errorPart << error;
+        const TResult<std::vector<std::string>> got = GatherPorts(o);
+        const std::string error = got ? std::string() : got.Error().text;
+        EXPECT_EQ(got.Ok(), c.errorPart.empty()) << c.errorPart << error;
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        if (got)
+            EXPECT_EQ(*got, c.ports);
+        else
+            EXPECT_EQ(got.Error().kind, TErrorKind::Invalid);
     }
 
     // A long list from a file: the duplicate is its last line.
@@ -170,10 +215,9 @@ TEST(CliOptions, PortListsRefuseEveryPathGivenTwice) {
     std::ofstream(dir / "list") << list;
     CliOptions o;
     o.portsFrom = (dir / "list").string();
-    std::vector<std::string> got;
-    std::string error;
-    EXPECT_FALSE(GatherPorts(o, got, error));
-    EXPECT_EQ(error, "port " + dir.string() + "/tty17 is given twice");
+    const TResult<std::vector<std::string>> got = GatherPorts(o);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.Error().text, "port " + dir.string() + "/tty17 is given twice");
     std::filesystem::remove_all(dir);
 }
 

@@ -10,12 +10,10 @@ namespace trevok::cli {
 namespace {
 
 TEST(SiteAlignCommand, TakesOneIndexACameraBoxesAndSave) {
-    std::string error;
-    auto o =
+    const TResult<CliOptions> o =
         ParseCliOptions({"site", "align", "hall.json", "--index", "3", "--camera",
-                         "file:/tmp/w.png", "--box", "left", "--box", "right", "--save", "--json"},
-                        error);
-    ASSERT_TRUE(o) << error;
+                         "file:/tmp/w.png", "--box", "left", "--box", "right", "--save", "--json"});
+    ASSERT_TRUE(o) << o.Error().text;
     EXPECT_TRUE(o->siteAlign);
     EXPECT_EQ(o->index, 3);
     EXPECT_EQ(o->file, "hall.json");
@@ -38,9 +36,10 @@ TEST(SiteAlignCommand, TakesOneIndexACameraBoxesAndSave) {
                      "belong to align"},
              Refused{{"site", "align", "hall.json", "--index", "1", "--port", "/dev/x"}, "--port"},
          }) {
-        std::string why;
-        EXPECT_FALSE(ParseCliOptions(r.args, why)) << r.args.back();
-        EXPECT_NE(why.find(r.says), std::string::npos) << why;
+        const TResult<CliOptions> refused = ParseCliOptions(r.args);
+        ASSERT_FALSE(refused) << r.args.back();
+        EXPECT_EQ(refused.Error().kind, TErrorKind::Invalid);
+        EXPECT_NE(refused.Error().text.find(r.says), std::string::npos) << refused.Error().text;
     }
 }
 

@@ -87,16 +87,20 @@ TEST(AppPaths, InstalledLayoutIsABinBesideOurShare) {
 
 TEST(AppPaths, EnsureDirectoryCreatesPrivateFoldersAndNamesWhatIsInTheWay) {
     ScratchDir root;
-    std::string error;
-    ASSERT_TRUE(EnsureDirectory(root / "home/.config/trevok-align/", error)) << error;
+    const TStatus made = EnsureDirectory(root / "home/.config/trevok-align/");
+    ASSERT_TRUE(made) << made.Error().text;
     struct stat st {};
     ASSERT_EQ(stat((root / "home/.config/trevok-align").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(EnsureDirectory(root / "home/.config/trevok-align", error)) << "exists already";
+    EXPECT_TRUE(EnsureDirectory(root / "home/.config/trevok-align")) << "exists already";
 
     std::ofstream(root / "file") << "x";
-    EXPECT_FALSE(EnsureDirectory(root / "file/sub/", error));
-    EXPECT_NE(error.find(root / "file"), std::string::npos) << error;
+    const TStatus blocked = EnsureDirectory(root / "file/sub/");
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.Error().kind, TErrorKind::Create);
+    EXPECT_NE(blocked.Error().text.find("Cannot create folder " + std::string(root / "file")),
+              std::string::npos)
+        << blocked.Error().text;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -21,6 +22,11 @@ using namespace trevok::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+// What a refusal for this reason says.
+std::string Refusal(const fs::path& path, std::errc why) {
+    return "Cannot create file " + path.string() + ": " + std::make_error_code(why).message();
+}
 
 struct Case {
     std::string name;            // relative to the folder
@@ -65,9 +71,12 @@ protected:
                 umask(027);
                 std::string problems;
                 for (const Case& c : cases) {
-                    const std::error_code ec = WriteFileAtomically(dir / c.name, "new");
-                    if (c.error ? ec != *c.error : bool(ec))
-                        problems += c.name + ": " + (ec ? ec.message() : "written") + "\n";
+                    const TStatus written = WriteFileAtomically(dir / c.name, "new");
+                    const std::string said = written ? "written" : written.Error().text;
+                    if (c.error ? said != Refusal(dir / c.name, *c.error) : !written)
+                        problems += c.name + ": " + said + "\n";
+                    else if (!written && written.Error().kind != TErrorKind::Create)
+                        problems += c.name + ": not of kind Create\n";
                 }
                 return problems;
             },
@@ -140,11 +149,22 @@ TEST_F(AtomicFile, WhatIsNoRegularFileIsNeverReplaced) {
     fs::create_directory(dir / "folder");
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
     fs::create_symlink("fifo", dir / "link");
-    EXPECT_EQ(WriteFileAtomically(dir / "folder", "x"), std::errc::is_a_directory);
-    EXPECT_EQ(WriteFileAtomically(dir / "fifo", "x"), std::errc::invalid_argument);
-    EXPECT_EQ(WriteFileAtomically(dir / "link", "x"), std::errc::invalid_argument);
-    EXPECT_EQ(WriteFileAtomically(dir / "nowhere" / "x", "x"),
-              std::errc::no_such_file_or_directory);
+    const struct {
+        fs::path path;
+        std::errc why;
+    } refused[] = {
+        {dir / "folder", std::errc::is_a_directory},
+        {dir / "fifo", std::errc::invalid_argument},
+        {dir / "link", std::errc::invalid_argument},
+        {dir / "nowhere" / "x", std::errc::no_such_file_or_directory},
+    };
+    for (const auto& r : refused) {
+        for (const TStatus& s : {CheckFileWritable(r.path), WriteFileAtomically(r.path, "x")}) {
+            ASSERT_FALSE(s) << r.path;
+            EXPECT_EQ(s.Error().kind, TErrorKind::Create);
+            EXPECT_EQ(s.Error().text, Refusal(r.path, r.why));
+        }
+    }
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
@@ -169,7 +189,7 @@ TEST_F(AtomicFile, LinksOfOtherUsersAreNeverFollowed) {
         const char* name;
         uid_t linkOwner;
         bool asUser;   // written by the unprivileged user, else by root
-        bool refused;  // with ForeignLinkError, the victim untouched
+        bool refused;  // as a foreign link, the victim untouched
     };
     const Row rows[] = {
         {"planted", user.uid, false, true},
@@ -193,9 +213,13 @@ TEST_F(AtomicFile, LinksOfOtherUsersAreNeverFollowed) {
         if (name == "chain") link("victim", "planted", user.uid);
         const std::string result = RunInChild(
             [&] {
-                const auto ec = WriteFileAtomically(dir / name, "new");
-                if (row.refused != bool(ec)) return "got: " + (ec ? ec.message() : "written");
-                if (ec && ec != ForeignLinkError()) return "other error: " + ec.message();
+                const TStatus written = WriteFileAtomically(dir / name, "new");
+                if (row.refused == written.Ok())
+                    return "got: " + (written ? "written" : written.Error().text);
+                if (!written &&
+                    (written.Error().kind != TErrorKind::ForeignLink ||
+                     written.Error().text.find("belongs to another user") == std::string::npos))
+                    return "other error: " + written.Error().text;
                 return std::string();
             },
             row.asUser ? std::optional<UserIds>(user) : std::nullopt);
@@ -206,5 +230,4 @@ TEST_F(AtomicFile, LinksOfOtherUsersAreNeverFollowed) {
         fs::remove(dir / fs::path(name).begin()->string(), ec);
         fs::remove(dir / "planted", ec);
     }
-    EXPECT_NE(ForeignLinkError().message().find("belongs to another user"), std::string::npos);
 }

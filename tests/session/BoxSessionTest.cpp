@@ -118,16 +118,12 @@ struct SessionRig {
     TBoxSession session;
 };
 
-// Runs call and returns the session error it throws; fails the test when it throws none.
-template <class Call>
-TSessionError SessionErrorOf(Call call) {
-    try {
-        call();
-    } catch (const TSessionError& e) {
-        return e;
-    }
+// The error a session call returned; fails the test when it returned none.
+template <class T>
+TSessionError SessionErrorOf(const TSessionResult<T>& result) {
+    if (!result) return result.Error();
     ADD_FAILURE() << "no session error";
-    return TSessionError(TSessionError::TKind::Refused, "");
+    return {};
 }
 
 TEST(BoxSession, AnOpenThatFailsIsSaidInOneTextAndLeavesNothingOpen) {
@@ -145,9 +141,9 @@ TEST(BoxSession, AnOpenThatFailsIsSaidInOneTextAndLeavesNothingOpen) {
         SessionRig r;
         r.connection.selected = c.port;
         r.boxPort.failOpenWith = c.platform;
-        const TSessionError e = SessionErrorOf([&] { r.session.Connect(); });
-        EXPECT_EQ(e.Kind(), TSessionError::TKind::CannotOpen) << c.port;
-        EXPECT_EQ(std::string(e.what()).rfind(c.says, 0), 0u) << e.what();
+        const TSessionError e = SessionErrorOf(r.session.Connect());
+        EXPECT_EQ(e.kind, TSessionError::TKind::CannotOpen) << c.port;
+        EXPECT_EQ(e.text.rfind(c.says, 0), 0u) << e.text;
         EXPECT_FALSE(r.session.Link().IsOpen());
         EXPECT_TRUE(r.boxPort.written.empty());
         EXPECT_TRUE(r.wait.waits.empty()) << "waited for a line that is not open";
@@ -158,7 +154,9 @@ TEST(BoxSession, ConnectReturnsOnceTheBoxHasSaidWhatItIs) {
     SessionRig r;
     r.box.SetOutputMode(3);
     r.box.SetModel(105);
-    const TBoxIdentity id = r.session.Connect();
+    const TSessionResult<TBoxIdentity> connected = r.session.Connect();
+    ASSERT_TRUE(connected) << connected.Error().text;
+    const TBoxIdentity& id = *connected;
     EXPECT_TRUE(id.Complete());
     EXPECT_EQ(id.OutputMode, 3);
     EXPECT_EQ(id.Model, 105);
@@ -177,9 +175,9 @@ TEST(BoxSession, ConnectGivesUpNamingTheQueryTheBoxLeftUnanswered) {
     for (const auto& [answered, says] : cases) {
         SessionRig r;
         r.boxPort.silentAfter = answered;
-        const TSessionError e = SessionErrorOf([&] { r.session.Connect(); });
-        EXPECT_EQ(e.Kind(), TSessionError::TKind::NoAnswer);
-        EXPECT_EQ(e.what(), says);
+        const TSessionError e = SessionErrorOf(r.session.Connect());
+        EXPECT_EQ(e.kind, TSessionError::TKind::NoAnswer);
+        EXPECT_EQ(e.text, says);
     }
 }
 
@@ -195,10 +193,10 @@ TEST(BoxSession, ALostLineIsSaidOnceAndEndsTheWait) {
         r.port.lost("");
         r.port.lost("Input/output error");
     };
-    const TSessionError e = SessionErrorOf([&] { r.session.Connect(); });
-    EXPECT_EQ(e.Kind(), TSessionError::TKind::LineLost);
+    const TSessionError e = SessionErrorOf(r.session.Connect());
+    EXPECT_EQ(e.kind, TSessionError::TKind::LineLost);
     EXPECT_EQ(
-        e.what(),
+        e.text,
         std::string("lost the line to the box on /dev/ttyS0: the device went away or hung up"));
     EXPECT_EQ(told, std::vector<std::string>{""});
     EXPECT_EQ(r.connection.errors, std::vector<std::string>{"The serial line was lost."});
@@ -209,10 +207,13 @@ TEST(BoxSession, ALostLineIsSaidOnceAndEndsTheWait) {
 
 TEST(BoxSession, AnOperationRunsToItsEndOnTheIndexItNames) {
     SessionRig r;
-    r.session.Connect();
+    ASSERT_TRUE(r.session.Connect());
     PutIntoBox(r.box, 3, SampleValues(3));
     PutIntoBox(r.box, 1, SampleValues(1));
-    const TOperationResult result = r.session.RunToEnd(std::make_unique<TReadIndex>(3), "read");
+    const TSessionResult<TOperationResult> ran =
+        r.session.RunToEnd(std::make_unique<TReadIndex>(3), "read");
+    ASSERT_TRUE(ran) << ran.Error().text;
+    const TOperationResult& result = *ran;
     EXPECT_EQ(result.Kind, TResultKind::Done);
     EXPECT_EQ(result.Values, SampleValues(3));
     EXPECT_EQ(SnapshotValues(r.setting), SampleValues(3));
@@ -220,12 +221,12 @@ TEST(BoxSession, AnOperationRunsToItsEndOnTheIndexItNames) {
 
 TEST(BoxSession, AnOperationOnAClosedLineIsRefusedNamingThePort) {
     SessionRig r;
-    r.session.Connect();
+    ASSERT_TRUE(r.session.Connect());
     r.session.Close();
     const TSessionError e =
-        SessionErrorOf([&] { r.session.RunToEnd(std::make_unique<TReadIndex>(2), "read"); });
-    EXPECT_EQ(e.Kind(), TSessionError::TKind::Refused);
-    EXPECT_EQ(e.what(), std::string("cannot read: port /dev/ttyS0 is not open"));
+        SessionErrorOf(r.session.RunToEnd(std::make_unique<TReadIndex>(2), "read"));
+    EXPECT_EQ(e.kind, TSessionError::TKind::Refused);
+    EXPECT_EQ(e.text, std::string("cannot read: port /dev/ttyS0 is not open"));
 }
 
 // trevok-cli and a site's boxes wait in a loop of their own: an error inside the line's events
@@ -233,9 +234,9 @@ TEST(BoxSession, AnOperationOnAClosedLineIsRefusedNamingThePort) {
 TEST(BoxSession, AnErrorInsideTheLinesEventsEndsTheWaitOnlyWhereTheSessionWaits) {
     SessionRig waiting;
     waiting.port.failReadsWith = "Input/output error";
-    const TSessionError e = SessionErrorOf([&] { waiting.session.Connect(); });
-    EXPECT_EQ(e.Kind(), TSessionError::TKind::LineLost);
-    EXPECT_EQ(e.what(), std::string("lost the line to the box on /dev/ttyS0: Input/output error"));
+    const TSessionError e = SessionErrorOf(waiting.session.Connect());
+    EXPECT_EQ(e.kind, TSessionError::TKind::LineLost);
+    EXPECT_EQ(e.text, std::string("lost the line to the box on /dev/ttyS0: Input/output error"));
 
     SessionRig window(false);
     window.session.Toggle();

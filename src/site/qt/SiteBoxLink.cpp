@@ -11,9 +11,8 @@ namespace trevok::site {
 namespace {
 
 TSiteBoxError BoxError(const TSessionError& e) {
-    return {
-        e.Kind() == TSessionError::TKind::NoAnswer ? TSiteKind::NoAnswer : TSiteKind::PortFailed,
-        e.what()};
+    return {e.kind == TSessionError::TKind::NoAnswer ? TSiteKind::NoAnswer : TSiteKind::PortFailed,
+            e.text};
 }
 
 // A box of a site has no window: progress and errors reach the run through the session's
@@ -65,21 +64,17 @@ TSiteBoxLink::~TSiteBoxLink() {
 TBoxIdentity TSiteBoxLink::Open(const std::string& port) {
     TImpl& m = *impl_;
     m.view.port = port;
-    try {
-        return m.session.Connect();
-    } catch (const TSessionError& e) {
-        throw BoxError(e);
-    }
+    TSessionResult<TBoxIdentity> connected = m.session.Connect();
+    if (!connected) throw BoxError(connected.Error());
+    return *std::move(connected);
 }
 
 TOperationResult TSiteBoxLink::Run(std::unique_ptr<TBoxOperation> op) {
     TImpl& m = *impl_;
-    TOperationResult r;
-    try {
-        r = m.session.RunToEnd(std::move(op), "run the box operation");
-    } catch (const TSessionError& e) {
-        throw BoxError(e);
-    }
+    TSessionResult<TOperationResult> ran =
+        m.session.RunToEnd(std::move(op), "run the box operation");
+    if (!ran) throw BoxError(ran.Error());
+    const TOperationResult r = *std::move(ran);
     if (!r.Succeeded()) {
         // How far a write got is the site run's to say, with the other indices.
         const TWriteAccount none;

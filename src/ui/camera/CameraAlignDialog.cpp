@@ -194,13 +194,14 @@ bool TCameraAlignDialog::OpenCamera(const QString& name) {
                              .arg(QString::fromStdString(module.Error().text)));
         return false;
     }
-    try {
-        source_ = camera::OpenFrameSource(**module, name.toStdString(), host_.EmulatedWall());
-    } catch (const std::exception& e) {
-        status_->setText(
-            captions_.Text(TCameraCaption::CannotOpen).arg(QString::fromStdString(e.what())));
+    TResult<std::unique_ptr<camera::IPictureSource>> opened =
+        camera::OpenFrameSource(**module, name.toStdString(), host_.EmulatedWall());
+    if (!opened) {
+        status_->setText(captions_.Text(TCameraCaption::CannotOpen)
+                             .arg(QString::fromStdString(opened.Error().text)));
         return false;
     }
+    source_ = *std::move(opened);
     module_ = *module;
     // Targets name the camera as the list shows it.
     cameraName_ = name == kWallName ? captions_.Text(TCameraCaption::EmulatedWall) : name;

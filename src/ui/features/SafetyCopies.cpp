@@ -32,9 +32,8 @@ TSafetyCopies::TSafetyCopies(IFeatureHost& host, QObject* parent)
                 host_.Text(TExtraCaption::FileNotWritten).arg(QString::fromStdString(path)));
     });
     openFolder_ = box.addAction(QString(), this, [this] {
-        std::string error;
-        if (!EnsureDirectory(folder_, error)) {
-            host_.ShowError(QString::fromStdString(error));
+        if (const TStatus made = EnsureDirectory(folder_); !made) {
+            host_.ShowError(QString::fromStdString(made.Error().text));
             return;
         }
         const QString folder = QString::fromStdString(folder_);

@@ -53,13 +53,10 @@ void TTrafficWindow::SetCaptions(const QString& title, const QString& clear, con
 
 bool TTrafficWindow::SaveTo(const QString& path, QString& error) {
     const QByteArray bytes = (lines_->toPlainText() + QLatin1Char('\n')).toUtf8();
-    if (const auto ec = WriteFileAtomically(path.toStdString(),
-                                            std::string_view(bytes.constData(), bytes.size()))) {
-        error = QStringLiteral("Cannot create file %1: %2")
-                    .arg(path, QString::fromStdString(ec.message()));
-        return false;
-    }
-    return true;
+    const TStatus written =
+        WriteFileAtomically(path.toStdString(), std::string_view(bytes.constData(), bytes.size()));
+    if (!written) error = QString::fromStdString(written.Error().text);
+    return written.Ok();
 }
 
 void TTrafficWindow::showEvent(QShowEvent* event) {

@@ -224,12 +224,13 @@ bool TWallAlignDialog::OpenCamera(const QString& name) {
         status_->setText(captions_.Text(TWallCaption::CannotOpen).arg(Q(module.Error().text)));
         return false;
     }
-    try {
-        source_ = camera::OpenFrameSource(**module, name.toStdString());
-    } catch (const std::exception& e) {
-        status_->setText(captions_.Text(TWallCaption::CannotOpen).arg(Q(e.what())));
+    TResult<std::unique_ptr<camera::IPictureSource>> opened =
+        camera::OpenFrameSource(**module, name.toStdString());
+    if (!opened) {
+        status_->setText(captions_.Text(TWallCaption::CannotOpen).arg(Q(opened.Error().text)));
         return false;
     }
+    source_ = *std::move(opened);
     cameraName_ = name;
     cameraBox_->setEditText(name);
     status_->clear();
