@@ -119,8 +119,6 @@ private:
     std::map<int, TBoxWorker*> workers_;
 };
 
-TSiteKind KindOf(const TSiteBoxError& e) { return e.Kind(); }
-
 void RunWorker(TBoxWorker& w, int index, const TWallAlignRig& rig) {
     const TSiteBox& box = *w.box;
     auto markEnded = [&] {
@@ -131,45 +129,54 @@ void RunWorker(TBoxWorker& w, int index, const TWallAlignRig& rig) {
     TLineSink trace;
     if (rig.trace)
         trace = [&rig, name = box.name](const std::string& l) { rig.trace(name + ": " + l); };
-    std::unique_ptr<ISiteBoxLink> link;
-    try {
+    std::unique_ptr<ISiteBoxLink> link;  // closed when the worker has said it ended
+    const auto run = [&]() -> TSiteBoxResult<void> {
         link = rig.makeLink(trace);
-        const TBoxIdentity id = link->Open(box.port);
+        const TSiteBoxResult<TBoxIdentity> id = link->Open(box.port);
+        if (!id) return id.Error();
         {
             const std::lock_guard<std::mutex> lock(w.m);
-            w.identity = id;
+            w.identity = *id;
         }
-        if (const auto d = IdentityDifferences(box, id); !d.empty())
-            throw TSiteBoxError(
+        if (const auto d = IdentityDifferences(box, *id); !d.empty())
+            return TSiteBoxError{
                 TSiteKind::WrongBox,
-                "not the box the site says (" + SiteDifferencesText(d) + "); nothing was moved");
-        const TOperationResult read = link->Run(std::make_unique<TReadIndex>(index));
+                "not the box the site says (" + SiteDifferencesText(d) + "); nothing was moved"};
+        const TSiteBoxResult<TOperationResult> read =
+            link->Run(std::make_unique<TReadIndex>(index));
+        if (!read) return read.Error();
         {
             const std::lock_guard<std::mutex> lock(w.m);
-            w.start = read.Values;
+            w.start = read->Values;
             w.ready = true;
             w.cv.notify_all();
         }
-        const TOperationResult moved =
+        const TSiteBoxResult<TOperationResult> moved =
             link->Run(std::make_unique<TWallBoxMoves>(w, index, rig.pump));
+        if (!moved) return moved.Error();
         // The box holds what was sent: read back, so a box that stopped answering is named.
-        const TOperationResult check =
-            link->Run(std::make_unique<TVerifyIndex>(index, moved.Values));
+        const TSiteBoxResult<TOperationResult> check =
+            link->Run(std::make_unique<TVerifyIndex>(index, moved->Values));
+        if (!check) return check.Error();
         {
             const std::lock_guard<std::mutex> lock(w.m);
-            w.values = check.Values;
+            w.values = check->Values;
         }
-        if (check.Kind == TResultKind::Different) {
+        if (check->Kind == TResultKind::Different) {
             std::vector<TSiteDifference> d;
-            for (const TIndexRecord& r : check.Indices)
+            for (const TIndexRecord& r : check->Indices)
                 AddSiteDifferences(index, r.Differences, true, d);
             w.Fail(TSiteKind::Different,
                    "the box does not hold what was sent: " + SiteDifferencesText(d));
         }
         link->Close();
-    } catch (const TSiteBoxError& e) {
-        w.Fail(KindOf(e), e.what());
+        return {};
+    };
+    try {
+        if (const TSiteBoxResult<void> ran = run(); !ran)
+            w.Fail(ran.Error().kind, ran.Error().text);
     } catch (const std::exception& e) {
+        // The port layer's own exception, from a line that failed under a slot.
         w.Fail(TSiteKind::PortFailed, e.what());
     }
     markEnded();

@@ -70,9 +70,11 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
     const auto account = [&] {
         if (action == SiteAction::Push) result.account = AccountWrites(indices, records, partly);
     };
-    try {
+    const auto run = [&]() -> TSiteBoxResult<void> {
         const std::unique_ptr<ISiteBoxLink> link = makeLink(trace);
-        const TBoxIdentity id = link->Open(box.port);
+        const TSiteBoxResult<TBoxIdentity> opened = link->Open(box.port);
+        if (!opened) return opened.Error();
+        const TBoxIdentity& id = *opened;
         result.identity = id;
         const auto mismatch = IdentityDifferences(box, id);
         result.identityMatches = mismatch.empty();
@@ -91,7 +93,7 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
                 result.error = (action == SiteAction::Check ? "" : "skipped, not touched: ") +
                                SiteDifferencesText(mismatch);
                 account();
-                return result;
+                return {};
             }
         }
         std::optional<TSafetyCopyPlace> copies;
@@ -100,35 +102,38 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
         for (const int index : action == SiteAction::Check ? std::vector<int>{} : indices) {
             const std::string n = std::to_string(index);
             if (action == SiteAction::Pull) {
-                result.pulled[index] = link->Run(std::make_unique<TReadIndex>(index)).Values;
+                const TSiteBoxResult<TOperationResult> read =
+                    link->Run(std::make_unique<TReadIndex>(index));
+                if (!read) return read.Error();
+                result.pulled[index] = read->Values;
                 progress("read index " + n);
                 result.indicesDone.push_back(index);
                 continue;
             }
             const TFieldValues values = SiteIndexValues(box, index);
             if (action == SiteAction::Push) {
-                TOperationResult w;
-                try {
-                    w = link->Run(std::make_unique<TWriteIndex>(index, values, copies));
-                } catch (const TSiteBoxError& e) {
-                    if (e.Result()) {
-                        partly = e.Result()->Reached;
-                        for (const std::string& f : e.Result()->FilesKept())
-                            result.filesKept.push_back(f);
+                const TSiteBoxResult<TOperationResult> w =
+                    link->Run(std::make_unique<TWriteIndex>(index, values, copies));
+                if (!w) {
+                    if (const auto& r = w.Error().result) {
+                        partly = r->Reached;
+                        for (const std::string& f : r->FilesKept()) result.filesKept.push_back(f);
                     }
-                    throw;
+                    return w.Error();
                 }
-                for (const TIndexRecord& r : w.Indices)
+                for (const TIndexRecord& r : w->Indices)
                     if (!r.SafetyCopy.empty()) {
                         progress("kept index " + n + " as it was in " + r.SafetyCopy);
                         result.filesKept.push_back(r.SafetyCopy);
                     }
                 records.push_back({index, {}, {}, false, true, false, {}});
             }
-            const TOperationResult v = link->Run(std::make_unique<TVerifyIndex>(index, values));
+            const TSiteBoxResult<TOperationResult> v =
+                link->Run(std::make_unique<TVerifyIndex>(index, values));
+            if (!v) return v.Error();
             if (action == SiteAction::Push) records.back().Read = true;
             const std::size_t before = result.differences.size();
-            for (const TIndexRecord& r : v.Indices)
+            for (const TIndexRecord& r : v->Indices)
                 AddSiteDifferences(index, r.Differences, loopCompared, result.differences);
             // A push reads every index back whole; a diff names the box's loop once.
             loopCompared = action == SiteAction::Diff;
@@ -142,10 +147,15 @@ TSiteBoxOutcome RunSiteBox(SiteAction action, const TSiteBox& box, const std::ve
         if (!result.differences.empty()) result.kind = TSiteKind::Different;
         account();
         link->Close();
-    } catch (const TSiteBoxError& e) {
-        result.kind = e.Kind();
-        result.error = e.what();
+        return {};
+    };
+    try {
+        if (const TSiteBoxResult<void> ran = run(); !ran) {
+            result.kind = ran.Error().kind;
+            result.error = ran.Error().text;
+        }
     } catch (const std::exception& e) {
+        // The port layer's own exception, from a line that failed under a slot.
         result.kind = TSiteKind::PortFailed;
         result.error = e.what();
     }

@@ -8,11 +8,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "device/Outcome.h"
+#include "device/Result.h"
 #include "files/SiteFile.h"
 #include "operations/BoxOperation.h"
 #include "operations/WriteAccount.h"
@@ -55,29 +55,24 @@ struct TSiteBoxOutcome {
 };
 
 // Why a box could not go on.
-class TSiteBoxError : public std::runtime_error {
-public:
-    TSiteBoxError(TSiteKind kind, const std::string& what,
-                  std::optional<TOperationResult> result = {})
-        : std::runtime_error(what), kind_(kind), result_(std::move(result)) {}
-    [[nodiscard]] TSiteKind Kind() const { return kind_; }
+struct TSiteBoxError {
+    TSiteKind kind = TSiteKind::PortFailed;
+    std::string text;
     // The operation's own result, when one had started and ended: what it did before it failed.
-    [[nodiscard]] const std::optional<TOperationResult>& Result() const { return result_; }
-
-private:
-    TSiteKind kind_;
-    std::optional<TOperationResult> result_;
+    std::optional<TOperationResult> result = std::nullopt;
 };
+template <class T>
+using TSiteBoxResult = TResult<T, TSiteBoxError>;
 
 // One box's connection, opened once for everything a run does to it. Used on one thread only.
 class ISiteBoxLink {
 public:
     virtual ~ISiteBoxLink() = default;
-    // Opens the port and waits for the box to say what it is. Throws TSiteBoxError.
-    virtual TBoxIdentity Open(const std::string& port) = 0;
-    // Runs the operation to its end; throws TSiteBoxError unless it succeeded (Different
-    // counts as success: its differences are in the result).
-    virtual TOperationResult Run(std::unique_ptr<TBoxOperation> op) = 0;
+    // Opens the port and waits for the box to say what it is.
+    virtual TSiteBoxResult<TBoxIdentity> Open(const std::string& port) = 0;
+    // Runs the operation to its end; an error unless it succeeded (Different counts as
+    // success: its differences are in the result).
+    virtual TSiteBoxResult<TOperationResult> Run(std::unique_ptr<TBoxOperation> op) = 0;
     virtual void Close() = 0;
 };
 

@@ -20,26 +20,26 @@ inline thread_local OperationRig* tCurrent = nullptr;
 class RigLink final : public ISiteBoxLink {
 public:
     explicit RigLink(std::map<std::string, std::unique_ptr<OperationRig>>& rigs) : rigs_(rigs) {}
-    TBoxIdentity Open(const std::string& port) override {
+    TSiteBoxResult<TBoxIdentity> Open(const std::string& port) override {
         rig_ = tCurrent = rigs_.at(port).get();
         if (rig_->port.silentAfter == 0)
-            throw TSiteBoxError(TSiteKind::NoAnswer, "no answer on " + port);
+            return TSiteBoxError{TSiteKind::NoAnswer, "no answer on " + port};
         TBoxIdentity id;
         id.Model = rig_->box.Model();
         id.OutputMode = rig_->box.OutputMode();
         return id;
     }
-    TOperationResult Run(std::unique_ptr<TBoxOperation> op) override {
+    TSiteBoxResult<TOperationResult> Run(std::unique_ptr<TBoxOperation> op) override {
         rig_->results.clear();
         if (rig_->Start(std::move(op)))
-            throw TSiteBoxError(TSiteKind::PortFailed, "the line is gone");
+            return TSiteBoxError{TSiteKind::PortFailed, "the line is gone"};
         rig_->Pump();
         for (int i = 0; rig_->results.empty() && i < 100; ++i) rig_->PumpThenTimeOut();
         const TOperationResult r = rig_->results.at(0);
         if (!r.Succeeded())
-            throw TSiteBoxError(
+            return TSiteBoxError{
                 r.Kind == TResultKind::TimedOut ? TSiteKind::NoAnswer : TSiteKind::PortFailed,
-                "the box stopped answering", r);
+                "the box stopped answering", r};
         return r;
     }
     void Close() override {}

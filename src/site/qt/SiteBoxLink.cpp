@@ -12,7 +12,7 @@ namespace {
 
 TSiteBoxError BoxError(const TSessionError& e) {
     return {e.kind == TSessionError::TKind::NoAnswer ? TSiteKind::NoAnswer : TSiteKind::PortFailed,
-            e.text};
+            e.text, std::nullopt};
 }
 
 // A box of a site has no window: progress and errors reach the run through the session's
@@ -61,19 +61,19 @@ TSiteBoxLink::~TSiteBoxLink() {
     }
 }
 
-TBoxIdentity TSiteBoxLink::Open(const std::string& port) {
+TSiteBoxResult<TBoxIdentity> TSiteBoxLink::Open(const std::string& port) {
     TImpl& m = *impl_;
     m.view.port = port;
     TSessionResult<TBoxIdentity> connected = m.session.Connect();
-    if (!connected) throw BoxError(connected.Error());
+    if (!connected) return BoxError(connected.Error());
     return *std::move(connected);
 }
 
-TOperationResult TSiteBoxLink::Run(std::unique_ptr<TBoxOperation> op) {
+TSiteBoxResult<TOperationResult> TSiteBoxLink::Run(std::unique_ptr<TBoxOperation> op) {
     TImpl& m = *impl_;
     TSessionResult<TOperationResult> ran =
         m.session.RunToEnd(std::move(op), "run the box operation");
-    if (!ran) throw BoxError(ran.Error());
+    if (!ran) return BoxError(ran.Error());
     const TOperationResult r = *std::move(ran);
     if (!r.Succeeded()) {
         // How far a write got is the site run's to say, with the other indices.
@@ -83,7 +83,7 @@ TOperationResult TSiteBoxLink::Run(std::unique_ptr<TBoxOperation> op) {
         const TSiteKind kind = r.Kind == TResultKind::TimedOut     ? TSiteKind::NoAnswer
                                : r.Kind == TResultKind::FileFailed ? TSiteKind::FileFailed
                                                                    : TSiteKind::PortFailed;
-        throw TSiteBoxError(kind, message, r);
+        return TSiteBoxError{kind, message, r};
     }
     return r;
 }

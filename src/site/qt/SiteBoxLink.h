@@ -19,8 +19,8 @@ public:
     TSiteBoxLink(const TSiteBoxLink&) = delete;
     TSiteBoxLink& operator=(const TSiteBoxLink&) = delete;
 
-    TBoxIdentity Open(const std::string& port) override;
-    TOperationResult Run(std::unique_ptr<TBoxOperation> op) override;
+    TSiteBoxResult<TBoxIdentity> Open(const std::string& port) override;
+    TSiteBoxResult<TOperationResult> Run(std::unique_ptr<TBoxOperation> op) override;
     void Close() override;
 
 private:
