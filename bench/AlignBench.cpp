@@ -267,7 +267,8 @@ RobustRun MixedWall(int seed, const cv::Mat& pattern) {
 }
 
 int Mixed(int runs, int jobs) {
-    const cv::Mat pattern = camera::MakeTestPattern({1920, 1080});
+    // Full HD, box 0: always in range.
+    const cv::Mat pattern = *camera::MakeTestPattern({1920, 1080});
     std::vector<RobustRun> results(static_cast<std::size_t>(runs));
     std::vector<std::thread> threads;
     for (int j = 0; j < jobs; ++j) {
@@ -307,7 +308,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     trevok::testing::App();
     cv::setNumThreads(1);
-    const cv::Mat pattern = camera::MakeTestPattern({1920, 1080});
+    // Full HD, box 0: always in range.
+    const cv::Mat pattern = *camera::MakeTestPattern({1920, 1080});
     int converged = 0;
     double worst = 0;
     std::vector<double> steps, seconds, detect;

@@ -36,9 +36,11 @@ EmulatedWall MakeSiteWall(const TSite& site, const TWallOptions& options, double
     std::vector<cv::Mat> patterns;
     for (std::size_t k = 0; k < site.boxes.size(); ++k) {
         const auto shows = options.markersOf.find(static_cast<int>(k));
-        patterns.push_back(camera::MakeTestPattern(
+        TResult<cv::Mat> pattern = camera::MakeTestPattern(
             {1920, 1080}, shows != options.markersOf.end() ? shows->second : static_cast<int>(k),
-            camera::SiteMarkerShare(site, static_cast<int>(k), 1920, 1080)));
+            camera::SiteMarkerShare(site, static_cast<int>(k), 1920, 1080));
+        if (!pattern) throw std::invalid_argument(pattern.Error().text);
+        patterns.push_back(*std::move(pattern));
     }
     // The geometry counts a raster from its pixels' edges, the renderer from their centres.
     const cv::Mat fromCentres = (cv::Mat_<double>(3, 3) << 1, 0, 0.5, 0, 1, 0.5, 0, 0, 1);

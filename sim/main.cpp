@@ -412,9 +412,14 @@ int main(int argc, char** argv) {
         std::string failure;
         try {
             std::optional<trevok::camera::TGreyPicture> source;
-            if (o.sourceImage.empty())
-                source = camera->TestPattern({1920, 1080});
-            else if (!(source = camera->ReadPicture(o.sourceImage)))
+            if (o.sourceImage.empty()) {
+                const trevok::TResult<trevok::camera::TGreyPicture> pattern =
+                    camera->TestPattern({1920, 1080});
+                if (pattern)
+                    source = *pattern;
+                else
+                    failure = pattern.Error().text;
+            } else if (!(source = camera->ReadPicture(o.sourceImage)))
                 failure = "cannot read the picture " + o.sourceImage;
             if (source) {
                 const auto raster = trevok::ResolutionForNumber(o.outputMode);

@@ -73,8 +73,8 @@ public:
     virtual ~ICameraModule() = default;
     // The test pattern (160 x 90 to 16384 x 16384) of box 0 .. 24 of a site (its position in
     // the site's list; box 0 is the one-box pattern), its markers markerShare of its shorter
-    // side (SiteMarkerShare); std::invalid_argument otherwise.
-    [[nodiscard]] virtual TGreyPicture TestPattern(
+    // side (SiteMarkerShare); Invalid otherwise.
+    [[nodiscard]] virtual TResult<TGreyPicture> TestPattern(
         TPictureSize size, int box = 0, double markerShare = kOneBoxMarkerShare) const = 0;
     // format "png", "pgm" or "bmp"; false when it cannot be encoded.
     [[nodiscard]] virtual bool EncodePicture(const TGreyPicture& picture, const std::string& format,

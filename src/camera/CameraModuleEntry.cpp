@@ -157,8 +157,12 @@ private:
 
 class TCameraModule final : public ICameraModule {
 public:
-    TGreyPicture TestPattern(TPictureSize size, int box, double markerShare) const override {
-        return ToGrey(MakeTestPattern(cv::Size(size.width, size.height), box, markerShare));
+    TResult<TGreyPicture> TestPattern(TPictureSize size, int box,
+                                      double markerShare) const override {
+        const TResult<cv::Mat> pattern =
+            MakeTestPattern(cv::Size(size.width, size.height), box, markerShare);
+        if (!pattern) return pattern.Error();
+        return ToGrey(*pattern);
     }
     bool EncodePicture(const TGreyPicture& picture, const std::string& format,
                        std::string& bytes) const override {

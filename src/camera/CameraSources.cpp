@@ -10,8 +10,9 @@ TResult<std::unique_ptr<IPictureSource>> OpenFrameSource(ICameraModule& module,
         return TError{TErrorKind::Invalid,
                       "the emulated wall is there only while the simulator runs"};
     // The outputs show the test pattern.
-    return module.WallCamera(module.MakeWall(module.TestPattern({1920, 1080}), wall.raster, {}),
-                             wall.live);
+    const TResult<TGreyPicture> pattern = module.TestPattern({1920, 1080});
+    if (!pattern) return pattern.Error();
+    return module.WallCamera(module.MakeWall(*pattern, wall.raster, {}), wall.live);
 }
 
 }  // namespace trevok::camera

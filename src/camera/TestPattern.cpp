@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <opencv2/aruco.hpp>
 #include <opencv2/imgproc.hpp>
-#include <stdexcept>
 #include <string>
 
 namespace trevok::camera {
@@ -27,13 +26,13 @@ TPatternLayout PatternLayout(cv::Size size, double markerShare) {
     return l;
 }
 
-cv::Mat MakeTestPattern(cv::Size size, int box, double markerShare) {
+TResult<cv::Mat> MakeTestPattern(cv::Size size, int box, double markerShare) {
     if (size.width < 160 || size.height < 90 || size.width > 16384 || size.height > 16384)
-        throw std::invalid_argument("pattern size must be from 160 x 90 to 16384 x 16384");
+        return TError{TErrorKind::Invalid, "pattern size must be from 160 x 90 to 16384 x 16384"};
     if (box < 0 || box >= kSiteMarkerBoxes)
-        throw std::invalid_argument("the markers cover boxes 1 to " +
-                                    std::to_string(kSiteMarkerBoxes) + ", not box " +
-                                    std::to_string(box + 1));
+        return TError{TErrorKind::Invalid, "the markers cover boxes 1 to " +
+                                               std::to_string(kSiteMarkerBoxes) + ", not box " +
+                                               std::to_string(box + 1)};
     const TPatternLayout l = PatternLayout(size, markerShare);
     // Dark, so that where projectors overlap a neighbour's picture adds next to no light to
     // this one's markers: a light picture's edge running across a marker shifts it.

@@ -6,6 +6,7 @@
 
 #include "align/AlignSeams.h"
 #include "camera/SitePattern.h"
+#include "device/Result.h"
 
 namespace trevok::camera {
 
@@ -25,8 +26,8 @@ struct TPatternLayout {
 // markerShare: the marker side over the shorter side (SitePattern.h).
 [[nodiscard]] TPatternLayout PatternLayout(cv::Size size, double markerShare = kOneBoxMarkerShare);
 // 8-bit grey pattern of the given size (160 x 90 to 16384 x 16384) for box 0 .. 24 of a site;
-// std::invalid_argument otherwise.
-[[nodiscard]] cv::Mat MakeTestPattern(cv::Size size, int box = 0,
-                                      double markerShare = kOneBoxMarkerShare);
+// Invalid otherwise.
+[[nodiscard]] TResult<cv::Mat> MakeTestPattern(cv::Size size, int box = 0,
+                                               double markerShare = kOneBoxMarkerShare);
 
 }  // namespace trevok::camera

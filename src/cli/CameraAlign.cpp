@@ -63,12 +63,10 @@ int WritePattern(const CliOptions& o, std::FILE* out, std::FILE* err) {
         box = *marker;
         markerShare = camera::SiteMarkerShare(*site, box, o.patternWidth, o.patternHeight);
     }
-    camera::TGreyPicture pattern;
-    try {
-        pattern = module->TestPattern({o.patternWidth, o.patternHeight}, box, markerShare);
-    } catch (const std::exception& e) {
-        return ReportFailure(kExitUsage, e.what(), o.json, out, err);
-    }
+    const TResult<camera::TGreyPicture> made =
+        module->TestPattern({o.patternWidth, o.patternHeight}, box, markerShare);
+    if (!made) return ReportFailure(kExitUsage, made.Error().text, o.json, out, err);
+    const camera::TGreyPicture& pattern = *made;
     // The suffix picks the format.
     std::string ext = o.file.substr(std::min(o.file.rfind('.'), o.file.size()));
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

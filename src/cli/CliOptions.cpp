@@ -344,10 +344,7 @@ TResult<std::vector<std::string>> ReadPortList(const std::string& path) {
     if (text.size() > kMaxListBytes)
         return TError{TErrorKind::Refused,
                       "the port list " + path + " is larger than a port list can be (16 MiB)"};
-    std::vector<std::string> ports;
-    if (std::string error; !ParsePortList(text, path, ports, error))
-        return TError{TErrorKind::Refused, error};
-    return ports;
+    return ParsePortList(text, path);
 }
 
 TResult<std::vector<std::string>> GatherPorts(const CliOptions& options) {

@@ -99,14 +99,8 @@ int TCliSession::FailLostLine(const std::string& why) {
 
 int TCliSession::FailSession(const TSessionError& e) { return Fail(SessionExitCode(e), e.text); }
 
-int TCliSession::ReadFileValues(const std::string& path, TFieldValues& values, std::string& error) {
-    const TResult<TFieldValues> read = ReadCompleteSettingFile(path);
-    if (!read) {
-        error = read.Error().text;
-        return kExitFile;
-    }
-    values = *read;
-    return kExitDone;
+TResult<TFieldValues> TCliSession::ReadFileValues(const std::string& path) {
+    return ReadCompleteSettingFile(path);
 }
 
 int TCliSession::Connect() {
@@ -325,9 +319,9 @@ int TCliSession::Run() {
                      [this](const TCommand& c) { return c.command == options_.command; });
     if (command == std::end(kCommands)) return Fail(kExitUsage, "this command needs no port");
     if (command->takesFile) {
-        std::string error;
-        if (int rc = ReadFileValues(options_.file, fileValues_, error); rc != kExitDone)
-            return Fail(rc, error);
+        TResult<TFieldValues> read = ReadFileValues(options_.file);
+        if (!read) return Fail(kExitFile, read.Error().text);
+        fileValues_ = *std::move(read);
     }
     if (command->prepare)
         if (int rc = (this->*command->prepare)(); rc != kExitDone) return rc;

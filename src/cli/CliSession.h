@@ -47,10 +47,9 @@ public:
 
     int Run();
 
-    // Values of the file given on the command line, checked before the box is touched.
-    // Returns an exit code other than kExitDone and puts the reason in error.
-    [[nodiscard]] static int ReadFileValues(const std::string& path, TFieldValues& values,
-                                            std::string& error);
+    // Values of the file given on the command line, checked before the box is touched; a
+    // failure is the file's (kExitFile).
+    static TResult<TFieldValues> ReadFileValues(const std::string& path);
 
 private:
     // A command that runs once the box is identified.

@@ -102,29 +102,22 @@ std::string DoneText(SiteAction action, const TSiteBoxOutcome& r) {
 }
 
 // The boxes the options name (--box), else all; with --host only those hanging on that host.
-// False with the reason when a name is not in the site or hangs on another host.
-bool ChooseBoxes(const TSite& site, const CliOptions& o, std::vector<const TSiteBox*>& chosen,
-                 std::string& error) {
+// A usage error (Invalid) when a name is not in the site or hangs on another host.
+TResult<std::vector<const TSiteBox*>> ChooseBoxes(const TSite& site, const CliOptions& o) {
+    std::vector<const TSiteBox*> chosen;
     for (const std::string& name : o.boxes) {
         const TSiteBox* box = FindSiteBox(site, name);
-        if (!box) {
-            error = "the site has no box " + JsonQuoted(name);
-            return false;
-        }
-        if (!o.host.empty() && box->host != o.host) {
-            error = "the box " + JsonQuoted(name) + " hangs on " +
-                    (box->host.empty() ? "no host" : "host " + JsonQuoted(box->host)) +
-                    ", not on " + JsonQuoted(o.host);
-            return false;
-        }
+        if (!box) return UsageError("the site has no box " + JsonQuoted(name));
+        if (!o.host.empty() && box->host != o.host)
+            return UsageError("the box " + JsonQuoted(name) + " hangs on " +
+                              (box->host.empty() ? "no host" : "host " + JsonQuoted(box->host)) +
+                              ", not on " + JsonQuoted(o.host));
         if (std::find(chosen.begin(), chosen.end(), box) == chosen.end()) chosen.push_back(box);
     }
-    if (!o.boxes.empty()) return true;
-    if (!o.host.empty())
-        chosen = SiteBoxesOnHost(site, o.host);
-    else
-        for (const TSiteBox& b : site.boxes) chosen.push_back(&b);
-    return true;
+    if (!o.boxes.empty()) return chosen;
+    if (!o.host.empty()) return SiteBoxesOnHost(site, o.host);
+    for (const TSiteBox& b : site.boxes) chosen.push_back(&b);
+    return chosen;
 }
 
 // A pull reads the indices given; a push or diff takes those of them the site holds for the box.
@@ -177,9 +170,9 @@ int RunSiteCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
         return ReportFailure(kExitFile, read.Error().text + "; no box was touched", o.json, out,
                              err);
     TSite site = *std::move(read);
-    std::vector<const TSiteBox*> chosen;
-    if (std::string error; !ChooseBoxes(site, o, chosen, error))
-        return ReportFailure(kExitUsage, error, o.json, out, err);
+    TResult<std::vector<const TSiteBox*>> picked = ChooseBoxes(site, o);
+    if (!picked) return ReportFailure(kExitUsage, picked.Error().text, o.json, out, err);
+    const std::vector<const TSiteBox*> chosen = *std::move(picked);
     // What the file holds is the file's fault, as for every other refusal of it.
     if (chosen.empty() && site.boxes.empty())
         return ReportFailure(kExitFile, o.file + " holds no box", o.json, out, err);

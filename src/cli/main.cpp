@@ -26,10 +26,9 @@ using namespace trevok::cli;
 namespace {
 
 int Show(const CliOptions& o) {
-    TFieldValues v{};
-    std::string error;
-    if (int rc = TCliSession::ReadFileValues(o.file, v, error); rc != kExitDone)
-        return ReportFailure(rc, error, o.json, stdout, stderr);
+    const TResult<TFieldValues> read = TCliSession::ReadFileValues(o.file);
+    if (!read) return ReportFailure(kExitFile, read.Error().text, o.json, stdout, stderr);
+    const TFieldValues& v = *read;
     const std::string text = o.json ? ValuesJson(v, 0, o.file) : ValuesTable(v);
     std::fputs(text.c_str(), stdout);
     return kExitDone;

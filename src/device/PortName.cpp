@@ -134,30 +134,27 @@ std::string DeviceKey(std::string_view name) {
     return "name " + path;
 }
 
-bool ParsePortList(std::string_view text, const std::string& source,
-                   std::vector<std::string>& ports, std::string& error) {
+TResult<std::vector<std::string>> ParsePortList(std::string_view text, const std::string& source) {
     constexpr std::size_t kMaxLine = 4096;
+    std::vector<std::string> ports;
     int number = 0;
     while (!text.empty()) {
         ++number;
         const std::size_t end = std::min(text.find('\n'), text.size());
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
-        const auto where = [&] { return source + ":" + std::to_string(number) + ": "; };
-        if (line.size() > kMaxLine) {
-            error = where() + "a line longer than " + std::to_string(kMaxLine) + " bytes";
-            return false;
-        }
+        const auto refused = [&](const std::string& why) {
+            return TError{TErrorKind::Refused, source + ":" + std::to_string(number) + ": " + why};
+        };
+        if (line.size() > kMaxLine)
+            return refused("a line longer than " + std::to_string(kMaxLine) + " bytes");
         const auto b = line.find_first_not_of(" \t\r");
         if (b == std::string_view::npos) continue;
         const std::string_view name = line.substr(b, line.find_last_not_of(" \t\r") - b + 1);
-        if (const std::string fault = PortNameFault(name); !fault.empty()) {
-            error = where() + fault;
-            return false;
-        }
+        if (const std::string fault = PortNameFault(name); !fault.empty()) return refused(fault);
         ports.emplace_back(name);
     }
-    return true;
+    return ports;
 }
 
 }  // namespace trevok

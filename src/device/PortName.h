@@ -46,10 +46,9 @@ struct TNetAddress {
 // port serves one line.
 [[nodiscard]] std::string DeviceKey(std::string_view name);
 
-// The names of a port list (one a line; blank lines and the blanks around a name ignored),
-// appended to ports. False with "SOURCE:LINE: reason" in error for a line longer than 4096
-// bytes or a name with a fault.
-[[nodiscard]] bool ParsePortList(std::string_view text, const std::string& source,
-                                 std::vector<std::string>& ports, std::string& error);
+// The names of a port list (one a line; blank lines and the blanks around a name ignored).
+// Refused with "SOURCE:LINE: reason" for a line longer than 4096 bytes or a name with a fault.
+[[nodiscard]] TResult<std::vector<std::string>> ParsePortList(std::string_view text,
+                                                              const std::string& source);
 
 }  // namespace trevok

@@ -15,6 +15,7 @@
 #include "align/CameraAlignment.h"
 #include "camera/MarkerCamera.h"
 #include "camera/TestPattern.h"
+#include "support/Must.h"
 
 using namespace trevok;
 using namespace trevok::align;
@@ -54,7 +55,7 @@ class Metrology : public ::testing::TestWithParam<MetrologyCase> {};
 
 TEST_P(Metrology, TwentyMeasurementsAtFixedValuesAgreeAndSitOnTheCorners) {
     const MetrologyCase& c = GetParam();
-    const cv::Mat pattern = camera::MakeTestPattern({1920, 1080});
+    const cv::Mat pattern = Must(camera::MakeTestPattern({1920, 1080}));
     const Values values = Start(c.outputs);
     std::function<cv::Mat(const Values&)> render;
     std::function<cv::Point2d(int, double, double)> where;
@@ -154,7 +155,7 @@ class OneUnitMoves : public ::testing::TestWithParam<PhaseCase> {};
 
 TEST_P(OneUnitMoves, MoveTheCornerReadAsTheGeometrySays) {
     const PhaseCase& c = GetParam();
-    const cv::Mat pattern = camera::MakeTestPattern({1920, 1080});
+    const cv::Mat pattern = Must(camera::MakeTestPattern({1920, 1080}));
     std::function<cv::Mat(const Values&)> render;
     std::function<cv::Point2d(int, double, double)> where;
     std::unique_ptr<sim::EmulatedWall> emulated;

@@ -7,6 +7,7 @@
 #include "camera/MarkerFinder.h"
 #include "camera/SitePattern.h"
 #include "camera/TestPattern.h"
+#include "support/Must.h"
 
 using namespace trevok;
 using namespace trevok::camera;
@@ -32,7 +33,7 @@ class PatternView : public ::testing::TestWithParam<ViewCase> {};
 
 TEST_P(PatternView, CornersFoundBackToAFractionOfAPixel) {
     const ViewCase& c = GetParam();
-    cv::Mat pattern = MakeTestPattern(c.pattern, 0, c.markerShare);
+    cv::Mat pattern = Must(MakeTestPattern(c.pattern, 0, c.markerShare));
     // A lens smooths what the sensor samples; without it the picture aliases onto the
     // pixel grid and no finder can be exact.
     const double scale = cv::norm(c.quad[1] - c.quad[0]) / c.pattern.width;
@@ -91,10 +92,17 @@ TEST(Pattern, MarkersSitInsideTheOverscanAndTheSizeIsChecked) {
     // 5 % overscan on each edge must leave the markers whole.
     EXPECT_GE(l.inset, size.height * 5 / 100);
     EXPECT_EQ(l.inset * 10, l.side * 3);  // the finder relies on the exact ratio
-    const cv::Mat p = MakeTestPattern(size);
+    const cv::Mat p = Must(MakeTestPattern(size));
     EXPECT_EQ(p.size(), size);
     EXPECT_EQ(p.type(), CV_8UC1);
-    EXPECT_THROW(MakeTestPattern(cv::Size(100, 50)), std::invalid_argument);
+    EXPECT_EQ(Must(MakeTestPattern(cv::Size(160, 90))).size(), cv::Size(160, 90));
+    for (const cv::Size refused : {cv::Size(100, 50), cv::Size(159, 90), cv::Size(160, 89),
+                                   cv::Size(16385, 1080), cv::Size(1920, 16385)}) {
+        const TResult<cv::Mat> r = MakeTestPattern(refused);
+        ASSERT_FALSE(r) << refused;
+        EXPECT_EQ(r.Error().kind, TErrorKind::Invalid);
+        EXPECT_EQ(r.Error().text, "pattern size must be from 160 x 90 to 16384 x 16384");
+    }
     EXPECT_EQ(TMarkerFinder(0.3).Find(cv::Mat(720, 1280, CV_8UC1, cv::Scalar(128))).size(), 0u);
 }
 
@@ -151,7 +159,7 @@ TEST(Pattern, EachBoxOfASiteShowsMarkersOfItsOwn) {
     cv::Mat view(480, 1920, CV_8UC1, cv::Scalar(20));
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         cv::Mat small;
-        cv::resize(MakeTestPattern(size, boxes[i]), small, cv::Size(600, 338), 0, 0,
+        cv::resize(Must(MakeTestPattern(size, boxes[i])), small, cv::Size(600, 338), 0, 0,
                    cv::INTER_AREA);
         small.copyTo(view(cv::Rect(20 + static_cast<int>(i) * 640, 60, 600, 338)));
     }
@@ -171,8 +179,13 @@ TEST(Pattern, EachBoxOfASiteShowsMarkersOfItsOwn) {
     // The one-box finder sees today's pattern only.
     EXPECT_EQ(seen(1), (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}}));
     EXPECT_EQ(seen(4), (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {3, 0}, {3, 1}}));
-    EXPECT_THROW((void)MakeTestPattern(size, 25), std::invalid_argument);
-    EXPECT_THROW((void)MakeTestPattern(size, -1), std::invalid_argument);
+    for (const auto& [box, says] : {std::pair{25, "the markers cover boxes 1 to 25, not box 26"},
+                                    std::pair{-1, "the markers cover boxes 1 to 25, not box 0"}}) {
+        const TResult<cv::Mat> r = MakeTestPattern(size, box);
+        ASSERT_FALSE(r) << box;
+        EXPECT_EQ(r.Error().kind, TErrorKind::Invalid);
+        EXPECT_EQ(r.Error().text, says);
+    }
 }
 
 TEST(SitePattern, ABoxIsFoundByNameAndTheTwentySixthHasNoMarkers) {

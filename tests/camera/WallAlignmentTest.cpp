@@ -9,6 +9,7 @@
 #include "align/CameraAlignment.h"
 #include "camera/MarkerCamera.h"
 #include "camera/TestPattern.h"
+#include "support/Must.h"
 
 using namespace trevok;
 using namespace trevok::align;
@@ -57,7 +58,7 @@ TEST_P(SeededWall, EveryCornerEndsWithinAUnitOfTheTrueValues) {
     o.latency = c.latency;
     o.noise = c.noise;
     o.outputs = c.outputs;
-    sim::EmulatedWall wall(camera::MakeTestPattern({1920, 1080}), {1920, 1080}, o);
+    sim::EmulatedWall wall(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, o);
     WallMover mover;
     std::mt19937 rng(static_cast<unsigned>(c.seed));
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Walls, SeededWall, ::testing::ValuesIn(kWalls),
 TEST(EmulatedWall, SameOptionsSamePicturesAndTheCornersLandWhereSaid) {
     sim::TWallOptions o;
     o.seed = 5;
-    const cv::Mat pattern = camera::MakeTestPattern({1920, 1080});
+    const cv::Mat pattern = Must(camera::MakeTestPattern({1920, 1080}));
     sim::EmulatedWall a(pattern, {1920, 1080}, o), b(pattern, {1920, 1080}, o);
     sim::TWallValues v{};
     for (auto& c : v) c = {100, 60, 1800, 80};
@@ -134,7 +135,7 @@ TEST(EmulatedWall, SameOptionsSamePicturesAndTheCornersLandWhereSaid) {
 // Line the outputs up on the emulated wall as the box starts (full pictures, two rows): each
 // row lines up on itself, and what cannot be reached is said, the rest moved as near as it goes.
 TEST(EmulatedWall, LineUpOfTwoRowsKeepsEachRowAndSaysWhatItCannotReach) {
-    sim::EmulatedWall wall(camera::MakeTestPattern({1920, 1080}), {1920, 1080}, {});
+    sim::EmulatedWall wall(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, {});
     WallMover mover;
     for (auto& v : mover.values) v = {0, 0, 1920, 0};
     sim::TEmulatedWallCamera source(wall, [&mover] { return mover.values; });

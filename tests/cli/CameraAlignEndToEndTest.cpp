@@ -12,6 +12,7 @@
 #include "JsonLines.h"
 #include "ProcessRunner.h"
 #include "camera/TestPattern.h"
+#include "support/Must.h"
 
 namespace trevok::cli::testing {
 namespace {
@@ -106,7 +107,7 @@ protected:
         sim::TWallOptions o;
         o.seed = kSeed;
         o.outputs = 2;
-        const sim::EmulatedWall wall(camera::MakeTestPattern({1920, 1080}), {1920, 1080}, o);
+        const sim::EmulatedWall wall(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, o);
         auto point = [&](int out, std::int32_t x, std::int32_t y) {
             const auto p = wall.CameraPoint(out, x, y);
             return "[" + std::to_string(p.x) + ", " + std::to_string(p.y) + "]";

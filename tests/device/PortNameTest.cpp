@@ -72,14 +72,15 @@ TEST(PortName, APortListNamesTheLineOfWhatItRefuses) {
         {"/dev/a\n" + std::string(5000, 'x') + "\n", {"/dev/a"}, "ports.txt:2: a line longer"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> ports;
-        std::string error;
-        EXPECT_EQ(ParsePortList(c.text, "ports.txt", ports, error), c.error.empty()) << error;
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos);
-        if (c.error.empty()) {
-            EXPECT_EQ(ports, c.ports);
+        const TResult<std::vector<std::string>> parsed = ParsePortList(c.text, "ports.txt");
+        ASSERT_EQ(parsed.Ok(), c.error.empty()) << (parsed ? "" : parsed.Error().text);
+        if (parsed) {
+            EXPECT_EQ(*parsed, c.ports);
+            continue;
         }
+        EXPECT_EQ(parsed.Error().kind, TErrorKind::Refused);
+        EXPECT_EQ(parsed.Error().text.rfind(c.error, 0), 0u) << parsed.Error().text;
+        EXPECT_EQ(parsed.Error().text.find('\n'), std::string::npos);
     }
 }
 

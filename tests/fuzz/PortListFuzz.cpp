@@ -13,14 +13,13 @@ using trevok::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> ports;
-    std::string error;
-    if (!trevok::ParsePortList(text, "ports", ports, error)) {
-        trevok::fuzz::CheckOneLine(error);
-        Check(error.rfind("ports:", 0) == 0);
-    } else {
-        Check(error.empty());
+    const trevok::TResult<std::vector<std::string>> parsed = trevok::ParsePortList(text, "ports");
+    if (!parsed) {
+        trevok::fuzz::CheckOneLine(parsed.Error().text);
+        Check(parsed.Error().kind == trevok::TErrorKind::Refused);
+        Check(parsed.Error().text.rfind("ports:", 0) == 0);
     }
+    const std::vector<std::string> ports = parsed ? *parsed : std::vector<std::string>{};
     std::size_t lines = 1;
     for (const char c : text) lines += c == '\n';
     Check(ports.size() <= lines);

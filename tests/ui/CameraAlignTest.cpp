@@ -15,6 +15,7 @@
 #include "camera/TestPattern.h"
 #include "operations/IndexOperations.h"
 #include "sim/PtyBoxServer.h"
+#include "support/Must.h"
 #include "ui/camera/CameraAlignDialog.h"
 #include "ui/camera/CameraAlignItem.h"
 #include "ui/camera/CameraView.h"
@@ -103,7 +104,7 @@ protected:
         dialog_ = &frame_.CameraAlign().Dialog();
         ASSERT_TRUE(dialog_->OpenCamera("emulated-wall")) << dialog_->Status().toStdString();
         // The dialog's wall, built again: where the camera sees output 1's corners for values.
-        const sim::EmulatedWall wall(camera::MakeTestPattern({1920, 1080}), {1920, 1080}, {});
+        const sim::EmulatedWall wall(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, {});
         const auto tl = wall.CameraPoint(1, 80, 55), tr = wall.CameraPoint(1, 1830, 35);
         dialog_->SetTarget(1, Corner::TopLeft, {tl.x, tl.y});
         dialog_->SetTarget(1, Corner::TopRight, {tr.x, tr.y});

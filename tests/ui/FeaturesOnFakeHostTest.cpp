@@ -159,7 +159,7 @@ TEST(CameraItemOnFakeHost, TheRunMovesTheSelectedIndexLiveWithShiftModeOffWhatev
         }
         return v;
     };
-    const sim::EmulatedWall wall(camera::MakeTestPattern({1920, 1080}), {1920, 1080}, {});
+    const sim::EmulatedWall wall(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, {});
     const auto tl = wall.CameraPoint(1, 80, 55), tr = wall.CameraPoint(1, 1830, 35);
     d.SetTarget(1, align::Corner::TopLeft, {tl.x, tl.y});
     d.SetTarget(1, align::Corner::TopRight, {tr.x, tr.y});

@@ -29,8 +29,7 @@ namespace trevok::ui {
 
 namespace {
 
-QImage PatternImage(camera::ICameraModule& module, QSize size) {
-    const camera::TGreyPicture p = module.TestPattern({size.width(), size.height()});
+QImage PatternImage(const camera::TGreyPicture& p) {
     return QImage(p.pixels.data(), p.width, p.height, p.width, QImage::Format_Grayscale8).copy();
 }
 
@@ -307,11 +306,13 @@ void TCameraAlignDialog::ShowPattern(bool on) {
         const TResult<camera::ICameraModule*> module = camera::CameraModule();
         std::string failure = module ? std::string() : module.Error().text;
         if (module) {
-            try {
-                picture = PatternImage(**module, size.expandedTo(QSize(160, 90)));
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
+            const QSize shown = size.expandedTo(QSize(160, 90));
+            const TResult<camera::TGreyPicture> pattern =
+                (*module)->TestPattern({shown.width(), shown.height()});
+            if (pattern)
+                picture = PatternImage(*pattern);
+            else
+                failure = pattern.Error().text;
         }
         if (!failure.empty()) {
             status_->setText(QString::fromStdString(failure));

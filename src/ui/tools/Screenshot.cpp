@@ -87,7 +87,12 @@ int CameraScreenshot(const char* out) {
     }
     // The targets an installer would click: where the camera sees each corner at values
     // a few dozen units from where it starts.
-    const sim::EmulatedWall wall(camera::MakeTestPattern({1920, 1080}), {1920, 1080}, {});
+    const TResult<cv::Mat> pattern = camera::MakeTestPattern({1920, 1080});
+    if (!pattern) {
+        std::fprintf(stderr, "%s\n", pattern.Error().text.c_str());
+        return 1;
+    }
+    const sim::EmulatedWall wall(*pattern, {1920, 1080}, {});
     const int target[4][4] = {
         {30, 70, 1890, 60}, {50, 40, 1870, 45}, {70, 60, 1850, 40}, {60, 50, 1880, 55}};
     for (int o = 0; o < 4; ++o) {
