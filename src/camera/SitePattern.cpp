@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "align/WallTargets.h"
+
 namespace trevok::camera {
 
 namespace {
@@ -31,33 +33,29 @@ TResult<int> SiteMarkerBox(const TSite& site, std::string_view name) {
 double SiteMarkerShare(const TSite& site, int box, int width, int height) {
     constexpr double kWanted = 40;  // camera pixels a marker's side
     constexpr double kLargest = 0.4;
-    double minX = std::numeric_limits<double>::max(), maxX = std::numeric_limits<double>::lowest();
-    double minY = minX, maxY = maxX;
-    for (const TSiteBox& b : site.boxes)
-        for (const auto& [output, r] : b.wall) {
-            minX = std::min(minX, double(r.x)), maxX = std::max(maxX, double(r.x) + r.width);
-            minY = std::min(minY, double(r.y)), maxY = std::max(maxY, double(r.y) + r.height);
-        }
-    if (box < 0 || box >= static_cast<int>(site.boxes.size()) || maxX <= minX || maxY <= minY ||
-        width <= 0 || height <= 0)
+    const auto wall = align::SiteWallCorners(site);
+    if (!wall || box < 0 || box >= static_cast<int>(site.boxes.size()) || width <= 0 || height <= 0)
         return kOneBoxMarkerShare;
-    // Camera pixels a wall unit.
+    const double wallWidth = (*wall)[1].x - (*wall)[0].x, wallHeight = (*wall)[3].y - (*wall)[0].y;
+    if (wallWidth <= 0 || wallHeight <= 0) return kOneBoxMarkerShare;
+    // Camera pixels a wall unit: along the wall's top edge where the site says the camera sees
+    // it, else as a wall filling 80 % of the camera.
     double scale = 0;
-    const auto& camera = site.camera;
-    if (camera && camera->wallCorners) {
-        const auto& c = *camera->wallCorners;
-        scale =
-            std::hypot(c[1].cameraX - c[0].cameraX, c[1].cameraY - c[0].cameraY) / (maxX - minX);
+    if (const auto toCamera = align::SiteWallToCamera(site); toCamera && *toCamera) {
+        const align::TPoint a = (*toCamera)->Apply((*wall)[0]), b = (*toCamera)->Apply((*wall)[1]);
+        scale = std::hypot(b.x - a.x, b.y - a.y) / wallWidth;
     } else {
+        const auto& camera = site.camera;
         const double w = camera && camera->width > 0 ? camera->width : 1920;
         const double h = camera && camera->height > 0 ? camera->height : 1080;
-        scale = 0.8 * std::min(w / (maxX - minX), h / (maxY - minY));
+        scale = 0.8 * std::min(w / wallWidth, h / wallHeight);
     }
     // The picture fills its place: the narrowest of the box's places shows it smallest.
     double narrowest = std::numeric_limits<double>::max();
     for (const auto& [output, r] : site.boxes[static_cast<std::size_t>(box)].wall)
         if (r.width > 0) narrowest = std::min(narrowest, double(r.width));
-    if (scale <= 0 || narrowest == std::numeric_limits<double>::max()) return kOneBoxMarkerShare;
+    if (!std::isfinite(scale) || scale <= 0 || narrowest == std::numeric_limits<double>::max())
+        return kOneBoxMarkerShare;
     const double seenPerPatternPixel = narrowest / width * scale;
     const double share = kWanted / seenPerPatternPixel / std::min(width, height);
     return std::clamp(share, kOneBoxMarkerShare, kLargest);

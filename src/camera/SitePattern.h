@@ -17,10 +17,10 @@ inline constexpr double kOneBoxMarkerShare = 0.2;
 
 // The marker share for box `box`'s pattern (width x height pixels): a wall of many boxes is
 // seen from further away, so its markers are drawn about 40 camera pixels wide where the site
-// file places the wall (by its camera's wall corners, else filling 80 % of its camera, 1920 x
-// 1080 when it names none), between a fifth and two fifths. Sides much larger than that
-// carry the lens's bending into the corner found beyond the marker; much smaller ones are
-// read too coarsely.
+// file places the wall (by its camera's wall corners or points, else filling 80 % of its
+// camera, 1920 x 1080 when it names none), between a fifth and two fifths. Sides much larger than
+// that carry the lens's bending into the corner found beyond the marker; much smaller ones are read
+// too coarsely.
 [[nodiscard]] double SiteMarkerShare(const TSite& site, int box, int width, int height);
 
 // The marker box of the named box; refused for a name the site does not have and for a box
