@@ -48,6 +48,10 @@ const char* StatusWord(align::AlignStatus s) {
 
 }  // namespace
 
+int CameraOpenExitCode(const TError& e) {
+    return e.kind == TErrorKind::Invalid ? kExitUsage : kExitCamera;
+}
+
 int WritePattern(const CliOptions& o, std::FILE* out, std::FILE* err) {
     const TResult<camera::ICameraModule*> loaded = camera::CameraModule();
     if (!loaded) return ReportFailure(kExitCamera, loaded.Error().text, o.json, out, err);

@@ -13,6 +13,9 @@ namespace trevok::cli {
 inline constexpr int kExitCamera = 6;
 inline constexpr int kExitUnreachable = 7;
 
+// A camera that would not open: a name that is no camera is a usage error (1), the rest 6.
+[[nodiscard]] int CameraOpenExitCode(const TError& e);
+
 // pattern FILE: writes the test pattern; returns the exit status.
 int WritePattern(const CliOptions& options, std::FILE* out, std::FILE* err);
 

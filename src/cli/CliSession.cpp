@@ -360,9 +360,7 @@ int TCliSession::PrepareAlign() {
     cameraModule_ = *module;
     TResult<std::unique_ptr<camera::IPictureSource>> opened =
         camera::OpenFrameSource(*cameraModule_, options_.camera);
-    if (!opened)
-        return Fail(opened.Error().kind == TErrorKind::Invalid ? kExitUsage : kExitCamera,
-                    opened.Error().text);
+    if (!opened) return Fail(CameraOpenExitCode(opened.Error()), opened.Error().text);
     camera_ = *std::move(opened);
     return kExitDone;
 }

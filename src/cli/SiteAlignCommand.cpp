@@ -149,8 +149,8 @@ int RunSiteAlign(const CliOptions& o, const TSite& site, std::FILE* out, std::FI
     TResult<std::unique_ptr<camera::IPictureSource>> opened =
         camera::OpenFrameSource(module, source);
     if (!opened)
-        return ReportFailure(opened.Error().kind == TErrorKind::Invalid ? kExitUsage : kExitCamera,
-                             opened.Error().text, o.json, out, err);
+        return ReportFailure(CameraOpenExitCode(opened.Error()), opened.Error().text, o.json, out,
+                             err);
     const std::unique_ptr<camera::IPictureSource> pictures = *std::move(opened);
     // Every box of the site has markers of its own; one camera tells the first 25 apart.
     const int boxes =
