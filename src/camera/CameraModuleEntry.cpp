@@ -52,7 +52,8 @@ std::vector<TSeenMarker> Seen(const std::vector<TFoundMarker>& found) {
 TMarkerFinder Finder(std::optional<TPictureSize> pattern, int boxes) {
     if (!pattern) return TMarkerFinder(0.3, boxes);
     const TPatternLayout layout = PatternLayout(cv::Size(pattern->width, pattern->height));
-    return TMarkerFinder(static_cast<double>(layout.inset) / layout.side, boxes);
+    return TMarkerFinder(static_cast<double>(layout.inset) / layout.side, boxes,
+                         MarkerGaps({pattern->width, pattern->height}));
 }
 
 // One of the room's sources, seen from outside.

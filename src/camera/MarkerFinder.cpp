@@ -4,7 +4,9 @@
 #include <cmath>
 #include <opencv2/aruco.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
+#include "align/Homography.h"
 #include "camera/TestPattern.h"
 
 namespace trevok::camera {
@@ -86,10 +88,159 @@ bool RefineByEdges(const cv::Mat& img, std::array<cv::Point2f, 4>& corners) {
     return true;
 }
 
+// The camera's lens bends the wall a little, so a marker's own four corners, carried out to
+// the picture corner beyond them, miss it by a few hundredths of a pixel: enough to matter
+// when a whole wall shares one camera. A picture's two markers lie on one plane's picture, so
+// their eight corners fit one projective map once the bend (one radial term about the
+// camera picture's centre) is taken out: the bend under which they fit best is the lens's,
+// and that map puts each picture corner near points on both sides rather than beyond one
+// small marker.
+class TLens {
+public:
+    TLens(cv::Size size, double k)
+        : centre_((size.width - 1) / 2.0, (size.height - 1) / 2.0),
+          reach2_(centre_.x * centre_.x + centre_.y * centre_.y),
+          k_(k) {}
+    [[nodiscard]] cv::Point2d Straight(cv::Point2d p) const {
+        const cv::Point2d d = p - centre_;
+        return centre_ + d * (1 + k_ * d.dot(d) / reach2_);
+    }
+    [[nodiscard]] cv::Point2d Bent(cv::Point2d q) const {
+        cv::Point2d p = q;
+        for (int i = 0; i < 30; ++i) {
+            const cv::Point2d d = p - centre_;
+            p = centre_ + (q - centre_) / (1 + k_ * d.dot(d) / reach2_);
+        }
+        return p;
+    }
+
+private:
+    cv::Point2d centre_;
+    double reach2_;
+    double k_;
+};
+
+align::TPoint ToPoint(cv::Point2d p) { return {p.x, p.y}; }
+
+struct TMarkerPair {
+    std::size_t left = 0, right = 0;  // a picture's top-left and top-right markers
+};
+
+// Which top-left and top-right markers of a box belong to one picture: the top-right marker
+// nearest along the top-left one's rows, when that top-left marker is also the nearest one
+// back from it (a picture whose other marker is not seen pairs with no neighbour's).
+std::vector<TMarkerPair> PairMarkers(const std::vector<TFoundMarker>& found) {
+    static const std::array<cv::Point2f, 4> square{cv::Point2f(0, 0), cv::Point2f(1, 0),
+                                                   cv::Point2f(1, 1), cv::Point2f(0, 1)};
+    struct TCandidate {
+        std::size_t left, right;
+        double along;
+    };
+    std::vector<TCandidate> candidates;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i].id % 2 != kTopLeftMarker) continue;
+        const cv::Mat toMarker =
+            cv::getPerspectiveTransform(found[i].corners.data(), square.data());
+        for (std::size_t j = 0; j < found.size(); ++j) {
+            if (found[j].id != found[i].id + 1) continue;
+            std::vector<cv::Point2f> at{found[j].corners[0]}, in;
+            cv::perspectiveTransform(at, in, toMarker);
+            if (in[0].x > 1.5f && std::abs(in[0].y) < 0.5f) candidates.push_back({i, j, in[0].x});
+        }
+    }
+    std::vector<TMarkerPair> pairs;
+    for (const TCandidate& c : candidates) {
+        const bool nearest = std::none_of(candidates.begin(), candidates.end(), [&](const auto& o) {
+            return (o.left == c.left || o.right == c.right) && o.along < c.along;
+        });
+        if (nearest) pairs.push_back({c.left, c.right});
+    }
+    return pairs;
+}
+
+// One picture's map from its top-left marker's square (the top-right marker `gap` sides
+// along) to the straightened camera, through both markers' corners; nothing when the eight
+// corners do not lie on one plane's picture (two pictures taken for one).
+struct TPictureMap {
+    align::THomography map;
+    double gap = 0;
+    double off = 0;  // mean squared distance of the corners from the map's
+};
+
+std::optional<TPictureMap> FitPicture(const std::array<cv::Point2d, 4>& left,
+                                      const std::array<cv::Point2d, 4>& right,
+                                      const std::vector<double>& gaps) {
+    static const std::array<align::TPoint, 4> unit{align::TPoint{0, 0}, align::TPoint{1, 0},
+                                                   align::TPoint{1, 1}, align::TPoint{0, 1}};
+    std::vector<align::TPointPair> all;
+    for (std::size_t k = 0; k < 4; ++k) all.push_back({unit[k], ToPoint(left[k])});
+    const auto own = align::FitHomography(all);
+    const auto back = own ? own->Inverse() : std::nullopt;
+    if (!back) return std::nullopt;
+    // The gap is one the pattern can have: the marker's own map, carried that far, only
+    // says which.
+    const double seen = back->Apply(ToPoint(right[0])).x;
+    const auto gap = std::min_element(gaps.begin(), gaps.end(), [seen](double a, double b) {
+        return std::abs(a - seen) < std::abs(b - seen);
+    });
+    if (gap == gaps.end() || std::abs(*gap - seen) > 0.15) return std::nullopt;
+    for (std::size_t k = 0; k < 4; ++k)
+        all.push_back({{unit[k].x + *gap, unit[k].y}, ToPoint(right[k])});
+    const auto map = align::FitHomography(all);
+    if (!map) return std::nullopt;
+    double off = 0;
+    for (const align::TPointPair& p : all) {
+        const align::TPoint q = map->Apply(p.from);
+        off += (q.x - p.to.x) * (q.x - p.to.x) + (q.y - p.to.y) * (q.y - p.to.y);
+    }
+    return TPictureMap{*map, *gap, off / 8};
+}
+
+// The lens's bend under which each pair's eight corners fit one picture's map best.
+double FitBend(const std::vector<TFoundMarker>& found, const std::vector<TMarkerPair>& pairs,
+               const std::vector<double>& gaps, cv::Size size) {
+    auto cost = [&](double k) {
+        const TLens lens(size, k);
+        auto straight = [&lens](const TFoundMarker& m) {
+            std::array<cv::Point2d, 4> s;
+            for (std::size_t i = 0; i < 4; ++i)
+                s[i] = lens.Straight(cv::Point2d(m.corners[i].x, m.corners[i].y));
+            return s;
+        };
+        double sum = 1e-3 * k * k;  // no bend where the pictures cannot tell
+        for (const TMarkerPair& p : pairs)
+            if (const auto m = FitPicture(straight(found[p.left]), straight(found[p.right]), gaps))
+                sum += std::min(m->off, 1.0);
+        return sum;
+    };
+    double lo = -0.3, hi = 0.3;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+    double f1 = cost(x1), f2 = cost(x2);
+    for (int i = 0; i < 36; ++i) {
+        if (f1 < f2) {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - g * (hi - lo);
+            f1 = cost(x1);
+        } else {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + g * (hi - lo);
+            f2 = cost(x2);
+        }
+    }
+    return (lo + hi) / 2;
+}
+
 }  // namespace
 
-TMarkerFinder::TMarkerFinder(double insetBySide, int boxes)
-    : insetBySide_(insetBySide), boxes_(std::clamp(boxes, 1, kSiteMarkerBoxes)) {}
+TMarkerFinder::TMarkerFinder(double insetBySide, int boxes, std::vector<double> gaps)
+    : insetBySide_(insetBySide),
+      boxes_(std::clamp(boxes, 1, kSiteMarkerBoxes)),
+      gaps_(std::move(gaps)) {}
 
 std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
     cv::Mat grey = picture;
@@ -119,17 +270,55 @@ std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
         // the sides are sampled along where they are; a marker whose sides cannot be found is
         // not reported in this picture rather than reported from another estimate.
         if (!RefineByEdges(fine, m.corners) || !RefineByEdges(fine, m.corners)) continue;
-        const auto corner =
-            ids[i] % 2 == kTopLeftMarker ? align::Corner::TopLeft : align::Corner::TopRight;
-        const align::TPoint inMarker = TPatternLayout::CornerInMarker(corner, insetBySide_);
-        // The whole picture goes through one projective map on its way to the camera, so the
-        // marker's own map carries its inset corner too.
-        const cv::Mat h = cv::getPerspectiveTransform(square.data(), m.corners.data());
-        std::vector<cv::Point2d> in{{inMarker.x, inMarker.y}}, out;
-        cv::perspectiveTransform(in, out, h);
-        m.sighting = {corner, {out[0].x, out[0].y}, ids[i] / 2};
+        m.sighting = {
+            ids[i] % 2 == kTopLeftMarker ? align::Corner::TopLeft : align::Corner::TopRight,
+            {},
+            ids[i] / 2};
         found.push_back(m);
     }
+
+    const std::vector<TMarkerPair> pairs = PairMarkers(found);
+    const TLens lens(grey.size(), pairs.empty() || gaps_.empty()
+                                      ? 0.0
+                                      : FitBend(found, pairs, gaps_, grey.size()));
+    auto straight = [&lens](const TFoundMarker& m) {
+        std::array<cv::Point2d, 4> s;
+        for (std::size_t k = 0; k < 4; ++k)
+            s[k] = lens.Straight(cv::Point2d(m.corners[k].x, m.corners[k].y));
+        return s;
+    };
+    const double e = insetBySide_;
+    std::vector<bool> placed(found.size(), false);
+    for (const TMarkerPair& p : pairs) {
+        const auto picture = FitPicture(straight(found[p.left]), straight(found[p.right]), gaps_);
+        if (!picture || picture->off > 0.1 * 0.1) continue;
+        const align::TPoint tl = picture->map.Apply({-e, -e});
+        const align::TPoint tr = picture->map.Apply({picture->gap + 1 + e, -e});
+        const cv::Point2d a = lens.Bent({tl.x, tl.y}), b = lens.Bent({tr.x, tr.y});
+        found[p.left].sighting.at = {a.x, a.y};
+        found[p.right].sighting.at = {b.x, b.y};
+        placed[p.left] = placed[p.right] = true;
+    }
+    std::vector<TFoundMarker> kept;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        TFoundMarker& m = found[i];
+        if (!placed[i]) {
+            // A marker alone: the whole picture goes through one projective map on its way to
+            // the camera, so the marker's own map carries its inset corner too.
+            std::vector<align::TPointPair> own;
+            const auto s = straight(m);
+            for (std::size_t k = 0; k < 4; ++k)
+                own.push_back({{double(square[k].x), double(square[k].y)}, ToPoint(s[k])});
+            const auto h = align::FitHomography(own);
+            if (!h) continue;
+            const align::TPoint c =
+                h->Apply(TPatternLayout::CornerInMarker(m.sighting.corner, insetBySide_));
+            const cv::Point2d at = lens.Bent({c.x, c.y});
+            m.sighting.at = {at.x, at.y};
+        }
+        kept.push_back(m);
+    }
+    found = std::move(kept);
     return found;
 }
 

@@ -20,7 +20,9 @@ public:
     // insetBySide: the pattern's inset over its marker side (PatternLayout); boxes: the
     // markers of boxes 0 .. boxes - 1 are reported, others (a pattern of another site, a
     // neighbouring wall's) are not there for this finder.
-    explicit TMarkerFinder(double insetBySide = 0.3, int boxes = 1);
+    // gaps: the distances, in marker sides, a picture's two markers can have between them
+    // (MarkerGaps); with none, each marker gives its corner alone.
+    explicit TMarkerFinder(double insetBySide = 0.3, int boxes = 1, std::vector<double> gaps = {});
 
     // Every pattern marker of those boxes in an 8-bit grey or BGR picture, each sighting
     // saying its box. Outputs of one box show one picture, so a box's marker is seen once an
@@ -31,6 +33,7 @@ public:
 private:
     double insetBySide_;
     int boxes_;
+    std::vector<double> gaps_;
 };
 
 }  // namespace trevok::camera

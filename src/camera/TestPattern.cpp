@@ -26,6 +26,16 @@ TPatternLayout PatternLayout(cv::Size size, double markerShare) {
     return l;
 }
 
+std::vector<double> MarkerGaps(cv::Size size) {
+    std::vector<double> gaps;
+    const int shorter = std::min(size.width, size.height);
+    for (int side = 30; side <= shorter * 0.45; side += 30) {
+        const TPatternLayout l = PatternLayout(size, (side + 0.5) / shorter);
+        gaps.push_back(double(size.width - 2 * l.inset - l.side) / l.side);
+    }
+    return gaps;
+}
+
 TResult<cv::Mat> MakeTestPattern(cv::Size size, int box, double markerShare) {
     if (size.width < 160 || size.height < 90 || size.width > 16384 || size.height > 16384)
         return TError{TErrorKind::Invalid, "pattern size must be from 160 x 90 to 16384 x 16384"};

@@ -3,6 +3,7 @@
 // and one from the top-right corner, on a plain background with a border.
 #include <array>
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "align/AlignSeams.h"
 #include "camera/SitePattern.h"
@@ -25,6 +26,9 @@ struct TPatternLayout {
 
 // markerShare: the marker side over the shorter side (SitePattern.h).
 [[nodiscard]] TPatternLayout PatternLayout(cv::Size size, double markerShare = kOneBoxMarkerShare);
+// The gaps, in marker sides, between a picture's two markers for every marker size a pattern
+// of this size can have.
+[[nodiscard]] std::vector<double> MarkerGaps(cv::Size size);
 // 8-bit grey pattern of the given size (160 x 90 to 16384 x 16384) for box 0 .. 24 of a site;
 // Invalid otherwise.
 [[nodiscard]] TResult<cv::Mat> MakeTestPattern(cv::Size size, int box = 0,
