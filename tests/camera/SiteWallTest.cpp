@@ -2,12 +2,14 @@
 // its displays, and the marker finder sees each box's picture corners there.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
 
 #include "EmulatedSiteWall.h"
 #include "camera/MarkerFinder.h"
+#include "camera/TestPattern.h"
 
 using namespace trevok;
 
@@ -82,6 +84,74 @@ TEST(SiteWall, ASiteBeyondTheMarkersOrPlacingNothingIsRefused) {
         ADD_FAILURE() << "a site of 26 boxes was drawn";
     } catch (const std::invalid_argument& e) {
         EXPECT_NE(std::string(e.what()).find("the 26th"), std::string::npos) << e.what();
+    }
+}
+
+// A wall of four boxes of four outputs in two rows, each output 1920 wall units wide.
+TSite FourByFour() {
+    TSite site;
+    site.name = "wall";
+    for (int b = 0; b < 4; ++b) {
+        TSiteBox box;
+        box.name = "box" + std::to_string(b + 1);
+        box.port = "/tmp/box" + std::to_string(b + 1);
+        for (int o = 1; o <= 4; ++o)
+            box.wall[o] = {1920 * (2 * b + (o - 1) % 2), 1080 * ((o - 1) / 2), 1920, 1080};
+        site.boxes.push_back(box);
+    }
+    return site;
+}
+
+// Sixteen outputs in one 1920-pixel camera: a box unit is an eighth of a camera pixel, so a
+// corner read a tenth of a pixel off (one marker's corners carried out beyond it through a
+// bending lens) leaves the loop a unit off. Averaged over a few pictures, every corner must be
+// read within a tenth of a pixel of where the wall's geometry puts it, and the corners
+// within 0.03 px on average (0.045 when each marker gave its corner alone).
+TEST(SiteWall, AWholeWallsCornersAreReadToAFewHundredthsOfAPixelThroughTheLens) {
+    const TSite site = FourByFour();
+    for (const std::uint64_t seed : {1u, 9u}) {
+        sim::TWallOptions options;
+        options.seed = seed;
+        options.camera = {1920, 1080};
+        sim::EmulatedWall wall = sim::MakeSiteWall(site, options, 0.10);
+        const sim::TSiteWallGeometry geometry(site, sim::SiteGeometryOptions(options, 0.10));
+        sim::TWallValues inside{};
+        // Nine tenths of its place: a display stands up to 3 % off, and a neighbour's light
+        // across a marker would move it.
+        for (auto& o : inside) o = {240, 135, 1680, 135};
+        const std::vector<sim::TWallValues> values(4, inside);
+
+        const camera::TMarkerFinder finder(0.3, 4, camera::MarkerGaps({1920, 1080}));
+        constexpr int kPictures = 8;
+        std::map<std::tuple<int, int, int>, align::TPoint> sum;  // (box, output, corner)
+        for (int f = 0; f < kPictures; ++f) {
+            for (const camera::TFoundMarker& m : finder.Find(wall.Next(values))) {
+                const align::TSighting& s = m.sighting;
+                const double x = s.corner == align::Corner::TopLeft ? 240 : 1680;
+                int output = 0;
+                double nearest = 1e9;
+                for (int o = 1; o <= 4; ++o) {
+                    const auto truth = geometry.CameraPoint(s.box, o, x, 135);
+                    ASSERT_TRUE(truth);
+                    const double d = std::hypot(truth->x - s.at.x, truth->y - s.at.y);
+                    if (d < nearest) nearest = d, output = o;
+                }
+                const auto truth = *geometry.CameraPoint(s.box, output, x, 135);
+                auto& e = sum[{s.box, output, static_cast<int>(s.corner)}];
+                e.x += (s.at.x - truth.x) / kPictures;
+                e.y += (s.at.y - truth.y) / kPictures;
+            }
+        }
+        EXPECT_EQ(sum.size(), 32u) << "seed " << seed;
+        double squares = 0;
+        for (const auto& [key, e] : sum) {
+            squares += e.x * e.x + e.y * e.y;
+            EXPECT_LT(std::max(std::abs(e.x), std::abs(e.y)), 0.1)
+                << "seed " << seed << " box " << std::get<0>(key) << " output " << std::get<1>(key)
+                << " corner " << std::get<2>(key) << ": " << e.x << ", " << e.y;
+        }
+        const double rms = std::sqrt(squares / (2.0 * static_cast<double>(sum.size())));
+        EXPECT_LT(rms, 0.03) << "seed " << seed;
     }
 }
 
