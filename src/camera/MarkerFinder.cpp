@@ -213,26 +213,22 @@ double FitBend(const std::vector<TFoundMarker>& found, const std::vector<TMarker
                 sum += std::min(m->off, 1.0);
         return sum;
     };
-    double lo = -0.3, hi = 0.3;
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-    double f1 = cost(x1), f2 = cost(x2);
-    for (int i = 0; i < 36; ++i) {
-        if (f1 < f2) {
-            hi = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = hi - g * (hi - lo);
-            f1 = cost(x1);
-        } else {
-            lo = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = lo + g * (hi - lo);
-            f2 = cost(x2);
+    // The fit's error grows with the square of a wrong bend: a parabola through three
+    // bends, then through three closer around its lowest point.
+    double best = 0;
+    for (const double step : {0.15, 0.02, 0.003}) {
+        const double centre = best;
+        const double below = cost(centre - step), at = cost(centre), above = cost(centre + step);
+        const double curve = below + above - 2 * at;
+        if (curve <= 0) {
+            best = below < at && below < above ? centre - step
+                   : above < at                ? centre + step
+                                               : centre;
+            continue;
         }
+        best = centre + step * std::clamp((below - above) / (2 * curve), -1.0, 1.0);
     }
-    return (lo + hi) / 2;
+    return std::clamp(best, -0.3, 0.3);
 }
 
 }  // namespace
