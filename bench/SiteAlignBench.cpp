@@ -100,7 +100,7 @@ TRun RunWall(std::uint64_t seed, bool oneBox, bool rendered) {
         sim::TSiteWallOptions o;
         o.seed = seed;
         o.lens = sim::TWallOptions{}.lens;
-        wall.geometry = std::make_unique<sim::TSiteWallGeometry>(wall.site, o);
+        wall.UseGeometry(o);
     }
     wall.UseWallCorners();
     WallCamera computed(wall, 0.05, 2, seed);

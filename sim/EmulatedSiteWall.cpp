@@ -32,7 +32,9 @@ TSiteWallOptions SiteGeometryOptions(const TWallOptions& options, double margin)
 EmulatedWall MakeSiteWall(const TSite& site, const TWallOptions& options, double margin) {
     if (const TStatus fits = camera::SiteFitsMarkers(site); !fits)
         throw std::invalid_argument(fits.Error().text);
-    const TSiteWallGeometry geometry(site, SiteGeometryOptions(options, margin));
+    const TResult<TSiteWallGeometry> geometry =
+        TSiteWallGeometry::Make(site, SiteGeometryOptions(options, margin));
+    if (!geometry) throw std::invalid_argument(geometry.Error().text);
     std::vector<cv::Mat> patterns;
     for (std::size_t k = 0; k < site.boxes.size(); ++k) {
         const auto shows = options.markersOf.find(static_cast<int>(k));
@@ -45,10 +47,10 @@ EmulatedWall MakeSiteWall(const TSite& site, const TWallOptions& options, double
     // The geometry counts a raster from its pixels' edges, the renderer from their centres.
     const cv::Mat fromCentres = (cv::Mat_<double>(3, 3) << 1, 0, 0.5, 0, 1, 0.5, 0, 0, 1);
     std::vector<TWallDisplay> displays;
-    for (const TSiteDisplay& d : geometry.Displays())
+    for (const TSiteDisplay& d : geometry->Displays())
         displays.push_back({d.box, d.output, cv::Size(d.rasterWidth, d.rasterHeight),
                             ToMat(d.rasterToWall) * fromCentres});
-    return EmulatedWall(patterns, std::move(displays), ToMat(geometry.WallToCamera()), options);
+    return EmulatedWall(patterns, std::move(displays), ToMat(geometry->WallToCamera()), options);
 }
 
 TSiteWallFile::TSiteWallFile(EmulatedWall wall, std::string path,

@@ -8,6 +8,7 @@
 
 #include "EmulatedSiteWall.h"
 #include "camera/MarkerFinder.h"
+#include "support/Must.h"
 
 using namespace trevok;
 
@@ -40,7 +41,8 @@ TEST(SiteWall, EveryBoxsCornersAreSeenWhereTheGeometryPutsThem) {
     for (auto& o : inside) o = {160, 90, 1760, 90};
     const cv::Mat picture = wall.Next(std::vector<sim::TWallValues>{inside, inside});
     ASSERT_EQ(picture.cols, options.camera.width);
-    const sim::TSiteWallGeometry geometry(site, sim::SiteGeometryOptions(options, 0.10));
+    const sim::TSiteWallGeometry geometry =
+        Must(sim::TSiteWallGeometry::Make(site, sim::SiteGeometryOptions(options, 0.10)));
 
     const camera::TMarkerFinder finder(0.3, 2);
     std::map<std::pair<int, int>, int> count;  // (box, corner) -> sightings

@@ -172,8 +172,13 @@ int WallScreenshot(const char* out) {
         std::fprintf(stderr, "%s\n", qPrintable(d.Status()));
         return 1;
     }
-    const auto corners =
-        sim::TSiteWallGeometry(site, sim::SiteGeometryOptions(options, 0.10)).WallCornersSeen();
+    const TResult<sim::TSiteWallGeometry> geometry =
+        sim::TSiteWallGeometry::Make(site, sim::SiteGeometryOptions(options, 0.10));
+    if (!geometry) {
+        std::fprintf(stderr, "%s\n", geometry.Error().text.c_str());
+        return 1;
+    }
+    const auto corners = geometry->WallCornersSeen();
     for (int i = 0; i < 4; ++i) d.SetWallCorner(i, corners[static_cast<std::size_t>(i)]);
     if (!d.Align() || !tools::RunUntil([&] { return !d.Running(); }, 300000)) {
         std::fprintf(stderr, "%s\n", qPrintable(d.Outcome()));
