@@ -50,7 +50,10 @@ EmulatedWall MakeSiteWall(const TSite& site, const TWallOptions& options, double
     for (const TSiteDisplay& d : geometry->Displays())
         displays.push_back({d.box, d.output, cv::Size(d.rasterWidth, d.rasterHeight),
                             ToMat(d.rasterToWall) * fromCentres});
-    return EmulatedWall(patterns, std::move(displays), ToMat(geometry->WallToCamera()), options);
+    TResult<EmulatedWall> wall =
+        EmulatedWall::Make(patterns, std::move(displays), ToMat(geometry->WallToCamera()), options);
+    if (!wall) throw std::invalid_argument(wall.Error().text);
+    return *std::move(wall);
 }
 
 TSiteWallFile::TSiteWallFile(EmulatedWall wall, std::string path,

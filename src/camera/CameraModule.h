@@ -52,8 +52,9 @@ public:
     virtual ~IEmulatedWall() = default;
     // The next camera picture (older by the wall's latency).
     [[nodiscard]] virtual TGreyPicture Next(const sim::TWallValues& values) = 0;
-    // Where a point of output o's raster (1..4) is seen.
-    [[nodiscard]] virtual align::TPoint CameraPoint(int output, double x, double y) const = 0;
+    // Where a point of output o's raster (1..4) is seen; nothing for another output.
+    [[nodiscard]] virtual std::optional<align::TPoint> CameraPoint(int output, double x,
+                                                                   double y) const = 0;
 };
 
 // The emulated wall of a site: what one camera sees of every placed output of every box, each

@@ -1,5 +1,6 @@
 // The camera module: the camera room behind ICameraModule, built as a module of its own.
 #include <opencv2/imgproc.hpp>
+#include <stdexcept>
 #include <string_view>
 
 #include "EmulatedSiteWall.h"
@@ -87,14 +88,14 @@ private:
 
 class TWallFace final : public IEmulatedWall {
 public:
-    TWallFace(const TGreyPicture& source, TPictureSize raster, const sim::TWallOptions& options)
-        : wall_(ToMat(source), cv::Size(raster.width, raster.height), options) {}
+    explicit TWallFace(sim::EmulatedWall wall) : wall_(std::move(wall)) {}
     TGreyPicture Next(const sim::TWallValues& values) override {
         return ToGrey(wall_.Next(values));
     }
-    align::TPoint CameraPoint(int output, double x, double y) const override {
-        const cv::Point2d p = wall_.CameraPoint(output, x, y);
-        return {p.x, p.y};
+    std::optional<align::TPoint> CameraPoint(int output, double x, double y) const override {
+        const std::optional<cv::Point2d> p = wall_.CameraPoint(output, x, y);
+        if (!p) return std::nullopt;
+        return align::TPoint{p->x, p->y};
     }
 
 private:
@@ -185,7 +186,10 @@ public:
     }
     std::unique_ptr<IEmulatedWall> MakeWall(const TGreyPicture& source, TPictureSize raster,
                                             const sim::TWallOptions& options) override {
-        return std::make_unique<TWallFace>(source, raster, options);
+        TResult<sim::EmulatedWall> wall =
+            sim::EmulatedWall::Make(ToMat(source), cv::Size(raster.width, raster.height), options);
+        if (!wall) throw std::invalid_argument(wall.Error().text);
+        return std::make_unique<TWallFace>(*std::move(wall));
     }
     std::unique_ptr<IPictureSource> WallCamera(std::unique_ptr<IEmulatedWall> wall,
                                                std::function<sim::TWallValues()> live) override {
