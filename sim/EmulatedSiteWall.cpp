@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
 
 #include "camera/SitePattern.h"
 #include "camera/TestPattern.h"
@@ -29,19 +28,18 @@ TSiteWallOptions SiteGeometryOptions(const TWallOptions& options, double margin)
     return o;
 }
 
-EmulatedWall MakeSiteWall(const TSite& site, const TWallOptions& options, double margin) {
-    if (const TStatus fits = camera::SiteFitsMarkers(site); !fits)
-        throw std::invalid_argument(fits.Error().text);
+TResult<EmulatedWall> MakeSiteWall(const TSite& site, const TWallOptions& options, double margin) {
+    if (const TStatus fits = camera::SiteFitsMarkers(site); !fits) return fits.Error();
     const TResult<TSiteWallGeometry> geometry =
         TSiteWallGeometry::Make(site, SiteGeometryOptions(options, margin));
-    if (!geometry) throw std::invalid_argument(geometry.Error().text);
+    if (!geometry) return geometry.Error();
     std::vector<cv::Mat> patterns;
     for (std::size_t k = 0; k < site.boxes.size(); ++k) {
         const auto shows = options.markersOf.find(static_cast<int>(k));
         TResult<cv::Mat> pattern = camera::MakeTestPattern(
             {1920, 1080}, shows != options.markersOf.end() ? shows->second : static_cast<int>(k),
             camera::SiteMarkerShare(site, static_cast<int>(k), 1920, 1080));
-        if (!pattern) throw std::invalid_argument(pattern.Error().text);
+        if (!pattern) return pattern.Error();
         patterns.push_back(*std::move(pattern));
     }
     // The geometry counts a raster from its pixels' edges, the renderer from their centres.
@@ -50,10 +48,8 @@ EmulatedWall MakeSiteWall(const TSite& site, const TWallOptions& options, double
     for (const TSiteDisplay& d : geometry->Displays())
         displays.push_back({d.box, d.output, cv::Size(d.rasterWidth, d.rasterHeight),
                             ToMat(d.rasterToWall) * fromCentres});
-    TResult<EmulatedWall> wall =
-        EmulatedWall::Make(patterns, std::move(displays), ToMat(geometry->WallToCamera()), options);
-    if (!wall) throw std::invalid_argument(wall.Error().text);
-    return *std::move(wall);
+    return EmulatedWall::Make(patterns, std::move(displays), ToMat(geometry->WallToCamera()),
+                              options);
 }
 
 TSiteWallFile::TSiteWallFile(EmulatedWall wall, std::string path,

@@ -1,6 +1,5 @@
 // The camera module: the camera room behind ICameraModule, built as a module of its own.
 #include <opencv2/imgproc.hpp>
-#include <stdexcept>
 #include <string_view>
 
 #include "EmulatedSiteWall.h"
@@ -104,8 +103,7 @@ private:
 
 class TSiteWallFace final : public ISiteWall {
 public:
-    TSiteWallFace(const TSite& site, const sim::TWallOptions& options, double margin)
-        : wall_(sim::MakeSiteWall(site, options, margin)) {}
+    explicit TSiteWallFace(sim::EmulatedWall wall) : wall_(std::move(wall)) {}
     TGreyPicture Next(const std::vector<sim::TWallValues>& values) override {
         return ToGrey(wall_.Next(values));
     }
@@ -184,21 +182,25 @@ public:
         if (!opened) return opened.Error();
         return std::unique_ptr<IPictureSource>(std::make_unique<TSourceFace>(*std::move(opened)));
     }
-    std::unique_ptr<IEmulatedWall> MakeWall(const TGreyPicture& source, TPictureSize raster,
-                                            const sim::TWallOptions& options) override {
+    TResult<std::unique_ptr<IEmulatedWall>> MakeWall(const TGreyPicture& source,
+                                                     TPictureSize raster,
+                                                     const sim::TWallOptions& options) override {
         TResult<sim::EmulatedWall> wall =
             sim::EmulatedWall::Make(ToMat(source), cv::Size(raster.width, raster.height), options);
-        if (!wall) throw std::invalid_argument(wall.Error().text);
-        return std::make_unique<TWallFace>(*std::move(wall));
+        if (!wall) return wall.Error();
+        return std::unique_ptr<IEmulatedWall>(std::make_unique<TWallFace>(*std::move(wall)));
     }
     std::unique_ptr<IPictureSource> WallCamera(std::unique_ptr<IEmulatedWall> wall,
                                                std::function<sim::TWallValues()> live) override {
         return std::make_unique<TLiveWallCamera<IEmulatedWall, sim::TWallValues>>(std::move(wall),
                                                                                   std::move(live));
     }
-    std::unique_ptr<ISiteWall> MakeSiteWall(const TSite& site, const sim::TWallOptions& options,
-                                            double margin) override {
-        return std::make_unique<TSiteWallFace>(site, options, margin);
+    TResult<std::unique_ptr<ISiteWall>> MakeSiteWall(const TSite& site,
+                                                     const sim::TWallOptions& options,
+                                                     double margin) override {
+        TResult<sim::EmulatedWall> wall = sim::MakeSiteWall(site, options, margin);
+        if (!wall) return wall.Error();
+        return std::unique_ptr<ISiteWall>(std::make_unique<TSiteWallFace>(*std::move(wall)));
     }
     std::unique_ptr<IPictureSource> SiteWallCamera(
         std::unique_ptr<ISiteWall> wall,

@@ -34,7 +34,7 @@ TEST(SiteWall, EveryBoxsCornersAreSeenWhereTheGeometryPutsThem) {
     sim::TWallOptions options;
     options.seed = 5;
     options.noise = 1;
-    sim::EmulatedWall wall = sim::MakeSiteWall(site, options, 0.10);
+    sim::EmulatedWall wall = Must(sim::MakeSiteWall(site, options, 0.10));
     // Each picture inside its place: the raster overshoots it by a tenth on every side, so the
     // place is the raster's middle 1600 x 900.
     sim::TWallValues inside{};
@@ -72,19 +72,20 @@ TEST(SiteWall, EveryBoxsCornersAreSeenWhereTheGeometryPutsThem) {
 TEST(SiteWall, ASiteBeyondTheMarkersOrPlacingNothingIsRefused) {
     TSite unplaced = TwoByTwo();
     for (auto& b : unplaced.boxes) b.wall.clear();
-    EXPECT_THROW((void)sim::MakeSiteWall(unplaced, {}, 0.1), std::invalid_argument);
+    const TResult<sim::EmulatedWall> nothing = sim::MakeSiteWall(unplaced, {}, 0.1);
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.Error().kind, TErrorKind::Invalid);
+    EXPECT_EQ(nothing.Error().text, "the site places no output on the wall");
     TSite many = TwoByTwo();
     while (many.boxes.size() < 26) {
         TSiteBox b = many.boxes.back();
         b.name += "+";
         many.boxes.push_back(b);
     }
-    try {
-        (void)sim::MakeSiteWall(many, {}, 0.1);
-        ADD_FAILURE() << "a site of 26 boxes was drawn";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_NE(std::string(e.what()).find("the 26th"), std::string::npos) << e.what();
-    }
+    const TResult<sim::EmulatedWall> beyond = sim::MakeSiteWall(many, {}, 0.1);
+    ASSERT_FALSE(beyond) << "a site of 26 boxes was drawn";
+    EXPECT_EQ(beyond.Error().kind, TErrorKind::Invalid);
+    EXPECT_NE(beyond.Error().text.find("the 26th"), std::string::npos) << beyond.Error().text;
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ public:
                 return 0;
             });
         options_.camera = {1280, 720};
-        file_ = std::make_unique<sim::TSiteWallFile>(sim::MakeSiteWall(site_, options_, 0.10),
+        file_ = std::make_unique<sim::TSiteWallFile>(Must(sim::MakeSiteWall(site_, options_, 0.10)),
                                                      picture, [this] { return boxes_.Live(); });
     }
     ~TEmulatedSiteWall() {

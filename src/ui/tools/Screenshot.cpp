@@ -158,8 +158,12 @@ int WallScreenshot(const char* out) {
         });
     sim::TWallOptions options;
     options.camera = {1920, 1080};  // four displays across want more than 1280 pixels
-    const sim::TSiteWallFile camera(sim::MakeSiteWall(site, options, 0.10), picture,
-                                    [&] { return boxes.Live(); });
+    TResult<sim::EmulatedWall> wall = sim::MakeSiteWall(site, options, 0.10);
+    if (!wall) {
+        std::fprintf(stderr, "%s\n", wall.Error().text.c_str());
+        return 1;
+    }
+    const sim::TSiteWallFile camera(*std::move(wall), picture, [&] { return boxes.Live(); });
     if (!tools::RunUntil([&] { return QFile::exists(QString::fromStdString(picture)); }, 10000)) {
         std::fprintf(stderr, "no camera picture\n");
         return 1;
