@@ -69,7 +69,8 @@ RunResult OneWall(int seed, const cv::Mat& pattern) {
     o.noise = 2;
     o.blur = 0.8;
     o.latency = 2;
-    sim::EmulatedWall wall(pattern, {1920, 1080}, o);
+    // The pattern is never empty, and a one-box wall shows outputs 1 to 4.
+    sim::EmulatedWall wall = *sim::EmulatedWall::Make(pattern, {1920, 1080}, o);
 
     std::mt19937 rng(static_cast<unsigned>(seed));
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -91,8 +92,8 @@ RunResult OneWall(int seed, const cv::Mat& pattern) {
             truth[static_cast<std::size_t>(ToIndex(f))] = t;
         }
         const auto* t = &truth[static_cast<std::size_t>((out - 1) * 4)];
-        const auto tl = wall.CameraPoint(out, t[0], t[1]);
-        const auto tr = wall.CameraPoint(out, t[2], t[3]);
+        const cv::Point2d tl = wall.CameraPoint(out, t[0], t[1]).value();
+        const cv::Point2d tr = wall.CameraPoint(out, t[2], t[3]).value();
         targets.push_back({out, align::Corner::TopLeft, {tl.x, tl.y}});
         targets.push_back({out, align::Corner::TopRight, {tr.x, tr.y}});
     }
@@ -225,9 +226,12 @@ RobustRun MixedWall(int seed, const cv::Mat& pattern) {
         o.camera = {kCamera.width, kCamera.height};
         o.noise = 2;
         o.blur = 0.8;
-        emulated = std::make_unique<sim::EmulatedWall>(pattern, cv::Size(1920, 1080), o);
+        emulated =
+            std::make_unique<sim::EmulatedWall>(*sim::EmulatedWall::Make(pattern, {1920, 1080}, o));
         render = [&](const Values& v) { return testwall::RenderEmulated(*emulated, v); };
-        where = [&](int out, double x, double y) { return emulated->CameraPoint(out, x, y); };
+        where = [&](int out, double x, double y) {
+            return emulated->CameraPoint(out, x, y).value();
+        };
     }
     std::vector<align::TCornerTarget> targets;
     for (int out = 1; out <= outputs; ++out) {

@@ -78,8 +78,9 @@ public:
         o.camera = {1920, 1080};
         o.seed = seed;
         o.latency = 2;
-        source_ = module.SiteWallCamera(module.MakeSiteWall(wall.site, o, 0.10),
-                                        [&wall] { return LiveValues(wall); });
+        TResult<std::unique_ptr<camera::ISiteWall>> made = module.MakeSiteWall(wall.site, o, 0.10);
+        if (!made) throw std::runtime_error(made.Error().text);
+        source_ = module.SiteWallCamera(*std::move(made), [&wall] { return LiveValues(wall); });
         markers_ = module.MarkerCamera(*source_, camera::TPictureSize{1920, 1080}, {},
                                        static_cast<int>(wall.site.boxes.size()));
     }
@@ -100,7 +101,7 @@ TRun RunWall(std::uint64_t seed, bool oneBox, bool rendered) {
         sim::TSiteWallOptions o;
         o.seed = seed;
         o.lens = sim::TWallOptions{}.lens;
-        wall.geometry = std::make_unique<sim::TSiteWallGeometry>(wall.site, o);
+        wall.UseGeometry(o);
     }
     wall.UseWallCorners();
     WallCamera computed(wall, 0.05, 2, seed);

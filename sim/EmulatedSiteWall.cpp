@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
 
 #include "camera/SitePattern.h"
 #include "camera/TestPattern.h"
@@ -29,26 +28,28 @@ TSiteWallOptions SiteGeometryOptions(const TWallOptions& options, double margin)
     return o;
 }
 
-EmulatedWall MakeSiteWall(const TSite& site, const TWallOptions& options, double margin) {
-    if (const TStatus fits = camera::SiteFitsMarkers(site); !fits)
-        throw std::invalid_argument(fits.Error().text);
-    const TSiteWallGeometry geometry(site, SiteGeometryOptions(options, margin));
+TResult<EmulatedWall> MakeSiteWall(const TSite& site, const TWallOptions& options, double margin) {
+    if (const TStatus fits = camera::SiteFitsMarkers(site); !fits) return fits.Error();
+    const TResult<TSiteWallGeometry> geometry =
+        TSiteWallGeometry::Make(site, SiteGeometryOptions(options, margin));
+    if (!geometry) return geometry.Error();
     std::vector<cv::Mat> patterns;
     for (std::size_t k = 0; k < site.boxes.size(); ++k) {
         const auto shows = options.markersOf.find(static_cast<int>(k));
         TResult<cv::Mat> pattern = camera::MakeTestPattern(
             {1920, 1080}, shows != options.markersOf.end() ? shows->second : static_cast<int>(k),
             camera::SiteMarkerShare(site, static_cast<int>(k), 1920, 1080));
-        if (!pattern) throw std::invalid_argument(pattern.Error().text);
+        if (!pattern) return pattern.Error();
         patterns.push_back(*std::move(pattern));
     }
     // The geometry counts a raster from its pixels' edges, the renderer from their centres.
     const cv::Mat fromCentres = (cv::Mat_<double>(3, 3) << 1, 0, 0.5, 0, 1, 0.5, 0, 0, 1);
     std::vector<TWallDisplay> displays;
-    for (const TSiteDisplay& d : geometry.Displays())
+    for (const TSiteDisplay& d : geometry->Displays())
         displays.push_back({d.box, d.output, cv::Size(d.rasterWidth, d.rasterHeight),
                             ToMat(d.rasterToWall) * fromCentres});
-    return EmulatedWall(patterns, std::move(displays), ToMat(geometry.WallToCamera()), options);
+    return EmulatedWall::Make(patterns, std::move(displays), ToMat(geometry->WallToCamera()),
+                              options);
 }
 
 TSiteWallFile::TSiteWallFile(EmulatedWall wall, std::string path,

@@ -17,9 +17,9 @@ namespace trevok::sim {
 // of its place a raster reaches beyond each side).
 [[nodiscard]] TSiteWallOptions SiteGeometryOptions(const TWallOptions& options, double margin);
 
-// std::invalid_argument for a site beyond the markers or one that places no output.
-[[nodiscard]] EmulatedWall MakeSiteWall(const TSite& site, const TWallOptions& options,
-                                        double margin);
+// Invalid for a site beyond the markers or one that places no output.
+[[nodiscard]] TResult<EmulatedWall> MakeSiteWall(const TSite& site, const TWallOptions& options,
+                                                 double margin);
 
 // What a camera sees of a site's wall, written to a picture file (by rename) from the boxes'
 // live values, every 1000 / fps ms on a thread of its own, until destroyed: a camera for the

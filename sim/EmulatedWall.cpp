@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 #include <opencv2/imgproc.hpp>
-#include <stdexcept>
 
 #include "camera/PictureFiles.h"
 #include "setting/QuadGeometry.h"
@@ -33,7 +32,6 @@ cv::Point2f Edge(double x, double y) {
 // The picture a box shows, at the projectors' white, smoothed as the optics would: the camera
 // sees it `scale` times its size, and below 1 its edges would alias onto the camera's grid.
 cv::Mat Prepared(cv::Mat source, double light, double scale) {
-    if (source.empty()) throw std::invalid_argument("the source picture is empty");
     if (source.channels() != 1) cv::cvtColor(source, source, cv::COLOR_BGR2GRAY);
     cv::Mat out;
     source.convertTo(out, CV_32F, light / 255.0);
@@ -41,11 +39,28 @@ cv::Mat Prepared(cv::Mat source, double light, double scale) {
     return out;
 }
 
+TError EmptySource() { return {TErrorKind::Invalid, "the source picture is empty"}; }
+
 }  // namespace
+
+TResult<EmulatedWall> EmulatedWall::Make(cv::Mat source, cv::Size raster, TWallOptions options) {
+    if (source.empty()) return EmptySource();
+    return EmulatedWall(std::move(source), raster, std::move(options));
+}
+
+TResult<EmulatedWall> EmulatedWall::Make(const std::vector<cv::Mat>& sources,
+                                         std::vector<TWallDisplay> displays, cv::Mat camera,
+                                         TWallOptions options) {
+    if (std::any_of(sources.begin(), sources.end(), [](const cv::Mat& s) { return s.empty(); }))
+        return EmptySource();
+    for (const TWallDisplay& d : displays)
+        if (d.box < 0 || static_cast<std::size_t>(d.box) >= sources.size())
+            return TError{TErrorKind::Invalid, "a display shows a box without a picture"};
+    return EmulatedWall(sources, std::move(displays), std::move(camera), std::move(options));
+}
 
 EmulatedWall::EmulatedWall(cv::Mat source, cv::Size raster, TWallOptions options)
     : options_(options), shownOutputs_(options.outputs) {
-    if (source.empty()) throw std::invalid_argument("the source picture is empty");
     // The camera sees the picture a few times smaller than the source.
     sources_.push_back(
         Prepared(source, options_.light, options_.camera.width * 0.43 / source.cols));
@@ -88,8 +103,6 @@ EmulatedWall::EmulatedWall(const std::vector<cv::Mat>& sources, std::vector<TWal
     // Each box's picture as small as the camera sees it on its smallest display.
     std::vector<double> scale(sources.size(), 1e9);
     for (const TWallDisplay& d : displays_) {
-        if (d.box < 0 || static_cast<std::size_t>(d.box) >= sources.size())
-            throw std::invalid_argument("a display shows a box without a picture");
         const cv::Mat h = camera_ * d.toWall;
         const cv::Point2d a = Apply(h, Edge(0, 0)), b = Apply(h, Edge(d.raster.width, 0));
         const auto k = static_cast<std::size_t>(d.box);
@@ -130,15 +143,16 @@ cv::Point2d EmulatedWall::Undistorted(cv::Point2d ideal) const {
     return p;
 }
 
-cv::Point2d EmulatedWall::CameraPoint(int output, double x, double y) const {
+std::optional<cv::Point2d> EmulatedWall::CameraPoint(int output, double x, double y) const {
     return CameraPoint(0, output, x, y);
 }
 
-cv::Point2d EmulatedWall::CameraPoint(int box, int output, double x, double y) const {
+std::optional<cv::Point2d> EmulatedWall::CameraPoint(int box, int output, double x,
+                                                     double y) const {
     const auto d = std::find_if(displays_.begin(), displays_.end(), [&](const TWallDisplay& d) {
         return d.box == box && d.output == output;
     });
-    if (d == displays_.end()) throw std::out_of_range("no such output on the wall");
+    if (d == displays_.end()) return std::nullopt;
     return Undistorted(Apply(camera_, Apply(d->toWall, Edge(x, y))));
 }
 

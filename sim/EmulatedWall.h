@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "camera/FrameSource.h"
+#include "device/Result.h"
 #include "sim/WallValues.h"
 
 namespace trevok::sim {
@@ -29,12 +30,15 @@ struct TWallDisplay {
 class EmulatedWall {
 public:
     // One box: source is the 8-bit grey picture fed to it, raster its outputs' resolution;
-    // its projectors are placed from the options' seed.
-    EmulatedWall(cv::Mat source, cv::Size raster, TWallOptions options);
+    // its projectors are placed from the options' seed. Invalid for an empty source.
+    [[nodiscard]] static TResult<EmulatedWall> Make(cv::Mat source, cv::Size raster,
+                                                    TWallOptions options);
     // Many boxes: sources[k] is what box k's outputs show; camera maps the wall to the camera
-    // before the lens. The options' outputs count is not used.
-    EmulatedWall(const std::vector<cv::Mat>& sources, std::vector<TWallDisplay> displays,
-                 cv::Mat camera, TWallOptions options);
+    // before the lens. The options' outputs count is not used. Invalid for an empty source
+    // or a display of a box that has none.
+    [[nodiscard]] static TResult<EmulatedWall> Make(const std::vector<cv::Mat>& sources,
+                                                    std::vector<TWallDisplay> displays,
+                                                    cv::Mat camera, TWallOptions options);
 
     // Renders the next camera picture for these values and returns the one `latency`
     // pictures older (the first pictures repeat the oldest one there is).
@@ -44,13 +48,18 @@ public:
     [[nodiscard]] cv::Mat Next(const std::vector<TWallValues>& values);
     [[nodiscard]] cv::Mat Render(const std::vector<TWallValues>& values);
 
-    // Where a point of output o's raster (1..4, in the box's pixel coordinates) is seen.
-    cv::Point2d CameraPoint(int output, double x, double y) const;
-    cv::Point2d CameraPoint(int box, int output, double x, double y) const;
+    // Where a point of output o's raster (1..4, in the box's pixel coordinates) is seen;
+    // nothing for an output the wall has no display of.
+    [[nodiscard]] std::optional<cv::Point2d> CameraPoint(int output, double x, double y) const;
+    [[nodiscard]] std::optional<cv::Point2d> CameraPoint(int box, int output, double x,
+                                                         double y) const;
     const TWallOptions& Options() const { return options_; }
     cv::Size Raster() const { return displays_.empty() ? cv::Size() : displays_.front().raster; }
 
 private:
+    EmulatedWall(cv::Mat source, cv::Size raster, TWallOptions options);
+    EmulatedWall(const std::vector<cv::Mat>& sources, std::vector<TWallDisplay> displays,
+                 cv::Mat camera, TWallOptions options);
     void MakeLens();
     cv::Point2d Undistorted(cv::Point2d p) const;
     cv::Size CameraSize() const { return {options_.camera.width, options_.camera.height}; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <stdexcept>
 
 #include "device/OutputResolutions.h"
 
@@ -31,18 +30,19 @@ private:
     std::uint64_t state_;
 };
 
-THomography Through(const std::array<TPoint, 4>& from, const std::array<TPoint, 4>& to) {
+TResult<THomography> Through(const std::array<TPoint, 4>& from, const std::array<TPoint, 4>& to) {
     std::vector<align::TPointPair> pairs;
     for (std::size_t i = 0; i < 4; ++i) pairs.push_back({from[i], to[i]});
     const auto h = align::FitHomography(pairs);
-    if (!h) throw std::invalid_argument("the wall's corners do not span a plane");
+    if (!h) return TError{TErrorKind::Invalid, "the wall's corners do not span a plane"};
     return *h;
 }
 
 }  // namespace
 
-TSiteWallGeometry::TSiteWallGeometry(const TSite& site, TSiteWallOptions options)
-    : options_(options) {
+TResult<TSiteWallGeometry> TSiteWallGeometry::Make(const TSite& site, TSiteWallOptions options) {
+    TSiteWallGeometry g;
+    g.options_ = options;
     TSeeded rng(options.seed);
     bool any = false;
     for (std::size_t b = 0; b < site.boxes.size(); ++b) {
@@ -78,26 +78,28 @@ TSiteWallGeometry::TSiteWallGeometry(const TSite& site, TSiteWallOptions options
             const std::array<TPoint, 4> raster{TPoint{0, 0}, TPoint{double(r.width), 0},
                                                TPoint{double(r.width), double(r.height)},
                                                TPoint{0, double(r.height)}};
-            d.rasterToWall = Through(raster, onWall);
-            displays_.push_back(d);
+            const TResult<THomography> toWall = Through(raster, onWall);
+            if (!toWall) return toWall.Error();
+            d.rasterToWall = *toWall;
+            g.displays_.push_back(d);
             if (!any) {
-                minX_ = place.x;
-                minY_ = place.y;
-                maxX_ = place.x + w;
-                maxY_ = place.y + h;
+                g.minX_ = place.x;
+                g.minY_ = place.y;
+                g.maxX_ = place.x + w;
+                g.maxY_ = place.y + h;
                 any = true;
             }
-            minX_ = std::min(minX_, double(place.x));
-            minY_ = std::min(minY_, double(place.y));
-            maxX_ = std::max(maxX_, place.x + w);
-            maxY_ = std::max(maxY_, place.y + h);
+            g.minX_ = std::min(g.minX_, double(place.x));
+            g.minY_ = std::min(g.minY_, double(place.y));
+            g.maxX_ = std::max(g.maxX_, place.x + w);
+            g.maxY_ = std::max(g.maxY_, place.y + h);
         }
     }
-    if (!any) throw std::invalid_argument("the site places no output on the wall");
+    if (!any) return TError{TErrorKind::Invalid, "the site places no output on the wall"};
     // The camera: the wall centred in its picture, seen a little from the side (each corner
     // of the wall up to 3 per cent of the picture off where a square-on view would put it).
     const double cw = options.cameraWidth, ch = options.cameraHeight;
-    const double ww = maxX_ - minX_, wh = maxY_ - minY_;
+    const double ww = g.maxX_ - g.minX_, wh = g.maxY_ - g.minY_;
     const double s = options.fill * std::min(cw / ww, ch / wh);
     const double left = (cw - s * ww) / 2 - 0.5, top = (ch - s * wh) / 2 - 0.5;
     std::array<TPoint, 4> seen{TPoint{left, top}, TPoint{left + s * ww, top},
@@ -106,7 +108,10 @@ TSiteWallGeometry::TSiteWallGeometry(const TSite& site, TSiteWallOptions options
         p.x += rng.Uniform(-0.03, 0.03) * cw * (1 - options.fill);
         p.y += rng.Uniform(-0.03, 0.03) * ch * (1 - options.fill) + rng.Uniform(-0.01, 0.01) * ch;
     }
-    wallToCamera_ = Through(WallCorners(), seen);
+    const TResult<THomography> toCamera = Through(g.WallCorners(), seen);
+    if (!toCamera) return toCamera.Error();
+    g.wallToCamera_ = *toCamera;
+    return g;
 }
 
 const TSiteDisplay* TSiteWallGeometry::Display(int box, int output) const {

@@ -15,6 +15,7 @@
 
 #include "align/AlignSeams.h"
 #include "align/Homography.h"
+#include "device/Result.h"
 #include "files/SiteFile.h"
 
 namespace trevok::sim {
@@ -40,7 +41,9 @@ struct TSiteDisplay {
 
 class TSiteWallGeometry {
 public:
-    explicit TSiteWallGeometry(const TSite& site, TSiteWallOptions options = {});
+    // Invalid for a site that places no output on the wall, or whose corners span no plane.
+    [[nodiscard]] static TResult<TSiteWallGeometry> Make(const TSite& site,
+                                                         TSiteWallOptions options = {});
 
     [[nodiscard]] const TSiteWallOptions& Options() const { return options_; }
     [[nodiscard]] const std::vector<TSiteDisplay>& Displays() const { return displays_; }
@@ -67,6 +70,8 @@ public:
                                                            const align::TPoint& seen) const;
 
 private:
+    TSiteWallGeometry() = default;
+
     TSiteWallOptions options_;
     std::vector<TSiteDisplay> displays_;
     align::THomography wallToCamera_;

@@ -331,12 +331,13 @@ int ServeSite(const SimOptions& o, sigset_t& stopSignals) {
             return 1;
         }
         module = *loaded;
-        try {
-            wall = module->MakeSiteWall(site, wallOptions, o.margin);
-        } catch (const std::exception& e) {
-            std::cerr << "trevok-box-sim: " << e.what() << "\n";
+        TResult<std::unique_ptr<camera::ISiteWall>> made =
+            module->MakeSiteWall(site, wallOptions, o.margin);
+        if (!made) {
+            std::cerr << "trevok-box-sim: " << made.Error().text << "\n";
             return 1;
         }
+        wall = *std::move(made);
     }
     sim::TSiteBoxes boxes(site, o.faults, o.faultBox);
     if (const TStatus started = boxes.Start(); !started) {
@@ -410,23 +411,24 @@ int main(int argc, char** argv) {
         }
         camera = *module;
         std::string failure;
-        try {
-            std::optional<trevok::camera::TGreyPicture> source;
-            if (o.sourceImage.empty()) {
-                const trevok::TResult<trevok::camera::TGreyPicture> pattern =
-                    camera->TestPattern({1920, 1080});
-                if (pattern)
-                    source = *pattern;
-                else
-                    failure = pattern.Error().text;
-            } else if (!(source = camera->ReadPicture(o.sourceImage)))
-                failure = "cannot read the picture " + o.sourceImage;
-            if (source) {
-                const auto raster = trevok::ResolutionForNumber(o.outputMode);
-                wall = camera->MakeWall(*source, {raster.width, raster.height}, o.wall);
-            }
-        } catch (const std::exception& e) {
-            failure = e.what();
+        std::optional<trevok::camera::TGreyPicture> source;
+        if (o.sourceImage.empty()) {
+            const trevok::TResult<trevok::camera::TGreyPicture> pattern =
+                camera->TestPattern({1920, 1080});
+            if (pattern)
+                source = *pattern;
+            else
+                failure = pattern.Error().text;
+        } else if (!(source = camera->ReadPicture(o.sourceImage)))
+            failure = "cannot read the picture " + o.sourceImage;
+        if (source) {
+            const auto raster = trevok::ResolutionForNumber(o.outputMode);
+            trevok::TResult<std::unique_ptr<trevok::camera::IEmulatedWall>> made =
+                camera->MakeWall(*source, {raster.width, raster.height}, o.wall);
+            if (made)
+                wall = *std::move(made);
+            else
+                failure = made.Error().text;
         }
         if (!failure.empty()) {
             std::cerr << "trevok-box-sim: " << failure << "\n";

@@ -52,8 +52,9 @@ public:
     virtual ~IEmulatedWall() = default;
     // The next camera picture (older by the wall's latency).
     [[nodiscard]] virtual TGreyPicture Next(const sim::TWallValues& values) = 0;
-    // Where a point of output o's raster (1..4) is seen.
-    [[nodiscard]] virtual align::TPoint CameraPoint(int output, double x, double y) const = 0;
+    // Where a point of output o's raster (1..4) is seen; nothing for another output.
+    [[nodiscard]] virtual std::optional<align::TPoint> CameraPoint(int output, double x,
+                                                                   double y) const = 0;
 };
 
 // The emulated wall of a site: what one camera sees of every placed output of every box, each
@@ -90,18 +91,18 @@ public:
     // device cannot be opened, Unavailable when V4L2 cameras cannot be loaded.
     [[nodiscard]] virtual TResult<std::unique_ptr<IPictureSource>> OpenSource(
         const std::string& name) = 0;
-    // source: the picture the outputs show; raster: their resolution.
-    [[nodiscard]] virtual std::unique_ptr<IEmulatedWall> MakeWall(
+    // source: the picture the outputs show; raster: their resolution. Invalid for an empty
+    // source.
+    [[nodiscard]] virtual TResult<std::unique_ptr<IEmulatedWall>> MakeWall(
         const TGreyPicture& source, TPictureSize raster, const sim::TWallOptions& options) = 0;
     // The wall as a camera: each picture asked for is rendered from what `live` gives.
     [[nodiscard]] virtual std::unique_ptr<IPictureSource> WallCamera(
         std::unique_ptr<IEmulatedWall> wall, std::function<sim::TWallValues()> live) = 0;
     // The site's wall (its displays placed from `wall` with the options' seed, their rasters
     // overshooting their places by `margin` of their size on every side), seen by a camera of
-    // the options; std::invalid_argument for a site beyond the markers or placing nothing.
-    [[nodiscard]] virtual std::unique_ptr<ISiteWall> MakeSiteWall(const TSite& site,
-                                                                  const sim::TWallOptions& options,
-                                                                  double margin = 0.10) = 0;
+    // the options; Invalid for a site beyond the markers or placing nothing.
+    [[nodiscard]] virtual TResult<std::unique_ptr<ISiteWall>> MakeSiteWall(
+        const TSite& site, const sim::TWallOptions& options, double margin = 0.10) = 0;
     [[nodiscard]] virtual std::unique_ptr<IPictureSource> SiteWallCamera(
         std::unique_ptr<ISiteWall> wall, std::function<std::vector<sim::TWallValues>()> live) = 0;
 

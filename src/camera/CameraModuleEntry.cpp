@@ -88,14 +88,14 @@ private:
 
 class TWallFace final : public IEmulatedWall {
 public:
-    TWallFace(const TGreyPicture& source, TPictureSize raster, const sim::TWallOptions& options)
-        : wall_(ToMat(source), cv::Size(raster.width, raster.height), options) {}
+    explicit TWallFace(sim::EmulatedWall wall) : wall_(std::move(wall)) {}
     TGreyPicture Next(const sim::TWallValues& values) override {
         return ToGrey(wall_.Next(values));
     }
-    align::TPoint CameraPoint(int output, double x, double y) const override {
-        const cv::Point2d p = wall_.CameraPoint(output, x, y);
-        return {p.x, p.y};
+    std::optional<align::TPoint> CameraPoint(int output, double x, double y) const override {
+        const std::optional<cv::Point2d> p = wall_.CameraPoint(output, x, y);
+        if (!p) return std::nullopt;
+        return align::TPoint{p->x, p->y};
     }
 
 private:
@@ -104,8 +104,7 @@ private:
 
 class TSiteWallFace final : public ISiteWall {
 public:
-    TSiteWallFace(const TSite& site, const sim::TWallOptions& options, double margin)
-        : wall_(sim::MakeSiteWall(site, options, margin)) {}
+    explicit TSiteWallFace(sim::EmulatedWall wall) : wall_(std::move(wall)) {}
     TGreyPicture Next(const std::vector<sim::TWallValues>& values) override {
         return ToGrey(wall_.Next(values));
     }
@@ -184,18 +183,25 @@ public:
         if (!opened) return opened.Error();
         return std::unique_ptr<IPictureSource>(std::make_unique<TSourceFace>(*std::move(opened)));
     }
-    std::unique_ptr<IEmulatedWall> MakeWall(const TGreyPicture& source, TPictureSize raster,
-                                            const sim::TWallOptions& options) override {
-        return std::make_unique<TWallFace>(source, raster, options);
+    TResult<std::unique_ptr<IEmulatedWall>> MakeWall(const TGreyPicture& source,
+                                                     TPictureSize raster,
+                                                     const sim::TWallOptions& options) override {
+        TResult<sim::EmulatedWall> wall =
+            sim::EmulatedWall::Make(ToMat(source), cv::Size(raster.width, raster.height), options);
+        if (!wall) return wall.Error();
+        return std::unique_ptr<IEmulatedWall>(std::make_unique<TWallFace>(*std::move(wall)));
     }
     std::unique_ptr<IPictureSource> WallCamera(std::unique_ptr<IEmulatedWall> wall,
                                                std::function<sim::TWallValues()> live) override {
         return std::make_unique<TLiveWallCamera<IEmulatedWall, sim::TWallValues>>(std::move(wall),
                                                                                   std::move(live));
     }
-    std::unique_ptr<ISiteWall> MakeSiteWall(const TSite& site, const sim::TWallOptions& options,
-                                            double margin) override {
-        return std::make_unique<TSiteWallFace>(site, options, margin);
+    TResult<std::unique_ptr<ISiteWall>> MakeSiteWall(const TSite& site,
+                                                     const sim::TWallOptions& options,
+                                                     double margin) override {
+        TResult<sim::EmulatedWall> wall = sim::MakeSiteWall(site, options, margin);
+        if (!wall) return wall.Error();
+        return std::unique_ptr<ISiteWall>(std::make_unique<TSiteWallFace>(*std::move(wall)));
     }
     std::unique_ptr<IPictureSource> SiteWallCamera(
         std::unique_ptr<ISiteWall> wall,

@@ -12,7 +12,9 @@ TResult<std::unique_ptr<IPictureSource>> OpenFrameSource(ICameraModule& module,
     // The outputs show the test pattern.
     const TResult<TGreyPicture> pattern = module.TestPattern({1920, 1080});
     if (!pattern) return pattern.Error();
-    return module.WallCamera(module.MakeWall(*pattern, wall.raster, {}), wall.live);
+    TResult<std::unique_ptr<IEmulatedWall>> made = module.MakeWall(*pattern, wall.raster, {});
+    if (!made) return made.Error();
+    return module.WallCamera(*std::move(made), wall.live);
 }
 
 }  // namespace trevok::camera

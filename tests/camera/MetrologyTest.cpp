@@ -77,9 +77,12 @@ TEST_P(Metrology, TwentyMeasurementsAtFixedValuesAgreeAndSitOnTheCorners) {
         o.camera = {c.camera.width, c.camera.height};
         o.seed = c.seed;
         o.outputs = c.outputs;
-        emulated = std::make_unique<sim::EmulatedWall>(pattern, cv::Size(1920, 1080), o);
+        emulated = std::make_unique<sim::EmulatedWall>(
+            Must(sim::EmulatedWall::Make(pattern, cv::Size(1920, 1080), o)));
         render = [&](const Values& v) { return testwall::RenderEmulated(*emulated, v); };
-        where = [&](int out, double x, double y) { return emulated->CameraPoint(out, x, y); };
+        where = [&](int out, double x, double y) {
+            return emulated->CameraPoint(out, x, y).value();
+        };
     }
     testwall::TClockedCamera<Values> source(
         c.fps, 150, [&] { return values; }, render);
@@ -173,9 +176,12 @@ TEST_P(OneUnitMoves, MoveTheCornerReadAsTheGeometrySays) {
         o.outputs = 2;
         o.noise = 0;
         o.lens = c.lens;
-        emulated = std::make_unique<sim::EmulatedWall>(pattern, cv::Size(1920, 1080), o);
+        emulated = std::make_unique<sim::EmulatedWall>(
+            Must(sim::EmulatedWall::Make(pattern, cv::Size(1920, 1080), o)));
         render = [&](const Values& v) { return testwall::RenderEmulated(*emulated, v); };
-        where = [&](int out, double x, double y) { return emulated->CameraPoint(out, x, y); };
+        where = [&](int out, double x, double y) {
+            return emulated->CameraPoint(out, x, y).value();
+        };
     }
     const camera::TMarkerFinder finder;
     // Per corner of output 2: the lowest and highest error seen, per axis.

@@ -10,6 +10,7 @@
 #include "EmulatedSiteWall.h"
 #include "camera/MarkerFinder.h"
 #include "camera/TestPattern.h"
+#include "support/Must.h"
 
 using namespace trevok;
 
@@ -35,14 +36,15 @@ TEST(SiteWall, EveryBoxsCornersAreSeenWhereTheGeometryPutsThem) {
     sim::TWallOptions options;
     options.seed = 5;
     options.noise = 1;
-    sim::EmulatedWall wall = sim::MakeSiteWall(site, options, 0.10);
+    sim::EmulatedWall wall = Must(sim::MakeSiteWall(site, options, 0.10));
     // Each picture inside its place: the raster overshoots it by a tenth on every side, so the
     // place is the raster's middle 1600 x 900.
     sim::TWallValues inside{};
     for (auto& o : inside) o = {160, 90, 1760, 90};
     const cv::Mat picture = wall.Next(std::vector<sim::TWallValues>{inside, inside});
     ASSERT_EQ(picture.cols, options.camera.width);
-    const sim::TSiteWallGeometry geometry(site, sim::SiteGeometryOptions(options, 0.10));
+    const sim::TSiteWallGeometry geometry =
+        Must(sim::TSiteWallGeometry::Make(site, sim::SiteGeometryOptions(options, 0.10)));
 
     const camera::TMarkerFinder finder(0.3, 2);
     std::map<std::pair<int, int>, int> count;  // (box, corner) -> sightings
@@ -72,19 +74,20 @@ TEST(SiteWall, EveryBoxsCornersAreSeenWhereTheGeometryPutsThem) {
 TEST(SiteWall, ASiteBeyondTheMarkersOrPlacingNothingIsRefused) {
     TSite unplaced = TwoByTwo();
     for (auto& b : unplaced.boxes) b.wall.clear();
-    EXPECT_THROW((void)sim::MakeSiteWall(unplaced, {}, 0.1), std::invalid_argument);
+    const TResult<sim::EmulatedWall> nothing = sim::MakeSiteWall(unplaced, {}, 0.1);
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.Error().kind, TErrorKind::Invalid);
+    EXPECT_EQ(nothing.Error().text, "the site places no output on the wall");
     TSite many = TwoByTwo();
     while (many.boxes.size() < 26) {
         TSiteBox b = many.boxes.back();
         b.name += "+";
         many.boxes.push_back(b);
     }
-    try {
-        (void)sim::MakeSiteWall(many, {}, 0.1);
-        ADD_FAILURE() << "a site of 26 boxes was drawn";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_NE(std::string(e.what()).find("the 26th"), std::string::npos) << e.what();
-    }
+    const TResult<sim::EmulatedWall> beyond = sim::MakeSiteWall(many, {}, 0.1);
+    ASSERT_FALSE(beyond) << "a site of 26 boxes was drawn";
+    EXPECT_EQ(beyond.Error().kind, TErrorKind::Invalid);
+    EXPECT_NE(beyond.Error().text.find("the 26th"), std::string::npos) << beyond.Error().text;
 }
 
 // A wall of four boxes of four outputs in two rows, each output 1920 wall units wide.
@@ -113,8 +116,9 @@ TEST(SiteWall, AWholeWallsCornersAreReadToAFewHundredthsOfAPixelThroughTheLens) 
         sim::TWallOptions options;
         options.seed = seed;
         options.camera = {1920, 1080};
-        sim::EmulatedWall wall = sim::MakeSiteWall(site, options, 0.10);
-        const sim::TSiteWallGeometry geometry(site, sim::SiteGeometryOptions(options, 0.10));
+        sim::EmulatedWall wall = Must(sim::MakeSiteWall(site, options, 0.10));
+        const sim::TSiteWallGeometry geometry =
+            Must(sim::TSiteWallGeometry::Make(site, sim::SiteGeometryOptions(options, 0.10)));
         sim::TWallValues inside{};
         // Nine tenths of its place: a display stands up to 3 % off, and a neighbour's light
         // across a marker would move it.

@@ -3,7 +3,10 @@
 // must end with every corner within a unit of the values that put it on its target.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "EmulatedWall.h"
 #include "align/CameraAlignment.h"
@@ -58,7 +61,8 @@ TEST_P(SeededWall, EveryCornerEndsWithinAUnitOfTheTrueValues) {
     o.latency = c.latency;
     o.noise = c.noise;
     o.outputs = c.outputs;
-    sim::EmulatedWall wall(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, o);
+    sim::EmulatedWall wall =
+        Must(sim::EmulatedWall::Make(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, o));
     WallMover mover;
     std::mt19937 rng(static_cast<unsigned>(c.seed));
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -78,8 +82,8 @@ TEST_P(SeededWall, EveryCornerEndsWithinAUnitOfTheTrueValues) {
                  std::min(1920, start.trx + pick(-40, 40)),
                  std::max(0, start.try_ + pick(-40, 40))};
         }
-        const auto tl = wall.CameraPoint(out, t.tlx, t.tly);
-        const auto tr = wall.CameraPoint(out, t.trx, t.try_);
+        const cv::Point2d tl = wall.CameraPoint(out, t.tlx, t.tly).value();
+        const cv::Point2d tr = wall.CameraPoint(out, t.trx, t.try_).value();
         targets.push_back({out, Corner::TopLeft, {tl.x, tl.y}});
         targets.push_back({out, Corner::TopRight, {tr.x, tr.y}});
     }
@@ -115,7 +119,8 @@ TEST(EmulatedWall, SameOptionsSamePicturesAndTheCornersLandWhereSaid) {
     sim::TWallOptions o;
     o.seed = 5;
     const cv::Mat pattern = Must(camera::MakeTestPattern({1920, 1080}));
-    sim::EmulatedWall a(pattern, {1920, 1080}, o), b(pattern, {1920, 1080}, o);
+    sim::EmulatedWall a = Must(sim::EmulatedWall::Make(pattern, {1920, 1080}, o)),
+                      b = Must(sim::EmulatedWall::Make(pattern, {1920, 1080}, o));
     sim::TWallValues v{};
     for (auto& c : v) c = {100, 60, 1800, 80};
     const cv::Mat pa = a.Render(v), pb = b.Render(v);
@@ -123,7 +128,7 @@ TEST(EmulatedWall, SameOptionsSamePicturesAndTheCornersLandWhereSaid) {
     const auto found = camera::TMarkerFinder(0.3).Find(pa);
     ASSERT_EQ(found.size(), 8u);
     for (int out = 1; out <= 4; ++out) {
-        const auto tl = a.CameraPoint(out, 100, 60);
+        const cv::Point2d tl = a.CameraPoint(out, 100, 60).value();
         const bool seen = std::any_of(found.begin(), found.end(), [&](const auto& m) {
             return m.sighting.corner == Corner::TopLeft &&
                    std::hypot(m.sighting.at.x - tl.x, m.sighting.at.y - tl.y) < 0.3;
@@ -132,10 +137,52 @@ TEST(EmulatedWall, SameOptionsSamePicturesAndTheCornersLandWhereSaid) {
     }
 }
 
+TEST(EmulatedWall, NoPictureOrABoxWithoutOneIsRefusedAndAnOutputNotShownHasNoPoint) {
+    const cv::Mat pattern = Must(camera::MakeTestPattern({1920, 1080}));
+    const cv::Mat same = cv::Mat::eye(3, 3, CV_64F);
+    const auto shows = [&](int box) {
+        return std::vector<sim::TWallDisplay>{{box, 1, cv::Size(1920, 1080), same}};
+    };
+    const struct {
+        const char* name;
+        std::function<TResult<sim::EmulatedWall>()> make;
+        std::string says;
+    } refused[] = {
+        {"one box, empty",
+         [&] {
+             return sim::EmulatedWall::Make(cv::Mat(), {1920, 1080}, {});
+         },
+         "the source picture is empty"},
+        {"site, one empty",
+         [&] {
+             return sim::EmulatedWall::Make({pattern, cv::Mat()}, shows(0), same, {});
+         },
+         "the source picture is empty"},
+        {"site, box past the pictures",
+         [&] { return sim::EmulatedWall::Make({pattern}, shows(1), same, {}); },
+         "a display shows a box without a picture"},
+        {"site, box before the first",
+         [&] { return sim::EmulatedWall::Make({pattern}, shows(-1), same, {}); },
+         "a display shows a box without a picture"},
+    };
+    for (const auto& c : refused) {
+        const TResult<sim::EmulatedWall> wall = c.make();
+        ASSERT_FALSE(wall) << c.name;
+        EXPECT_EQ(wall.Error().kind, TErrorKind::Invalid) << c.name;
+        EXPECT_EQ(wall.Error().text, c.says) << c.name;
+    }
+    const sim::EmulatedWall wall = Must(sim::EmulatedWall::Make(pattern, {1920, 1080}, {}));
+    EXPECT_TRUE(wall.CameraPoint(4, 0, 0));
+    EXPECT_FALSE(wall.CameraPoint(0, 0, 0));
+    EXPECT_FALSE(wall.CameraPoint(5, 0, 0));
+    EXPECT_FALSE(wall.CameraPoint(1, 1, 0, 0));
+}
+
 // Line the outputs up on the emulated wall as the box starts (full pictures, two rows): each
 // row lines up on itself, and what cannot be reached is said, the rest moved as near as it goes.
 TEST(EmulatedWall, LineUpOfTwoRowsKeepsEachRowAndSaysWhatItCannotReach) {
-    sim::EmulatedWall wall(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, {});
+    sim::EmulatedWall wall = Must(
+        sim::EmulatedWall::Make(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, {}));
     WallMover mover;
     for (auto& v : mover.values) v = {0, 0, 1920, 0};
     sim::TEmulatedWallCamera source(wall, [&mover] { return mover.values; });
@@ -150,8 +197,9 @@ TEST(EmulatedWall, LineUpOfTwoRowsKeepsEachRowAndSaysWhatItCannotReach) {
     for (std::size_t i = 4; i < 8; ++i) {
         const bool left = observer.seen[i].corner == Corner::TopLeft;
         const auto& v = mover.values[i / 2];
-        const auto now = wall.CameraPoint(static_cast<int>(i / 2) + 1, left ? v.tlx : v.trx,
-                                          left ? v.tly : v.try_);
+        const cv::Point2d now = wall.CameraPoint(static_cast<int>(i / 2) + 1, left ? v.tlx : v.trx,
+                                                 left ? v.tly : v.try_)
+                                    .value();
         EXPECT_LT(std::hypot(observer.seen[i].target.x - now.x, observer.seen[i].target.y - now.y),
                   60)
             << i;

@@ -107,9 +107,10 @@ protected:
         sim::TWallOptions o;
         o.seed = kSeed;
         o.outputs = 2;
-        const sim::EmulatedWall wall(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, o);
+        const sim::EmulatedWall wall = Must(
+            sim::EmulatedWall::Make(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, o));
         auto point = [&](int out, std::int32_t x, std::int32_t y) {
-            const auto p = wall.CameraPoint(out, x, y);
+            const cv::Point2d p = wall.CameraPoint(out, x, y).value();
             return "[" + std::to_string(p.x) + ", " + std::to_string(p.y) + "]";
         };
         const std::string text =

@@ -134,7 +134,7 @@ TEST(SiteAlignEndToEnd, ATargetOutOfRangeIsNamedBeforeAnythingMoves) {
     o.cameraWidth = 1280;
     o.cameraHeight = 720;
     o.lens = -0.04;  // the emulated wall's own
-    const auto seen = sim::TSiteWallGeometry(layout, o).WallCornersSeen();
+    const auto seen = Must(sim::TSiteWallGeometry::Make(layout, o)).WallCornersSeen();
     std::ostringstream camera;
     camera << ", \"camera\": {\"wallCorners\": [[" << seen[0].x - 200 << ", " << seen[0].y << "], ["
            << seen[1].x << ", " << seen[1].y << "], [" << seen[2].x << ", " << seen[2].y << "], ["

@@ -27,8 +27,9 @@ RunResult Sim(const std::vector<std::string>& args, int limitMs) {
     return cli::testing::Run(kSim, args, limitMs);
 }
 
-// Two boxes of two outputs each, side by side in two rows; their ports in dir.
-std::string WriteSite(const TempDir& dir) {
+// Two boxes of two outputs each, side by side in two rows (placed nowhere: not on the wall at
+// all); their ports in dir.
+std::string WriteSite(const TempDir& dir, bool placed = true) {
     TSite site;
     site.name = "hall";
     for (int b = 0; b < 2; ++b) {
@@ -36,8 +37,10 @@ std::string WriteSite(const TempDir& dir) {
         box.name = b ? "right" : "left";
         box.port = dir.Path(box.name);
         box.model = b ? 105 : 100;
-        box.wall[1] = {1920 * b, 0, 1920, 1080};
-        box.wall[2] = {1920 * b, 1080, 1920, 1080};
+        if (placed) {
+            box.wall[1] = {1920 * b, 0, 1920, 1080};
+            box.wall[2] = {1920 * b, 1080, 1920, 1080};
+        }
         site.boxes.push_back(box);
     }
     WriteFile(dir.Path("site.json"), SiteText(site));
@@ -122,6 +125,17 @@ TEST(SiteSim, APortPathThatIsNotOursIsLeftAloneAndNothingStarts) {
         EXPECT_NE(u.exitCode, 0) << args.back();
         EXPECT_NE(u.exitCode, -1) << args.back();
     }
+}
+
+TEST(SiteSim, AWallWithNothingOnItIsSaidBeforeAnyPortOpens) {
+    TempDir dir;
+    const std::string site = WriteSite(dir, false);
+    const RunResult r = Sim({"--site", site, "--camera-out", dir.Path("camera.pgm")}, 10000);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "trevok-box-sim: the site places no output on the wall\n");
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_FALSE(Exists(dir.Path("left")));
+    EXPECT_FALSE(Exists(dir.Path("camera.pgm")));
 }
 
 TEST(SiteSim, PatternOfABoxCarriesItsOwnMarkers) {

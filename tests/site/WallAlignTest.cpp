@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "WallRig.h"
+#include "support/Must.h"
 
 namespace trevok::site {
 namespace {
@@ -85,10 +86,31 @@ TEST(SiteWallGeometry, DisplaysStandSeededOffTheirPlacesAndTheCameraSeesThemBoth
     }
     sim::TSiteWallOptions lensed;
     lensed.lens = -0.04;
-    const sim::TSiteWallGeometry bent(wall.site, lensed);
+    const sim::TSiteWallGeometry bent = Must(sim::TSiteWallGeometry::Make(wall.site, lensed));
     const TPoint p = bent.Lensed({100, 80});
     EXPECT_GT(std::hypot(p.x - 100, p.y - 80), 1.0);
     EXPECT_NEAR(bent.Unlensed(p).x, 100, 1e-6);
+}
+
+TEST(SiteWallGeometry, AWallWithNothingPlacedOrSeenByNoCameraIsRefused) {
+    const WallRig wall(2, 2, 11);
+    TSite unplaced = wall.site;
+    for (TSiteBox& b : unplaced.boxes)
+        for (auto& [output, place] : b.wall) place.width = 0;
+    sim::TSiteWallOptions blind;
+    blind.cameraWidth = blind.cameraHeight = 0;
+    const struct {
+        const TSite& site;
+        sim::TSiteWallOptions options;
+        std::string says;
+    } cases[] = {{unplaced, {}, "the site places no output on the wall"},
+                 {wall.site, blind, "the wall's corners do not span a plane"}};
+    for (const auto& c : cases) {
+        const TResult<sim::TSiteWallGeometry> g = sim::TSiteWallGeometry::Make(c.site, c.options);
+        ASSERT_FALSE(g) << c.says;
+        EXPECT_EQ(g.Error().kind, TErrorKind::Invalid);
+        EXPECT_EQ(g.Error().text, c.says);
+    }
 }
 
 TEST(SiteWallRun, EveryCornerOfEveryBoxEndsOnItsTargetInRoundsOfAllBoxes) {

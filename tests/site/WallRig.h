@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "SiteWallGeometry.h"
@@ -66,7 +67,14 @@ struct WallRig {
         }
         sim::TSiteWallOptions o;
         o.seed = seed;
-        geometry = std::make_unique<sim::TSiteWallGeometry>(site, o);
+        UseGeometry(o);
+    }
+
+    // The rig's sites place every output, so a refusal is a fault of the rig.
+    void UseGeometry(const sim::TSiteWallOptions& o) {
+        TResult<sim::TSiteWallGeometry> made = sim::TSiteWallGeometry::Make(site, o);
+        if (!made) throw std::logic_error(made.Error().text);
+        geometry = std::make_unique<sim::TSiteWallGeometry>(*std::move(made));
     }
 
     OperationRig& Rig(int box) { return *rigs.at(site.boxes.at(std::size_t(box)).port); }

@@ -104,8 +104,10 @@ protected:
         dialog_ = &frame_.CameraAlign().Dialog();
         ASSERT_TRUE(dialog_->OpenCamera("emulated-wall")) << dialog_->Status().toStdString();
         // The dialog's wall, built again: where the camera sees output 1's corners for values.
-        const sim::EmulatedWall wall(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, {});
-        const auto tl = wall.CameraPoint(1, 80, 55), tr = wall.CameraPoint(1, 1830, 35);
+        const sim::EmulatedWall wall = Must(
+            sim::EmulatedWall::Make(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, {}));
+        const cv::Point2d tl = wall.CameraPoint(1, 80, 55).value(),
+                          tr = wall.CameraPoint(1, 1830, 35).value();
         dialog_->SetTarget(1, Corner::TopLeft, {tl.x, tl.y});
         dialog_->SetTarget(1, Corner::TopRight, {tr.x, tr.y});
     }

@@ -159,8 +159,10 @@ TEST(CameraItemOnFakeHost, TheRunMovesTheSelectedIndexLiveWithShiftModeOffWhatev
         }
         return v;
     };
-    const sim::EmulatedWall wall(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, {});
-    const auto tl = wall.CameraPoint(1, 80, 55), tr = wall.CameraPoint(1, 1830, 35);
+    const sim::EmulatedWall wall = Must(
+        sim::EmulatedWall::Make(Must(camera::MakeTestPattern({1920, 1080})), {1920, 1080}, {}));
+    const cv::Point2d tl = wall.CameraPoint(1, 80, 55).value(),
+                      tr = wall.CameraPoint(1, 1830, 35).value();
     d.SetTarget(1, align::Corner::TopLeft, {tl.x, tl.y});
     d.SetTarget(1, align::Corner::TopRight, {tr.x, tr.y});
 

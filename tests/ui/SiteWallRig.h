@@ -58,7 +58,7 @@ public:
                 return 0;
             });
         options_.camera = {1280, 720};
-        file_ = std::make_unique<sim::TSiteWallFile>(sim::MakeSiteWall(site_, options_, 0.10),
+        file_ = std::make_unique<sim::TSiteWallFile>(Must(sim::MakeSiteWall(site_, options_, 0.10)),
                                                      picture, [this] { return boxes_.Live(); });
     }
     ~TEmulatedSiteWall() {
@@ -68,7 +68,7 @@ public:
     sim::TSiteBoxes& Boxes() { return boxes_; }
     // Where the wall's corners are seen: what the installer clicks.
     std::array<align::TPoint, 4> Corners() const {
-        return sim::TSiteWallGeometry(site_, sim::SiteGeometryOptions(options_, 0.10))
+        return Must(sim::TSiteWallGeometry::Make(site_, sim::SiteGeometryOptions(options_, 0.10)))
             .WallCornersSeen();
     }
 

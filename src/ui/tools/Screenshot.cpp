@@ -92,12 +92,17 @@ int CameraScreenshot(const char* out) {
         std::fprintf(stderr, "%s\n", pattern.Error().text.c_str());
         return 1;
     }
-    const sim::EmulatedWall wall(*pattern, {1920, 1080}, {});
+    const TResult<sim::EmulatedWall> wall = sim::EmulatedWall::Make(*pattern, {1920, 1080}, {});
+    if (!wall) {
+        std::fprintf(stderr, "%s\n", wall.Error().text.c_str());
+        return 1;
+    }
     const int target[4][4] = {
         {30, 70, 1890, 60}, {50, 40, 1870, 45}, {70, 60, 1850, 40}, {60, 50, 1880, 55}};
     for (int o = 0; o < 4; ++o) {
-        const auto tl = wall.CameraPoint(o + 1, target[o][0], target[o][1]);
-        const auto tr = wall.CameraPoint(o + 1, target[o][2], target[o][3]);
+        // A one-box wall shows outputs 1 to 4.
+        const cv::Point2d tl = wall->CameraPoint(o + 1, target[o][0], target[o][1]).value();
+        const cv::Point2d tr = wall->CameraPoint(o + 1, target[o][2], target[o][3]).value();
         d.SetTarget(o + 1, align::Corner::TopLeft, {tl.x, tl.y});
         d.SetTarget(o + 1, align::Corner::TopRight, {tr.x, tr.y});
     }
@@ -153,8 +158,12 @@ int WallScreenshot(const char* out) {
         });
     sim::TWallOptions options;
     options.camera = {1920, 1080};  // four displays across want more than 1280 pixels
-    const sim::TSiteWallFile camera(sim::MakeSiteWall(site, options, 0.10), picture,
-                                    [&] { return boxes.Live(); });
+    TResult<sim::EmulatedWall> wall = sim::MakeSiteWall(site, options, 0.10);
+    if (!wall) {
+        std::fprintf(stderr, "%s\n", wall.Error().text.c_str());
+        return 1;
+    }
+    const sim::TSiteWallFile camera(*std::move(wall), picture, [&] { return boxes.Live(); });
     if (!tools::RunUntil([&] { return QFile::exists(QString::fromStdString(picture)); }, 10000)) {
         std::fprintf(stderr, "no camera picture\n");
         return 1;
@@ -172,8 +181,13 @@ int WallScreenshot(const char* out) {
         std::fprintf(stderr, "%s\n", qPrintable(d.Status()));
         return 1;
     }
-    const auto corners =
-        sim::TSiteWallGeometry(site, sim::SiteGeometryOptions(options, 0.10)).WallCornersSeen();
+    const TResult<sim::TSiteWallGeometry> geometry =
+        sim::TSiteWallGeometry::Make(site, sim::SiteGeometryOptions(options, 0.10));
+    if (!geometry) {
+        std::fprintf(stderr, "%s\n", geometry.Error().text.c_str());
+        return 1;
+    }
+    const auto corners = geometry->WallCornersSeen();
     for (int i = 0; i < 4; ++i) d.SetWallCorner(i, corners[static_cast<std::size_t>(i)]);
     if (!d.Align() || !tools::RunUntil([&] { return !d.Running(); }, 300000)) {
         std::fprintf(stderr, "%s\n", qPrintable(d.Outcome()));
