@@ -53,8 +53,13 @@ expect "trevok-cli --port sim backup s" "saved"
 expect "trevok-cli --ports-from notes.txt --backup" "--backup-first"
 expect_has "trevok-cli --ports-from " "notes.txt"
 expect_has "trevok-cli --port " "sim"
+# Other tests open and close pseudo-terminals meanwhile: one gone by the time of the check
+# was rightly not offered.
 pty=$(ls -d /dev/pts/[0-9]* 2>/dev/null | head -n 1)
-[ -n "$pty" ] && expect_has "trevok-cli --port /dev/pt" "$pty"
+if [ -n "$pty" ] && ! offers "trevok-cli --port /dev/pt" | grep -qx -- "$pty" && [ -e "$pty" ]; then
+    echo "FAIL: 'trevok-cli --port /dev/pt' did not offer [$pty]"
+    failures=$((failures + 1))
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures completion cases failed"
