@@ -105,6 +105,12 @@ public:
         const cv::Point2d d = p - centre_;
         return centre_ + d * (1 + k_ * d.dot(d) / reach2_);
     }
+    [[nodiscard]] std::array<cv::Point2d, 4> Straight(const TFoundMarker& m) const {
+        std::array<cv::Point2d, 4> s;
+        for (std::size_t k = 0; k < 4; ++k)
+            s[k] = Straight(cv::Point2d(m.corners[k].x, m.corners[k].y));
+        return s;
+    }
     [[nodiscard]] cv::Point2d Bent(cv::Point2d q) const {
         cv::Point2d p = q;
         for (int i = 0; i < 30; ++i) {
@@ -201,15 +207,10 @@ double FitBend(const std::vector<TFoundMarker>& found, const std::vector<TMarker
                const std::vector<double>& gaps, cv::Size size) {
     auto cost = [&](double k) {
         const TLens lens(size, k);
-        auto straight = [&lens](const TFoundMarker& m) {
-            std::array<cv::Point2d, 4> s;
-            for (std::size_t i = 0; i < 4; ++i)
-                s[i] = lens.Straight(cv::Point2d(m.corners[i].x, m.corners[i].y));
-            return s;
-        };
         double sum = 1e-3 * k * k;  // no bend where the pictures cannot tell
         for (const TMarkerPair& p : pairs)
-            if (const auto m = FitPicture(straight(found[p.left]), straight(found[p.right]), gaps))
+            if (const auto m =
+                    FitPicture(lens.Straight(found[p.left]), lens.Straight(found[p.right]), gaps))
                 sum += std::min(m->off, 1.0);
         return sum;
     };
@@ -277,16 +278,11 @@ std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
     const TLens lens(grey.size(), pairs.empty() || gaps_.empty()
                                       ? 0.0
                                       : FitBend(found, pairs, gaps_, grey.size()));
-    auto straight = [&lens](const TFoundMarker& m) {
-        std::array<cv::Point2d, 4> s;
-        for (std::size_t k = 0; k < 4; ++k)
-            s[k] = lens.Straight(cv::Point2d(m.corners[k].x, m.corners[k].y));
-        return s;
-    };
     const double e = insetBySide_;
     std::vector<bool> placed(found.size(), false);
     for (const TMarkerPair& p : pairs) {
-        const auto picture = FitPicture(straight(found[p.left]), straight(found[p.right]), gaps_);
+        const auto picture =
+            FitPicture(lens.Straight(found[p.left]), lens.Straight(found[p.right]), gaps_);
         if (!picture || picture->off > 0.1 * 0.1) continue;
         const align::TPoint tl = picture->map.Apply({-e, -e});
         const align::TPoint tr = picture->map.Apply({picture->gap + 1 + e, -e});
@@ -302,7 +298,7 @@ std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
             // A marker alone: the whole picture goes through one projective map on its way to
             // the camera, so the marker's own map carries its inset corner too.
             std::vector<align::TPointPair> own;
-            const auto s = straight(m);
+            const auto s = lens.Straight(m);
             for (std::size_t k = 0; k < 4; ++k)
                 own.push_back({{double(square[k].x), double(square[k].y)}, ToPoint(s[k])});
             const auto h = align::FitHomography(own);
