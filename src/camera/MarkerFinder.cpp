@@ -130,12 +130,16 @@ align::TPoint ToPoint(cv::Point2d p) { return {p.x, p.y}; }
 
 struct TMarkerPair {
     std::size_t left = 0, right = 0;  // a picture's top-left and top-right markers
+    double gap = 0;                   // marker sides from the one to the other
 };
 
 // Which top-left and top-right markers of a box belong to one picture: the top-right marker
 // nearest along the top-left one's rows, when that top-left marker is also the nearest one
-// back from it (a picture whose other marker is not seen pairs with no neighbour's).
-std::vector<TMarkerPair> PairMarkers(const std::vector<TFoundMarker>& found) {
+// back from it (a picture whose other marker is not seen pairs with no neighbour's), and as
+// far along as a pattern puts them (`gaps`: the top-left marker's own map, carried that far,
+// only says which).
+std::vector<TMarkerPair> PairMarkers(const std::vector<TFoundMarker>& found,
+                                     const std::vector<double>& gaps) {
     static const std::array<cv::Point2f, 4> square{cv::Point2f(0, 0), cv::Point2f(1, 0),
                                                    cv::Point2f(1, 1), cv::Point2f(0, 1)};
     struct TCandidate {
@@ -159,39 +163,31 @@ std::vector<TMarkerPair> PairMarkers(const std::vector<TFoundMarker>& found) {
         const bool nearest = std::none_of(candidates.begin(), candidates.end(), [&](const auto& o) {
             return (o.left == c.left || o.right == c.right) && o.along < c.along;
         });
-        if (nearest) pairs.push_back({c.left, c.right});
+        const auto gap = std::min_element(gaps.begin(), gaps.end(), [&c](double a, double b) {
+            return std::abs(a - c.along) < std::abs(b - c.along);
+        });
+        if (nearest && gap != gaps.end() && std::abs(*gap - c.along) < 0.15)
+            pairs.push_back({c.left, c.right, *gap});
     }
     return pairs;
 }
 
 // One picture's map from its top-left marker's square (the top-right marker `gap` sides
-// along) to the straightened camera, through both markers' corners; nothing when the eight
-// corners do not lie on one plane's picture (two pictures taken for one).
+// along) to the straightened camera, through both markers' corners.
 struct TPictureMap {
     align::THomography map;
-    double gap = 0;
     double off = 0;  // mean squared distance of the corners from the map's
 };
 
 std::optional<TPictureMap> FitPicture(const std::array<cv::Point2d, 4>& left,
-                                      const std::array<cv::Point2d, 4>& right,
-                                      const std::vector<double>& gaps) {
+                                      const std::array<cv::Point2d, 4>& right, double gap) {
     static const std::array<align::TPoint, 4> unit{align::TPoint{0, 0}, align::TPoint{1, 0},
                                                    align::TPoint{1, 1}, align::TPoint{0, 1}};
     std::vector<align::TPointPair> all;
-    for (std::size_t k = 0; k < 4; ++k) all.push_back({unit[k], ToPoint(left[k])});
-    const auto own = align::FitHomography(all);
-    const auto back = own ? own->Inverse() : std::nullopt;
-    if (!back) return std::nullopt;
-    // The gap is one the pattern can have: the marker's own map, carried that far, only
-    // says which.
-    const double seen = back->Apply(ToPoint(right[0])).x;
-    const auto gap = std::min_element(gaps.begin(), gaps.end(), [seen](double a, double b) {
-        return std::abs(a - seen) < std::abs(b - seen);
-    });
-    if (gap == gaps.end() || std::abs(*gap - seen) > 0.15) return std::nullopt;
-    for (std::size_t k = 0; k < 4; ++k)
-        all.push_back({{unit[k].x + *gap, unit[k].y}, ToPoint(right[k])});
+    for (std::size_t k = 0; k < 4; ++k) {
+        all.push_back({unit[k], ToPoint(left[k])});
+        all.push_back({{unit[k].x + gap, unit[k].y}, ToPoint(right[k])});
+    }
     const auto map = align::FitHomography(all);
     if (!map) return std::nullopt;
     double off = 0;
@@ -199,19 +195,19 @@ std::optional<TPictureMap> FitPicture(const std::array<cv::Point2d, 4>& left,
         const align::TPoint q = map->Apply(p.from);
         off += (q.x - p.to.x) * (q.x - p.to.x) + (q.y - p.to.y) * (q.y - p.to.y);
     }
-    return TPictureMap{*map, *gap, off / 8};
+    return TPictureMap{*map, off / 8};
 }
 
 // The lens's bend under which each pair's eight corners fit one picture's map best.
 double FitBend(const std::vector<TFoundMarker>& found, const std::vector<TMarkerPair>& pairs,
-               const std::vector<double>& gaps, cv::Size size) {
+               cv::Size size) {
     auto cost = [&](double k) {
         const TLens lens(size, k);
         double sum = 1e-3 * k * k;  // no bend where the pictures cannot tell
         for (const TMarkerPair& p : pairs)
             if (const auto m =
-                    FitPicture(lens.Straight(found[p.left]), lens.Straight(found[p.right]), gaps))
-                sum += std::min(m->off, 1.0);
+                    FitPicture(lens.Straight(found[p.left]), lens.Straight(found[p.right]), p.gap))
+                sum += m->off;
         return sum;
     };
     // The fit's error grows with the square of a wrong bend: a parabola through three
@@ -274,18 +270,17 @@ std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
         found.push_back(m);
     }
 
-    const std::vector<TMarkerPair> pairs = PairMarkers(found);
-    const TLens lens(grey.size(), pairs.empty() || gaps_.empty()
-                                      ? 0.0
-                                      : FitBend(found, pairs, gaps_, grey.size()));
+    const std::vector<TMarkerPair> pairs = PairMarkers(found, gaps_);
+    const TLens lens(grey.size(), pairs.empty() ? 0.0 : FitBend(found, pairs, grey.size()));
     const double e = insetBySide_;
     std::vector<bool> placed(found.size(), false);
     for (const TMarkerPair& p : pairs) {
         const auto picture =
-            FitPicture(lens.Straight(found[p.left]), lens.Straight(found[p.right]), gaps_);
-        if (!picture || picture->off > 0.1 * 0.1) continue;
+            FitPicture(lens.Straight(found[p.left]), lens.Straight(found[p.right]), p.gap);
+        // Two pictures taken for one miss by pixels; noise by hundredths.
+        if (!picture || picture->off > 0.3 * 0.3) continue;
         const align::TPoint tl = picture->map.Apply({-e, -e});
-        const align::TPoint tr = picture->map.Apply({picture->gap + 1 + e, -e});
+        const align::TPoint tr = picture->map.Apply({p.gap + 1 + e, -e});
         const cv::Point2d a = lens.Bent({tl.x, tl.y}), b = lens.Bent({tr.x, tr.y});
         found[p.left].sighting.at = {a.x, a.y};
         found[p.right].sighting.at = {b.x, b.y};

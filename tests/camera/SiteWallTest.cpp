@@ -111,8 +111,14 @@ TSite FourByFour() {
 // read within a tenth of a pixel of where the wall's geometry puts it, and the corners
 // within 0.03 px on average (0.045 when each marker gave its corner alone).
 TEST(SiteWall, AWholeWallsCornersAreReadToAFewHundredthsOfAPixelThroughTheLens) {
-    const TSite site = FourByFour();
-    for (const std::uint64_t seed : {1u, 9u}) {
+    struct TCase {
+        TSite site;
+        std::uint64_t seed;
+        std::size_t corners;
+    };
+    // Sixteen small pictures, and four large ones that the lens bends more across each.
+    for (const auto& [site, seed, corners] :
+         {TCase{FourByFour(), 1, 32}, TCase{FourByFour(), 9, 32}, TCase{TwoByTwo(), 3, 8}}) {
         sim::TWallOptions options;
         options.seed = seed;
         options.camera = {1920, 1080};
@@ -123,9 +129,10 @@ TEST(SiteWall, AWholeWallsCornersAreReadToAFewHundredthsOfAPixelThroughTheLens) 
         // Nine tenths of its place: a display stands up to 3 % off, and a neighbour's light
         // across a marker would move it.
         for (auto& o : inside) o = {240, 135, 1680, 135};
-        const std::vector<sim::TWallValues> values(4, inside);
+        const std::vector<sim::TWallValues> values(site.boxes.size(), inside);
 
-        const camera::TMarkerFinder finder(0.3, 4, camera::MarkerGaps({1920, 1080}));
+        const camera::TMarkerFinder finder(0.3, static_cast<int>(site.boxes.size()),
+                                           camera::MarkerGaps({1920, 1080}));
         constexpr int kPictures = 8;
         std::map<std::tuple<int, int, int>, align::TPoint> sum;  // (box, output, corner)
         for (int f = 0; f < kPictures; ++f) {
@@ -136,7 +143,7 @@ TEST(SiteWall, AWholeWallsCornersAreReadToAFewHundredthsOfAPixelThroughTheLens) 
                 double nearest = 1e9;
                 for (int o = 1; o <= 4; ++o) {
                     const auto truth = geometry.CameraPoint(s.box, o, x, 135);
-                    ASSERT_TRUE(truth);
+                    if (!truth) continue;  // no such output
                     const double d = std::hypot(truth->x - s.at.x, truth->y - s.at.y);
                     if (d < nearest) nearest = d, output = o;
                 }
@@ -146,7 +153,7 @@ TEST(SiteWall, AWholeWallsCornersAreReadToAFewHundredthsOfAPixelThroughTheLens) 
                 e.y += (s.at.y - truth.y) / kPictures;
             }
         }
-        EXPECT_EQ(sum.size(), 32u) << "seed " << seed;
+        EXPECT_EQ(sum.size(), corners) << "seed " << seed;
         double squares = 0;
         for (const auto& [key, e] : sum) {
             squares += e.x * e.x + e.y * e.y;
