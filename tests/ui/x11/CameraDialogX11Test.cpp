@@ -74,7 +74,9 @@ TEST(CameraDialogUnderWM, TheWindowsMenusOpenAfterACameraRun) {
         finished = true;
     });
     frame.CameraAlign().Action().trigger();
-    ASSERT_TRUE(WaitUntil([&] { return finished; }, 120000));
+    // The run itself takes half a minute here, several times that under a sanitizer on a
+    // loaded machine; the menus are what is tested.
+    ASSERT_TRUE(WaitUntil([&] { return finished; }, 280000));
     ASSERT_TRUE(ran) << dialog.Status().toStdString();
     EXPECT_FALSE(dialog.Outcome().isEmpty());
     EXPECT_TRUE(editOpened) << "modal: " << (QApplication::activeModalWidget() != nullptr);
