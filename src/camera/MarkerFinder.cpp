@@ -128,6 +128,10 @@ private:
 
 align::TPoint ToPoint(cv::Point2d p) { return {p.x, p.y}; }
 
+// A marker's own square: its corners as the detector gives them, (0,0) to (1,1).
+const std::array<cv::Point2f, 4> kSquare{cv::Point2f(0, 0), cv::Point2f(1, 0), cv::Point2f(1, 1),
+                                         cv::Point2f(0, 1)};
+
 struct TMarkerPair {
     std::size_t left = 0, right = 0;  // a picture's top-left and top-right markers
     double gap = 0;                   // marker sides from the one to the other
@@ -140,8 +144,6 @@ struct TMarkerPair {
 // only says which).
 std::vector<TMarkerPair> PairMarkers(const std::vector<TFoundMarker>& found,
                                      const std::vector<double>& gaps) {
-    static const std::array<cv::Point2f, 4> square{cv::Point2f(0, 0), cv::Point2f(1, 0),
-                                                   cv::Point2f(1, 1), cv::Point2f(0, 1)};
     struct TCandidate {
         std::size_t left, right;
         double along;
@@ -150,7 +152,7 @@ std::vector<TMarkerPair> PairMarkers(const std::vector<TFoundMarker>& found,
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (found[i].id % 2 != kTopLeftMarker) continue;
         const cv::Mat toMarker =
-            cv::getPerspectiveTransform(found[i].corners.data(), square.data());
+            cv::getPerspectiveTransform(found[i].corners.data(), kSquare.data());
         for (std::size_t j = 0; j < found.size(); ++j) {
             if (found[j].id != found[i].id + 1) continue;
             std::vector<cv::Point2f> at{found[j].corners[0]}, in;
@@ -181,12 +183,10 @@ struct TPictureMap {
 
 std::optional<TPictureMap> FitPicture(const std::array<cv::Point2d, 4>& left,
                                       const std::array<cv::Point2d, 4>& right, double gap) {
-    static const std::array<align::TPoint, 4> unit{align::TPoint{0, 0}, align::TPoint{1, 0},
-                                                   align::TPoint{1, 1}, align::TPoint{0, 1}};
     std::vector<align::TPointPair> all;
     for (std::size_t k = 0; k < 4; ++k) {
-        all.push_back({unit[k], ToPoint(left[k])});
-        all.push_back({{unit[k].x + gap, unit[k].y}, ToPoint(right[k])});
+        all.push_back({{kSquare[k].x, kSquare[k].y}, ToPoint(left[k])});
+        all.push_back({{kSquare[k].x + gap, kSquare[k].y}, ToPoint(right[k])});
     }
     const auto map = align::FitHomography(all);
     if (!map) return std::nullopt;
@@ -252,8 +252,6 @@ std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
     cv::Mat fine;
     grey.convertTo(fine, CV_32F);
     std::vector<TFoundMarker> found;
-    const std::array<cv::Point2f, 4> square{cv::Point2f(0, 0), cv::Point2f(1, 0), cv::Point2f(1, 1),
-                                            cv::Point2f(0, 1)};
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (ids[i] < 0 || ids[i] >= 2 * boxes_) continue;
         TFoundMarker m;
@@ -272,15 +270,18 @@ std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
 
     const std::vector<TMarkerPair> pairs = PairMarkers(found, gaps_);
     const TLens lens(grey.size(), pairs.empty() ? 0.0 : FitBend(found, pairs, grey.size()));
-    const double e = insetBySide_;
     std::vector<bool> placed(found.size(), false);
     for (const TMarkerPair& p : pairs) {
         const auto picture =
             FitPicture(lens.Straight(found[p.left]), lens.Straight(found[p.right]), p.gap);
         // Two pictures taken for one miss by pixels; noise by hundredths.
         if (!picture || picture->off > 0.3 * 0.3) continue;
-        const align::TPoint tl = picture->map.Apply({-e, -e});
-        const align::TPoint tr = picture->map.Apply({p.gap + 1 + e, -e});
+        // The top-right marker's square is `gap` sides along the top-left one's.
+        const align::TPoint right =
+            TPatternLayout::CornerInMarker(align::Corner::TopRight, insetBySide_);
+        const align::TPoint tl = picture->map.Apply(
+            TPatternLayout::CornerInMarker(align::Corner::TopLeft, insetBySide_));
+        const align::TPoint tr = picture->map.Apply({right.x + p.gap, right.y});
         const cv::Point2d a = lens.Bent({tl.x, tl.y}), b = lens.Bent({tr.x, tr.y});
         found[p.left].sighting.at = {a.x, a.y};
         found[p.right].sighting.at = {b.x, b.y};
@@ -295,7 +296,7 @@ std::vector<TFoundMarker> TMarkerFinder::Find(const cv::Mat& picture) const {
             std::vector<align::TPointPair> own;
             const auto s = lens.Straight(m);
             for (std::size_t k = 0; k < 4; ++k)
-                own.push_back({{double(square[k].x), double(square[k].y)}, ToPoint(s[k])});
+                own.push_back({{kSquare[k].x, kSquare[k].y}, ToPoint(s[k])});
             const auto h = align::FitHomography(own);
             if (!h) continue;
             const align::TPoint c =
